@@ -1,0 +1,85 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+namespace kaleidra::platform {
+
+/// Key codes and modifier bits as the core reads them. Backends translate their
+/// own keys into these (the values of the original design's keyboard layer).
+namespace keys {
+inline constexpr std::uint16_t kReturn = 36;
+inline constexpr std::uint16_t kTab = 48;
+inline constexpr std::uint16_t kDelete = 51;
+inline constexpr std::uint16_t kEscape = 53;
+inline constexpr std::uint16_t kW = 13;
+inline constexpr std::uint16_t kLeftArrow = 123;
+inline constexpr std::uint16_t kRightArrow = 124;
+inline constexpr std::uint64_t kOptionFlag = 0x80000;
+inline constexpr std::uint64_t kShiftFlag = 0x20000;
+} // namespace keys
+
+enum class KeyEventType : std::uint32_t {
+    KeyDown = 10,
+    FlagsChanged = 12,
+    TapDisabledByTimeout = 0xFFFFFFFE,
+    TapDisabledByUserInput = 0xFFFFFFFF,
+};
+
+/// One keyboard event, or a tap-disabled notification.
+struct KeyEvent {
+    KeyEventType type = KeyEventType::KeyDown;
+    std::uint64_t flags = 0;        ///< modifier bits (keys::kOptionFlag, keys::kShiftFlag)
+    std::uint16_t keyCode = 0;      ///< virtual key code (keys::kTab, …)
+    std::uint32_t timestamp = 0;    ///< the server's time of the event, for activation requests
+};
+
+enum class TapLocation { Session, AnnotatedSession };
+enum class TapOption { Default, ListenOnly };
+
+/// What a tap callback decides for an event.
+enum class TapDecision { Pass, Consume };
+
+using TapId = std::uint64_t;
+using MonitorId = std::uint64_t;
+
+/// System-wide keyboard observation: an event tap that may consume keys, and
+/// monitors that see the keys sent to other applications or to this one.
+class KeyboardEvents {
+public:
+    virtual ~KeyboardEvents() = default;
+
+    using TapCallback = std::function<TapDecision(const KeyEvent&)>;
+    using GlobalHandler = std::function<void(const KeyEvent&)>;
+    /// Returns Consume to swallow the event, Pass to let this application have it.
+    using LocalHandler = std::function<TapDecision(const KeyEvent&)>;
+
+    /// Installs a key-down and modifier-change tap at the head of the list, running its
+    /// callback on the main thread; nullopt when not permitted or not possible.
+    virtual std::optional<TapId> createTap(TapLocation location, TapOption option,
+                                           TapCallback callback) = 0;
+    /// Enables or disables an installed tap.
+    virtual void enableTap(TapId tap, bool enabled) = 0;
+    /// Removes a tap; its callback is not called again.
+    virtual void removeTap(TapId tap) = 0;
+
+    /// Watches key events addressed to other applications; nullopt when not possible.
+    virtual std::optional<MonitorId> addGlobalMonitor(GlobalHandler handler) = 0;
+    /// Watches key events addressed to this application's windows; nullopt when not possible.
+    virtual std::optional<MonitorId> addLocalMonitor(LocalHandler handler) = 0;
+    /// Removes a monitor of either kind.
+    virtual void removeMonitor(MonitorId monitor) = 0;
+
+    /// Whether this application may listen to the keyboard; never prompts.
+    virtual bool preflightListenAccess() = 0;
+    /// Asks the user for keyboard-listening access; the answer as preflightListenAccess().
+    virtual bool requestListenAccess() = 0;
+
+    /// Whether a text field of this application has keyboard focus.
+    virtual bool isTextInputFocused() = 0;
+    /// Takes keyboard focus away from the focused text field of this application.
+    virtual void clearTextInputFocus() = 0;
+};
+
+} // namespace kaleidra::platform

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+namespace kaleidra::platform {
+
+enum class LoginItemStatus { NotRegistered, Enabled, RequiresApproval, NotFound };
+
+/// Starting the application when the user logs in.
+class LoginItems {
+public:
+    virtual ~LoginItems() = default;
+
+    /// The main application's registration with the login-item service.
+    virtual LoginItemStatus status() = 0;
+    /// Registers the main application; nullopt on success, else the error's description.
+    virtual std::optional<QString> registerMainApp() = 0;
+    /// Unregisters the main application; nullopt on success, else the error's description.
+    virtual std::optional<QString> unregisterMainApp() = 0;
+    /// The user's folder for per-user launch agents; nullopt when the platform has none.
+    virtual std::optional<QString> launchAgentsFolder() = 0;
+};
+
+} // namespace kaleidra::platform

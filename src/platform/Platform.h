@@ -1,0 +1,37 @@
+#pragma once
+
+#include "platform/Accessibility.h"
+#include "platform/Clock.h"
+#include "platform/Dispatcher.h"
+#include "platform/Haptics.h"
+#include "platform/KeyboardEvents.h"
+#include "platform/LoginItems.h"
+#include "platform/ScriptRunner.h"
+#include "platform/Sounds.h"
+#include "platform/UserDefaults.h"
+#include "platform/WindowServer.h"
+#include "platform/Workspace.h"
+
+namespace kaleidra::platform {
+
+/// Every service the core uses, from one backend. The backend owns the services and
+/// outlives every object that holds this.
+struct Platform {
+    WindowServer* windowServer = nullptr;
+    Accessibility* accessibility = nullptr;
+    KeyboardEvents* keyboard = nullptr;
+    ScriptRunner* scripts = nullptr;
+    Workspace* workspace = nullptr;
+    UserDefaults* defaults = nullptr;
+    Sounds* sounds = nullptr;
+    Haptics* haptics = nullptr;
+    LoginItems* loginItems = nullptr;
+    Clock* clock = nullptr;
+    Dispatcher* dispatcher = nullptr;
+
+    /// The platform the shared managers are created with; set once by the program's start.
+    static const Platform& current();
+    static void install(const Platform& platform);
+};
+
+} // namespace kaleidra::platform

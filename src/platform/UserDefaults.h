@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+namespace kaleidra::platform {
+
+/// The user's preferences store: a few values under fixed keys, written when they change.
+class UserDefaults {
+public:
+    virtual ~UserDefaults() = default;
+
+    /// Whether any value is stored under the key.
+    virtual bool contains(const QString& key) = 0;
+    /// The text stored under the key; nullopt when missing or not text.
+    virtual std::optional<QString> string(const QString& key) = 0;
+    /// The flag stored under the key; nullopt when missing or not a flag.
+    virtual std::optional<bool> boolean(const QString& key) = 0;
+    /// Stores a text under the key.
+    virtual void setString(const QString& key, const QString& value) = 0;
+    /// Stores a flag under the key.
+    virtual void setBoolean(const QString& key, bool value) = 0;
+};
+
+} // namespace kaleidra::platform

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QImage>
+#include <QRectF>
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace kaleidra::platform {
+
+/// A window's frame as the server reports it, top-left origin, in points. Each
+/// component is missing when the server gave none or gave something that is not
+/// a finite number.
+struct WindowBounds {
+    std::optional<double> x;
+    std::optional<double> y;
+    std::optional<double> width;
+    std::optional<double> height;
+};
+
+/// One entry of the window list. Every field may be missing: backends turn a
+/// value of the wrong type into a missing one at their edge, and the core decides
+/// what an entry without it means.
+struct WindowListEntry {
+    std::optional<std::int64_t> layer;   ///< stacking layer; 0 for ordinary windows
+    std::optional<std::int32_t> ownerPID; ///< process that owns the window
+    std::optional<QString> ownerName;     ///< owning application's name
+    std::optional<double> alpha;          ///< window opacity, 0 … 1
+    std::optional<std::uint32_t> number;  ///< window number
+    std::optional<QString> name;          ///< window title
+    std::optional<WindowBounds> bounds;   ///< frame including decorations
+};
+
+enum class WindowListOption {
+    All,          ///< every window, on screen or not; desktop elements excluded
+    OnScreenOnly, ///< windows currently on screen; desktop elements excluded
+};
+
+/// The window server: the list of windows and their pictures.
+class WindowServer {
+public:
+    virtual ~WindowServer() = default;
+
+    /// Copies the window list, front-most window first; nullopt when the server gave no list.
+    virtual std::optional<std::vector<WindowListEntry>> copyWindowList(WindowListOption option) = 0;
+
+    /// Captures one window (without shadow or framing) as an image no larger than
+    /// maxThumbnailPixelSize() allows, keeping its aspect ratio; nullopt on failure.
+    virtual std::optional<QImage> captureWindow(std::uint32_t number, const QRectF& bounds) = 0;
+};
+
+} // namespace kaleidra::platform

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QImage>
+#include <QString>
+#include <QUrl>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace kaleidra::platform {
+
+enum class ActivationPolicy {
+    Regular,    ///< an ordinary application with windows the user switches between
+    Accessory,  ///< a menu-bar or tray-only helper
+    Prohibited, ///< a background process
+};
+
+/// A running application as the workspace describes it.
+struct RunningApplication {
+    std::int32_t pid = 0;
+    ActivationPolicy activationPolicy = ActivationPolicy::Regular;
+    std::optional<QString> bundleIdentifier;
+    std::optional<QString> bundlePath;
+    std::optional<QString> localizedName;
+    std::optional<QImage> icon;
+};
+
+using ObserverId = std::uint64_t;
+
+/// The running applications and the desktop's notion of which one is in front.
+class Workspace {
+public:
+    virtual ~Workspace() = default;
+
+    /// Every running application; may be called from any thread.
+    virtual std::vector<RunningApplication> runningApplications() = 0;
+    /// The running application with this process id; nullopt if there is none. Any thread.
+    virtual std::optional<RunningApplication> runningApplication(std::int32_t pid) = 0;
+    /// The application in front; nullopt when there is none.
+    virtual std::optional<RunningApplication> frontmostApplication() = 0;
+    /// This application's own bundle (or executable) path.
+    virtual QString currentApplicationPath() = 0;
+
+    /// Brings an application to the front, all its windows when allWindows; true on success.
+    virtual bool activate(std::int32_t pid, bool allWindows) = 0;
+    /// Lets the application with this bundle identifier take activation from this one.
+    virtual void yieldActivation(const QString& bundleIdentifier) = 0;
+    /// Opens (launches or activates) the application at a path; completion gets success, on
+    /// the main thread, when given.
+    virtual void openApplication(const QString& path, bool activates,
+                                 std::function<void(bool)> completion) = 0;
+    /// Opens a URL with its default handler; false when nothing handles it.
+    virtual bool openUrl(const QUrl& url) = 0;
+    /// The icon the desktop shows for a file or application path; nullopt when there is none.
+    virtual std::optional<QImage> iconForFile(const QString& path) = 0;
+
+    /// Calls the handler on the main thread whenever another application becomes active.
+    virtual ObserverId observeApplicationActivated(
+        std::function<void(const RunningApplication&)> handler) = 0;
+    /// Stops an observation; the handler is not called again.
+    virtual void removeObserver(ObserverId observer) = 0;
+};
+
+} // namespace kaleidra::platform

@@ -1,0 +1,129 @@
+#pragma once
+
+#include "platform/Accessibility.h"
+#include "platform/KeyboardEvents.h"
+#include "platform/LoginItems.h"
+#include "platform/ScriptRunner.h"
+#include "platform/WindowServer.h"
+#include "platform/Workspace.h"
+
+#include <QColor>
+#include <QImage>
+#include <QRectF>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace kaleidra::platform::fake {
+
+/// A window of the fake desktop.
+struct FakeWindow {
+    std::uint32_t number = 0;
+    std::int32_t pid = 0;
+    QString ownerName;
+    QString title;
+    QRectF bounds{0, 0, 800, 600};
+    std::int64_t layer = 0;
+    std::optional<double> alpha = 1.0;
+    bool minimized = false;
+    QColor color = Qt::darkCyan; ///< what its captures are filled with
+};
+
+/// An application of the fake desktop.
+struct FakeApp {
+    std::int32_t pid = 0;
+    QString name;
+    std::optional<QString> bundleIdentifier;
+    std::optional<QString> bundlePath;
+    ActivationPolicy policy = ActivationPolicy::Regular;
+    std::optional<QImage> icon;
+};
+
+/// The test's face of the fake backend: it arranges the desktop, steers time and
+/// reads back what the core asked the platform to do. Safe from any thread.
+class FakeControl {
+public:
+    virtual ~FakeControl() = default;
+
+    // Applications and windows. Windows are kept front to back.
+    virtual void addApplication(const FakeApp& app) = 0;
+    virtual void removeApplication(std::int32_t pid) = 0;
+    virtual void setActivationPolicy(std::int32_t pid, ActivationPolicy policy) = 0;
+    virtual void setIcon(std::int32_t pid, std::optional<QImage> icon) = 0;
+    virtual void setFrontmostApplication(std::optional<std::int32_t> pid) = 0;
+    /// Adds a window in front of all others.
+    virtual void addWindow(const FakeWindow& window) = 0;
+    /// Moves a window in front of all others.
+    virtual void raiseWindow(std::uint32_t number) = 0;
+    virtual void setWindowMinimized(std::uint32_t number, bool minimized) = 0;
+    virtual void setWindowTitle(std::uint32_t number, const QString& title) = 0;
+    virtual void setWindowColor(std::uint32_t number, QColor color) = 0;
+    virtual void removeWindow(std::uint32_t number) = 0;
+    virtual std::vector<FakeWindow> windows() const = 0;
+
+    /// Replaces what the window server answers with these entries as they are
+    /// (nullopt: the server answers no list at all); clearRawWindowList() goes back
+    /// to listing the fake windows.
+    virtual void setRawWindowList(std::optional<std::vector<WindowListEntry>> entries) = 0;
+    virtual void clearRawWindowList() = 0;
+    /// Runs inside every window-list copy, on the copying thread, before it answers.
+    virtual void setWindowListHook(std::function<void()> hook) = 0;
+
+    // Captures.
+    virtual void setCaptureFails(bool fails) = 0;
+    virtual void setCaptureFails(std::uint32_t number, bool fails) = 0;
+    /// Window numbers captured so far, in order.
+    virtual std::vector<std::uint32_t> captures() const = 0;
+    virtual void clearCaptures() = 0;
+
+    // Notifications and time.
+    virtual void postApplicationActivated(std::int32_t pid) = 0;
+    /// Moves the clock on; delayed main-queue work that falls due is queued.
+    virtual void advanceClock(double seconds) = 0;
+
+    // Scripts.
+    virtual void setScriptHandler(std::function<ScriptAnswer(const QString&)> handler) = 0;
+    virtual QStringList scriptsRun() const = 0;
+
+    // Accessibility.
+    virtual void setTrusted(bool trusted) = 0;
+    /// Every accessibility write and action, as readable lines ("raise 4711:8123", …).
+    virtual QStringList accessibilityLog() const = 0;
+    /// Activations and opens asked of the workspace ("activate 4711", "open URL", …).
+    virtual QStringList workspaceLog() const = 0;
+
+    // Keyboard.
+    /// Which kinds of tap may be created.
+    virtual void setTapAllowed(TapLocation location, TapOption option, bool allowed) = 0;
+    virtual void setListenAccess(bool granted) = 0;
+    virtual void setTextInputFocused(bool focused) = 0;
+    /// Sends an event to every enabled tap, in creation order; the first Consume wins.
+    /// nullopt when no tap is installed.
+    virtual std::optional<TapDecision> sendToTap(const KeyEvent& event) = 0;
+    /// Sends an event to every global monitor.
+    virtual void sendToGlobalMonitors(const KeyEvent& event) = 0;
+    /// Sends an event to every local monitor; Consume when one consumed it.
+    virtual TapDecision sendToLocalMonitors(const KeyEvent& event) = 0;
+    virtual int activeTapCount() const = 0;
+    virtual int monitorCount() const = 0;
+
+    // Sounds and haptics.
+    /// Every sound event in order: "load NAME VOLUME", "play NAME", "stop NAME", "system ID".
+    virtual QStringList soundLog() const = 0;
+    virtual void clearSoundLog() = 0;
+    /// Names of sound assets that fail to load.
+    virtual void setMissingSounds(const QStringList& names) = 0;
+    virtual int hapticCount() const = 0;
+
+    // Login items.
+    virtual void setLoginItemStatus(LoginItemStatus status) = 0;
+    virtual void setLoginItemError(std::optional<QString> error) = 0;
+    virtual void setLaunchAgentsFolder(std::optional<QString> folder) = 0;
+    virtual QStringList loginItemLog() const = 0;
+};
+
+} // namespace kaleidra::platform::fake

@@ -1,0 +1,855 @@
+#include "platform/fake/FakePlatform.h"
+
+#include "platform/ThumbnailSize.h"
+
+#include <QCoreApplication>
+#include <QPainter>
+#include <QVariant>
+
+#include <algorithm>
+
+namespace kaleidra::platform::fake {
+
+namespace {
+QString elementText(const UIElement& e) {
+    return QStringLiteral("%1:%2").arg(e.pid).arg(e.handle);
+}
+} // namespace
+
+class FakePlatform::FakeSound final : public Sound {
+public:
+    FakeSound(FakePlatform& owner, QString name) : owner_(owner), name_(std::move(name)) {}
+    bool isPlaying() override { return playing_; }
+    void stop() override {
+        playing_ = false;
+        owner_.logSound(QStringLiteral("stop ") + name_);
+    }
+    void play() override {
+        // A short click: it is still "playing" until the next call looks at it.
+        playing_ = true;
+        owner_.logSound(QStringLiteral("play ") + name_);
+    }
+
+private:
+    FakePlatform& owner_;
+    QString name_;
+    bool playing_ = false;
+};
+
+FakePlatform::FakePlatform(Threading threading) : threading_(threading) {
+    pool_.setMaxThreadCount(4);
+}
+
+FakePlatform::~FakePlatform() { pool_.waitForDone(); }
+
+Platform FakePlatform::platform() {
+    Platform p;
+    p.windowServer = this;
+    p.accessibility = this;
+    p.keyboard = this;
+    p.scripts = this;
+    p.workspace = this;
+    p.defaults = this;
+    p.sounds = this;
+    p.haptics = this;
+    p.loginItems = this;
+    p.clock = this;
+    p.dispatcher = this;
+    return p;
+}
+
+// ---- queues -------------------------------------------------------------------------
+
+void FakePlatform::runBackground() {
+    for (;;) {
+        Task task;
+        {
+            std::lock_guard lock(mutex_);
+            if (backgroundQueue_.empty())
+                return;
+            task = std::move(backgroundQueue_.front());
+            backgroundQueue_.pop_front();
+        }
+        task();
+    }
+}
+
+void FakePlatform::runMain() {
+    for (;;) {
+        Task task;
+        {
+            std::lock_guard lock(mutex_);
+            if (mainQueue_.empty())
+                return;
+            task = std::move(mainQueue_.front());
+            mainQueue_.pop_front();
+        }
+        task();
+    }
+}
+
+void FakePlatform::drain() {
+    for (int round = 0; round < 10000; ++round) {
+        {
+            std::lock_guard lock(mutex_);
+            if (mainQueue_.empty() && backgroundQueue_.empty())
+                return;
+        }
+        runBackground();
+        runMain();
+    }
+    qFatal("FakePlatform::drain: work keeps queueing more work");
+}
+
+void FakePlatform::waitForBackground() { pool_.waitForDone(); }
+
+void FakePlatform::async(Task task) {
+    if (threading_ == Threading::Real) {
+        QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(task),
+                                  Qt::QueuedConnection);
+        return;
+    }
+    std::lock_guard lock(mutex_);
+    mainQueue_.push_back(std::move(task));
+}
+
+void FakePlatform::asyncAfter(double seconds, Task task) {
+    std::lock_guard lock(mutex_);
+    delayed_.push_back({now_ + std::max(0.0, seconds), delayedOrder_++, std::move(task)});
+}
+
+void FakePlatform::background(QualityOfService, Task task) {
+    if (threading_ == Threading::Real) {
+        pool_.start(std::move(task));
+        return;
+    }
+    std::lock_guard lock(mutex_);
+    backgroundQueue_.push_back(std::move(task));
+}
+
+void FakePlatform::advanceClock(double seconds) {
+    std::vector<Delayed> due;
+    {
+        std::lock_guard lock(mutex_);
+        now_ += seconds;
+        auto split = std::stable_partition(delayed_.begin(), delayed_.end(),
+                                           [&](const Delayed& d) { return d.due > now_; });
+        std::move(split, delayed_.end(), std::back_inserter(due));
+        delayed_.erase(split, delayed_.end());
+    }
+    std::sort(due.begin(), due.end(), [](const Delayed& a, const Delayed& b) {
+        return a.due != b.due ? a.due < b.due : a.order < b.order;
+    });
+    for (auto& d : due)
+        async(std::move(d.task));
+}
+
+double FakePlatform::now() {
+    std::lock_guard lock(mutex_);
+    return now_;
+}
+
+// ---- desktop --------------------------------------------------------------------------
+
+void FakePlatform::addAppWindow(std::int32_t pid, const QString& app, std::uint32_t number,
+                                const QString& title, QRectF bounds) {
+    bool known;
+    {
+        std::lock_guard lock(mutex_);
+        known = appLocked(pid).has_value();
+    }
+    if (!known) {
+        QImage icon(16, 16, QImage::Format_ARGB32_Premultiplied);
+        icon.fill(QColor::fromHsv(static_cast<int>((pid * 37) % 360), 200, 220));
+        addApplication({pid, app, QStringLiteral("org.example.") + app.toLower(),
+                        QStringLiteral("/usr/bin/") + app.toLower(), ActivationPolicy::Regular,
+                        icon});
+    }
+    FakeWindow w;
+    w.number = number;
+    w.pid = pid;
+    w.ownerName = app;
+    w.title = title;
+    w.bounds = bounds;
+    w.color = QColor::fromHsv(static_cast<int>((number * 53) % 360), 160, 200);
+    addWindow(w);
+}
+
+void FakePlatform::addApplication(const FakeApp& app) {
+    std::lock_guard lock(mutex_);
+    std::erase_if(apps_, [&](const FakeApp& a) { return a.pid == app.pid; });
+    apps_.push_back(app);
+}
+
+void FakePlatform::removeApplication(std::int32_t pid) {
+    std::lock_guard lock(mutex_);
+    std::erase_if(apps_, [&](const FakeApp& a) { return a.pid == pid; });
+}
+
+void FakePlatform::setActivationPolicy(std::int32_t pid, ActivationPolicy policy) {
+    std::lock_guard lock(mutex_);
+    for (auto& a : apps_)
+        if (a.pid == pid)
+            a.policy = policy;
+}
+
+void FakePlatform::setIcon(std::int32_t pid, std::optional<QImage> icon) {
+    std::lock_guard lock(mutex_);
+    for (auto& a : apps_)
+        if (a.pid == pid)
+            a.icon = icon;
+}
+
+void FakePlatform::setFrontmostApplication(std::optional<std::int32_t> pid) {
+    std::lock_guard lock(mutex_);
+    frontmost_ = pid;
+}
+
+void FakePlatform::addWindow(const FakeWindow& window) {
+    std::lock_guard lock(mutex_);
+    windows_.insert(windows_.begin(), window);
+}
+
+void FakePlatform::raiseWindow(std::uint32_t number) {
+    std::lock_guard lock(mutex_);
+    auto it = std::find_if(windows_.begin(), windows_.end(),
+                           [&](const FakeWindow& w) { return w.number == number; });
+    if (it != windows_.end())
+        std::rotate(windows_.begin(), it, it + 1);
+}
+
+void FakePlatform::setWindowMinimized(std::uint32_t number, bool minimized) {
+    std::lock_guard lock(mutex_);
+    for (auto& w : windows_)
+        if (w.number == number)
+            w.minimized = minimized;
+}
+
+void FakePlatform::setWindowTitle(std::uint32_t number, const QString& title) {
+    std::lock_guard lock(mutex_);
+    for (auto& w : windows_)
+        if (w.number == number)
+            w.title = title;
+}
+
+void FakePlatform::setWindowColor(std::uint32_t number, QColor color) {
+    std::lock_guard lock(mutex_);
+    for (auto& w : windows_)
+        if (w.number == number)
+            w.color = color;
+}
+
+void FakePlatform::removeWindow(std::uint32_t number) {
+    std::lock_guard lock(mutex_);
+    std::erase_if(windows_, [&](const FakeWindow& w) { return w.number == number; });
+}
+
+std::vector<FakeWindow> FakePlatform::windows() const {
+    std::lock_guard lock(mutex_);
+    return windows_;
+}
+
+void FakePlatform::setRawWindowList(std::optional<std::vector<WindowListEntry>> entries) {
+    std::lock_guard lock(mutex_);
+    rawList_ = std::move(entries);
+}
+
+void FakePlatform::clearRawWindowList() {
+    std::lock_guard lock(mutex_);
+    rawList_.reset();
+}
+
+void FakePlatform::setWindowListHook(std::function<void()> hook) {
+    std::lock_guard lock(mutex_);
+    listHook_ = std::move(hook);
+}
+
+// ---- window server --------------------------------------------------------------------
+
+std::optional<std::vector<WindowListEntry>> FakePlatform::copyWindowList(WindowListOption option) {
+    std::function<void()> hook;
+    {
+        std::lock_guard lock(mutex_);
+        hook = listHook_;
+    }
+    if (hook)
+        hook();
+    std::lock_guard lock(mutex_);
+    if (rawList_)
+        return *rawList_;
+    std::vector<WindowListEntry> list;
+    for (const auto& w : windows_) {
+        if (option == WindowListOption::OnScreenOnly && w.minimized)
+            continue;
+        WindowListEntry e;
+        e.layer = w.layer;
+        e.ownerPID = w.pid;
+        e.ownerName = w.ownerName;
+        e.alpha = w.alpha;
+        e.number = w.number;
+        e.name = w.title;
+        e.bounds = WindowBounds{w.bounds.x(), w.bounds.y(), w.bounds.width(), w.bounds.height()};
+        list.push_back(std::move(e));
+    }
+    return list;
+}
+
+std::optional<QImage> FakePlatform::captureWindow(std::uint32_t number, const QRectF& bounds) {
+    QColor color = Qt::gray;
+    {
+        std::lock_guard lock(mutex_);
+        captures_.push_back(number);
+        if (captureFailsAll_ || captureFails_.count(number))
+            return std::nullopt;
+        auto it = std::find_if(windows_.begin(), windows_.end(),
+                               [&](const FakeWindow& w) { return w.number == number; });
+        if (it != windows_.end())
+            color = it->color;
+    }
+    // Small pictures: a tenth of what a real backend sends is plenty for tests.
+    const QSize full = thumbnailPixelSize(bounds.size(), 1.0);
+    if (full.isEmpty())
+        return std::nullopt;
+    QImage image(std::max(1, full.width() / 10), std::max(1, full.height() / 10),
+                 QImage::Format_ARGB32_Premultiplied);
+    image.fill(color);
+    image.setText(QStringLiteral("window"), QString::number(number));
+    return image;
+}
+
+void FakePlatform::setCaptureFails(bool fails) {
+    std::lock_guard lock(mutex_);
+    captureFailsAll_ = fails;
+}
+
+void FakePlatform::setCaptureFails(std::uint32_t number, bool fails) {
+    std::lock_guard lock(mutex_);
+    if (fails)
+        captureFails_.insert(number);
+    else
+        captureFails_.erase(number);
+}
+
+std::vector<std::uint32_t> FakePlatform::captures() const {
+    std::lock_guard lock(mutex_);
+    return captures_;
+}
+
+void FakePlatform::clearCaptures() {
+    std::lock_guard lock(mutex_);
+    captures_.clear();
+}
+
+// ---- workspace ------------------------------------------------------------------------
+
+std::optional<FakeApp> FakePlatform::appLocked(std::int32_t pid) const {
+    for (const auto& a : apps_)
+        if (a.pid == pid)
+            return a;
+    return std::nullopt;
+}
+
+RunningApplication FakePlatform::describe(const FakeApp& app) const {
+    return {app.pid, app.policy, app.bundleIdentifier, app.bundlePath, app.name, app.icon};
+}
+
+std::vector<RunningApplication> FakePlatform::runningApplications() {
+    std::lock_guard lock(mutex_);
+    std::vector<RunningApplication> list;
+    for (const auto& a : apps_)
+        list.push_back(describe(a));
+    return list;
+}
+
+std::optional<RunningApplication> FakePlatform::runningApplication(std::int32_t pid) {
+    std::lock_guard lock(mutex_);
+    if (auto app = appLocked(pid))
+        return describe(*app);
+    return std::nullopt;
+}
+
+std::optional<RunningApplication> FakePlatform::frontmostApplication() {
+    std::lock_guard lock(mutex_);
+    if (!frontmost_)
+        return std::nullopt;
+    if (auto app = appLocked(*frontmost_))
+        return describe(*app);
+    return std::nullopt;
+}
+
+QString FakePlatform::currentApplicationPath() { return QStringLiteral("/opt/Kaleidra/kaleidra"); }
+
+bool FakePlatform::activate(std::int32_t pid, bool allWindows) {
+    std::lock_guard lock(mutex_);
+    workspaceLog_ << QStringLiteral("activate %1%2").arg(pid).arg(allWindows ? " all" : "");
+    if (!appLocked(pid))
+        return false;
+    frontmost_ = pid;
+    return true;
+}
+
+void FakePlatform::yieldActivation(const QString& bundleIdentifier) {
+    std::lock_guard lock(mutex_);
+    workspaceLog_ << QStringLiteral("yield ") + bundleIdentifier;
+}
+
+void FakePlatform::openApplication(const QString& path, bool activates,
+                                   std::function<void(bool)> completion) {
+    {
+        std::lock_guard lock(mutex_);
+        workspaceLog_ << QStringLiteral("open %1%2").arg(path, activates ? " activate" : "");
+    }
+    if (completion)
+        async([completion] { completion(true); });
+}
+
+bool FakePlatform::openUrl(const QUrl& url) {
+    std::lock_guard lock(mutex_);
+    workspaceLog_ << QStringLiteral("url ") + url.toString();
+    return true;
+}
+
+std::optional<QImage> FakePlatform::iconForFile(const QString& path) {
+    QImage icon(16, 16, QImage::Format_ARGB32_Premultiplied);
+    icon.fill(Qt::blue);
+    icon.setText(QStringLiteral("path"), path);
+    return icon;
+}
+
+ObserverId FakePlatform::observeApplicationActivated(
+    std::function<void(const RunningApplication&)> handler) {
+    std::lock_guard lock(mutex_);
+    const ObserverId id = nextId_++;
+    activationObservers_[id] = std::move(handler);
+    return id;
+}
+
+void FakePlatform::removeObserver(ObserverId observer) {
+    std::lock_guard lock(mutex_);
+    activationObservers_.erase(observer);
+}
+
+void FakePlatform::postApplicationActivated(std::int32_t pid) {
+    std::vector<std::function<void(const RunningApplication&)>> handlers;
+    RunningApplication app;
+    {
+        std::lock_guard lock(mutex_);
+        frontmost_ = pid;
+        auto found = appLocked(pid);
+        app = found ? describe(*found) : RunningApplication{pid, ActivationPolicy::Regular, {}, {},
+                                                            {}, {}};
+        for (const auto& [id, h] : activationObservers_)
+            handlers.push_back(h);
+    }
+    for (auto& h : handlers)
+        h(app);
+}
+
+// ---- scripts --------------------------------------------------------------------------
+
+void FakePlatform::setScriptHandler(std::function<ScriptAnswer(const QString&)> handler) {
+    std::lock_guard lock(mutex_);
+    scriptHandler_ = std::move(handler);
+}
+
+QStringList FakePlatform::scriptsRun() const {
+    std::lock_guard lock(mutex_);
+    return scripts_;
+}
+
+ScriptAnswer FakePlatform::run(const QString& source) {
+    std::function<ScriptAnswer(const QString&)> handler;
+    {
+        std::lock_guard lock(mutex_);
+        scripts_ << source;
+        handler = scriptHandler_;
+    }
+    if (!handler)
+        return {QStringLiteral("no application answers scripts here"), {}};
+    return handler(source);
+}
+
+// ---- accessibility --------------------------------------------------------------------
+
+void FakePlatform::setTrusted(bool trusted) {
+    std::lock_guard lock(mutex_);
+    trusted_ = trusted;
+}
+
+QStringList FakePlatform::accessibilityLog() const {
+    std::lock_guard lock(mutex_);
+    return accessibilityLog_;
+}
+
+QStringList FakePlatform::workspaceLog() const {
+    std::lock_guard lock(mutex_);
+    return workspaceLog_;
+}
+
+bool FakePlatform::isProcessTrusted() {
+    std::lock_guard lock(mutex_);
+    return trusted_;
+}
+
+bool FakePlatform::isProcessTrustedWithPrompt() {
+    std::lock_guard lock(mutex_);
+    accessibilityLog_ << QStringLiteral("prompt");
+    return trusted_;
+}
+
+UIElement FakePlatform::applicationElement(std::int32_t pid) {
+    return {UIElement::Kind::Application, pid, 0};
+}
+
+std::vector<UIElement> FakePlatform::windows(const UIElement& application) {
+    std::lock_guard lock(mutex_);
+    std::vector<UIElement> list;
+    if (!trusted_)
+        return list;
+    for (const auto& w : windows_)
+        if (w.pid == application.pid)
+            list.push_back({UIElement::Kind::Window, w.pid, w.number});
+    return list;
+}
+
+std::optional<QString> FakePlatform::title(const UIElement& window) {
+    std::lock_guard lock(mutex_);
+    for (const auto& w : windows_)
+        if (w.number == window.handle)
+            return w.title;
+    return std::nullopt;
+}
+
+std::optional<bool> FakePlatform::isMinimized(const UIElement& window) {
+    std::lock_guard lock(mutex_);
+    for (const auto& w : windows_)
+        if (w.number == window.handle)
+            return w.minimized;
+    return std::nullopt;
+}
+
+std::optional<UIElement> FakePlatform::closeButton(const UIElement& window) {
+    std::lock_guard lock(mutex_);
+    for (const auto& w : windows_)
+        if (w.number == window.handle)
+            return UIElement{UIElement::Kind::CloseButton, w.pid, w.number};
+    return std::nullopt;
+}
+
+void FakePlatform::setMinimized(const UIElement& window, bool minimized) {
+    std::lock_guard lock(mutex_);
+    accessibilityLog_ << QStringLiteral("minimized %1 %2").arg(elementText(window)).arg(minimized);
+    for (auto& w : windows_)
+        if (w.number == window.handle)
+            w.minimized = minimized;
+}
+
+void FakePlatform::setMain(const UIElement& window, bool main) {
+    std::lock_guard lock(mutex_);
+    accessibilityLog_ << QStringLiteral("main %1 %2").arg(elementText(window)).arg(main);
+}
+
+void FakePlatform::setFrontmost(const UIElement& application, bool frontmost) {
+    std::lock_guard lock(mutex_);
+    accessibilityLog_ << QStringLiteral("frontmost %1 %2")
+                             .arg(elementText(application))
+                             .arg(frontmost);
+}
+
+bool FakePlatform::raise(const UIElement& window) {
+    std::lock_guard lock(mutex_);
+    accessibilityLog_ << QStringLiteral("raise ") + elementText(window);
+    auto it = std::find_if(windows_.begin(), windows_.end(),
+                           [&](const FakeWindow& w) { return w.number == window.handle; });
+    if (it == windows_.end())
+        return false;
+    std::rotate(windows_.begin(), it, it + 1);
+    return true;
+}
+
+bool FakePlatform::press(const UIElement& button) {
+    std::lock_guard lock(mutex_);
+    accessibilityLog_ << QStringLiteral("press ") + elementText(button);
+    const auto before = windows_.size();
+    if (button.kind == UIElement::Kind::CloseButton)
+        std::erase_if(windows_, [&](const FakeWindow& w) { return w.number == button.handle; });
+    return windows_.size() != before;
+}
+
+// ---- keyboard -------------------------------------------------------------------------
+
+void FakePlatform::setTapAllowed(TapLocation location, TapOption option, bool allowed) {
+    std::lock_guard lock(mutex_);
+    const auto key = std::pair{static_cast<int>(location), static_cast<int>(option)};
+    if (allowed)
+        forbiddenTaps_.erase(key);
+    else
+        forbiddenTaps_.insert(key);
+}
+
+void FakePlatform::setListenAccess(bool granted) {
+    std::lock_guard lock(mutex_);
+    listenAccess_ = granted;
+}
+
+void FakePlatform::setTextInputFocused(bool focused) {
+    std::lock_guard lock(mutex_);
+    textInputFocused_ = focused;
+}
+
+std::optional<TapId> FakePlatform::createTap(TapLocation location, TapOption option,
+                                             TapCallback callback) {
+    std::lock_guard lock(mutex_);
+    if (forbiddenTaps_.count({static_cast<int>(location), static_cast<int>(option)}))
+        return std::nullopt;
+    const TapId id = nextId_++;
+    taps_[id] = Tap{location, option, std::move(callback), false};
+    return id;
+}
+
+void FakePlatform::enableTap(TapId tap, bool enabled) {
+    std::lock_guard lock(mutex_);
+    if (auto it = taps_.find(tap); it != taps_.end())
+        it->second.enabled = enabled;
+}
+
+void FakePlatform::removeTap(TapId tap) {
+    std::lock_guard lock(mutex_);
+    taps_.erase(tap);
+}
+
+std::optional<MonitorId> FakePlatform::addGlobalMonitor(GlobalHandler handler) {
+    std::lock_guard lock(mutex_);
+    const MonitorId id = nextId_++;
+    globalMonitors_[id] = std::move(handler);
+    return id;
+}
+
+std::optional<MonitorId> FakePlatform::addLocalMonitor(LocalHandler handler) {
+    std::lock_guard lock(mutex_);
+    const MonitorId id = nextId_++;
+    localMonitors_[id] = std::move(handler);
+    return id;
+}
+
+void FakePlatform::removeMonitor(MonitorId monitor) {
+    std::lock_guard lock(mutex_);
+    globalMonitors_.erase(monitor);
+    localMonitors_.erase(monitor);
+}
+
+bool FakePlatform::preflightListenAccess() {
+    std::lock_guard lock(mutex_);
+    return listenAccess_;
+}
+
+bool FakePlatform::requestListenAccess() {
+    std::lock_guard lock(mutex_);
+    accessibilityLog_ << QStringLiteral("request listen access");
+    return listenAccess_;
+}
+
+bool FakePlatform::isTextInputFocused() {
+    std::lock_guard lock(mutex_);
+    return textInputFocused_;
+}
+
+void FakePlatform::clearTextInputFocus() {
+    std::lock_guard lock(mutex_);
+    textInputFocused_ = false;
+}
+
+std::optional<TapDecision> FakePlatform::sendToTap(const KeyEvent& event) {
+    std::vector<TapCallback> callbacks;
+    {
+        std::lock_guard lock(mutex_);
+        for (const auto& [id, tap] : taps_)
+            if (tap.enabled || event.type == KeyEventType::TapDisabledByTimeout ||
+                event.type == KeyEventType::TapDisabledByUserInput)
+                callbacks.push_back(tap.callback);
+    }
+    if (callbacks.empty())
+        return std::nullopt;
+    TapDecision decision = TapDecision::Pass;
+    for (auto& cb : callbacks)
+        if (cb(event) == TapDecision::Consume)
+            decision = TapDecision::Consume;
+    return decision;
+}
+
+void FakePlatform::sendToGlobalMonitors(const KeyEvent& event) {
+    std::vector<GlobalHandler> handlers;
+    {
+        std::lock_guard lock(mutex_);
+        for (const auto& [id, h] : globalMonitors_)
+            handlers.push_back(h);
+    }
+    for (auto& h : handlers)
+        h(event);
+}
+
+TapDecision FakePlatform::sendToLocalMonitors(const KeyEvent& event) {
+    std::vector<LocalHandler> handlers;
+    {
+        std::lock_guard lock(mutex_);
+        for (const auto& [id, h] : localMonitors_)
+            handlers.push_back(h);
+    }
+    for (auto& h : handlers)
+        if (h(event) == TapDecision::Consume)
+            return TapDecision::Consume;
+    return TapDecision::Pass;
+}
+
+int FakePlatform::activeTapCount() const {
+    std::lock_guard lock(mutex_);
+    return static_cast<int>(std::count_if(taps_.begin(), taps_.end(),
+                                          [](const auto& t) { return t.second.enabled; }));
+}
+
+int FakePlatform::monitorCount() const {
+    std::lock_guard lock(mutex_);
+    return static_cast<int>(globalMonitors_.size() + localMonitors_.size());
+}
+
+// ---- defaults -------------------------------------------------------------------------
+
+bool FakePlatform::contains(const QString& key) {
+    std::lock_guard lock(mutex_);
+    return defaults_.count(key) > 0;
+}
+
+std::optional<QString> FakePlatform::string(const QString& key) {
+    std::lock_guard lock(mutex_);
+    auto it = defaults_.find(key);
+    if (it == defaults_.end() || it->second.typeId() != QMetaType::QString)
+        return std::nullopt;
+    return it->second.toString();
+}
+
+std::optional<bool> FakePlatform::boolean(const QString& key) {
+    std::lock_guard lock(mutex_);
+    auto it = defaults_.find(key);
+    if (it == defaults_.end() || it->second.typeId() != QMetaType::Bool)
+        return std::nullopt;
+    return it->second.toBool();
+}
+
+void FakePlatform::setString(const QString& key, const QString& value) {
+    std::lock_guard lock(mutex_);
+    defaults_[key] = value;
+}
+
+void FakePlatform::setBoolean(const QString& key, bool value) {
+    std::lock_guard lock(mutex_);
+    defaults_[key] = value;
+}
+
+void FakePlatform::setStoredValue(const QString& key, const QVariant& value) {
+    std::lock_guard lock(mutex_);
+    defaults_[key] = value;
+}
+
+std::optional<QVariant> FakePlatform::storedValue(const QString& key) const {
+    std::lock_guard lock(mutex_);
+    auto it = defaults_.find(key);
+    if (it == defaults_.end())
+        return std::nullopt;
+    return it->second;
+}
+
+// ---- sounds, haptics ------------------------------------------------------------------
+
+void FakePlatform::logSound(const QString& line) {
+    std::lock_guard lock(mutex_);
+    soundLog_ << line;
+}
+
+QStringList FakePlatform::soundLog() const {
+    std::lock_guard lock(mutex_);
+    return soundLog_;
+}
+
+void FakePlatform::clearSoundLog() {
+    std::lock_guard lock(mutex_);
+    soundLog_.clear();
+}
+
+void FakePlatform::setMissingSounds(const QStringList& names) {
+    std::lock_guard lock(mutex_);
+    missingSounds_ = names;
+}
+
+std::unique_ptr<Sound> FakePlatform::loadSound(const QString& name, double volume) {
+    {
+        std::lock_guard lock(mutex_);
+        if (missingSounds_.contains(name))
+            return nullptr;
+        soundLog_ << QStringLiteral("load %1 %2").arg(name).arg(volume);
+    }
+    return std::make_unique<FakeSound>(*this, name);
+}
+
+void FakePlatform::playSystemSound(int soundId) {
+    logSound(QStringLiteral("system %1").arg(soundId));
+}
+
+void FakePlatform::perform(HapticPattern) {
+    std::lock_guard lock(mutex_);
+    ++haptics_;
+}
+
+int FakePlatform::hapticCount() const {
+    std::lock_guard lock(mutex_);
+    return haptics_;
+}
+
+// ---- login items ----------------------------------------------------------------------
+
+void FakePlatform::setLoginItemStatus(LoginItemStatus status) {
+    std::lock_guard lock(mutex_);
+    loginStatus_ = status;
+}
+
+void FakePlatform::setLoginItemError(std::optional<QString> error) {
+    std::lock_guard lock(mutex_);
+    loginError_ = std::move(error);
+}
+
+void FakePlatform::setLaunchAgentsFolder(std::optional<QString> folder) {
+    std::lock_guard lock(mutex_);
+    launchAgentsFolder_ = std::move(folder);
+}
+
+QStringList FakePlatform::loginItemLog() const {
+    std::lock_guard lock(mutex_);
+    return loginLog_;
+}
+
+LoginItemStatus FakePlatform::status() {
+    std::lock_guard lock(mutex_);
+    return loginStatus_;
+}
+
+std::optional<QString> FakePlatform::registerMainApp() {
+    std::lock_guard lock(mutex_);
+    loginLog_ << QStringLiteral("register");
+    if (!loginError_)
+        loginStatus_ = LoginItemStatus::Enabled;
+    return loginError_;
+}
+
+std::optional<QString> FakePlatform::unregisterMainApp() {
+    std::lock_guard lock(mutex_);
+    loginLog_ << QStringLiteral("unregister");
+    if (!loginError_)
+        loginStatus_ = LoginItemStatus::NotRegistered;
+    return loginError_;
+}
+
+std::optional<QString> FakePlatform::launchAgentsFolder() {
+    std::lock_guard lock(mutex_);
+    return launchAgentsFolder_;
+}
+
+} // namespace kaleidra::platform::fake

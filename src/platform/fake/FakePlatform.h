@@ -1,0 +1,238 @@
+#pragma once
+
+#include "platform/Platform.h"
+#include "platform/fake/FakeControl.h"
+
+#include <QThreadPool>
+
+#include <deque>
+#include <map>
+#include <mutex>
+#include <set>
+
+namespace kaleidra::platform::fake {
+
+/// A backend without a window system: a desktop of made-up applications and windows
+/// that tests arrange through FakeControl, and the demo shows.
+///
+/// Threading::Manual keeps main-queue and background work in queues that the test
+/// runs with drain(), so ordering is the test's to choose. Threading::Real runs
+/// background work on real threads and main-queue work in Qt's event loop, as the
+/// application does. Delayed work always waits for the fake clock.
+class FakePlatform final : public FakeControl,
+                           public WindowServer,
+                           public Accessibility,
+                           public KeyboardEvents,
+                           public ScriptRunner,
+                           public Workspace,
+                           public UserDefaults,
+                           public Sounds,
+                           public Haptics,
+                           public LoginItems,
+                           public Clock,
+                           public Dispatcher {
+public:
+    enum class Threading { Manual, Real };
+
+    explicit FakePlatform(Threading threading = Threading::Manual);
+    ~FakePlatform() override;
+
+    /// The services, for the core.
+    Platform platform();
+
+    /// Manual threading: runs queued background and main-queue work until none is left.
+    void drain();
+    /// Manual threading: runs only the queued background work, oldest first.
+    void runBackground();
+    /// Manual threading: runs only the queued main-queue work, oldest first.
+    void runMain();
+    /// Real threading: waits until no background work is running.
+    void waitForBackground();
+
+    /// A pid-and-window pair in one call: adds the application if it is new.
+    void addAppWindow(std::int32_t pid, const QString& app, std::uint32_t number,
+                      const QString& title, QRectF bounds = {0, 0, 800, 600});
+
+    // FakeControl
+    void addApplication(const FakeApp& app) override;
+    void removeApplication(std::int32_t pid) override;
+    void setActivationPolicy(std::int32_t pid, ActivationPolicy policy) override;
+    void setIcon(std::int32_t pid, std::optional<QImage> icon) override;
+    void setFrontmostApplication(std::optional<std::int32_t> pid) override;
+    void addWindow(const FakeWindow& window) override;
+    void raiseWindow(std::uint32_t number) override;
+    void setWindowMinimized(std::uint32_t number, bool minimized) override;
+    void setWindowTitle(std::uint32_t number, const QString& title) override;
+    void setWindowColor(std::uint32_t number, QColor color) override;
+    void removeWindow(std::uint32_t number) override;
+    std::vector<FakeWindow> windows() const override;
+    void setRawWindowList(std::optional<std::vector<WindowListEntry>> entries) override;
+    void clearRawWindowList() override;
+    void setWindowListHook(std::function<void()> hook) override;
+    void setCaptureFails(bool fails) override;
+    void setCaptureFails(std::uint32_t number, bool fails) override;
+    std::vector<std::uint32_t> captures() const override;
+    void clearCaptures() override;
+    void postApplicationActivated(std::int32_t pid) override;
+    void advanceClock(double seconds) override;
+    void setScriptHandler(std::function<ScriptAnswer(const QString&)> handler) override;
+    QStringList scriptsRun() const override;
+    void setTrusted(bool trusted) override;
+    QStringList accessibilityLog() const override;
+    QStringList workspaceLog() const override;
+    void setTapAllowed(TapLocation location, TapOption option, bool allowed) override;
+    void setListenAccess(bool granted) override;
+    void setTextInputFocused(bool focused) override;
+    std::optional<TapDecision> sendToTap(const KeyEvent& event) override;
+    void sendToGlobalMonitors(const KeyEvent& event) override;
+    TapDecision sendToLocalMonitors(const KeyEvent& event) override;
+    int activeTapCount() const override;
+    int monitorCount() const override;
+    QStringList soundLog() const override;
+    void clearSoundLog() override;
+    void setMissingSounds(const QStringList& names) override;
+    int hapticCount() const override;
+    void setLoginItemStatus(LoginItemStatus status) override;
+    void setLoginItemError(std::optional<QString> error) override;
+    void setLaunchAgentsFolder(std::optional<QString> folder) override;
+    QStringList loginItemLog() const override;
+
+    // WindowServer
+    std::optional<std::vector<WindowListEntry>> copyWindowList(WindowListOption option) override;
+    std::optional<QImage> captureWindow(std::uint32_t number, const QRectF& bounds) override;
+
+    // Accessibility
+    bool isProcessTrusted() override;
+    bool isProcessTrustedWithPrompt() override;
+    UIElement applicationElement(std::int32_t pid) override;
+    std::vector<UIElement> windows(const UIElement& application) override;
+    std::optional<QString> title(const UIElement& window) override;
+    std::optional<bool> isMinimized(const UIElement& window) override;
+    std::optional<UIElement> closeButton(const UIElement& window) override;
+    void setMinimized(const UIElement& window, bool minimized) override;
+    void setMain(const UIElement& window, bool main) override;
+    void setFrontmost(const UIElement& application, bool frontmost) override;
+    bool raise(const UIElement& window) override;
+    bool press(const UIElement& button) override;
+
+    // KeyboardEvents
+    std::optional<TapId> createTap(TapLocation location, TapOption option,
+                                   TapCallback callback) override;
+    void enableTap(TapId tap, bool enabled) override;
+    void removeTap(TapId tap) override;
+    std::optional<MonitorId> addGlobalMonitor(GlobalHandler handler) override;
+    std::optional<MonitorId> addLocalMonitor(LocalHandler handler) override;
+    void removeMonitor(MonitorId monitor) override;
+    bool preflightListenAccess() override;
+    bool requestListenAccess() override;
+    bool isTextInputFocused() override;
+    void clearTextInputFocus() override;
+
+    // ScriptRunner
+    ScriptAnswer run(const QString& source) override;
+
+    // Workspace
+    std::vector<RunningApplication> runningApplications() override;
+    std::optional<RunningApplication> runningApplication(std::int32_t pid) override;
+    std::optional<RunningApplication> frontmostApplication() override;
+    QString currentApplicationPath() override;
+    bool activate(std::int32_t pid, bool allWindows) override;
+    void yieldActivation(const QString& bundleIdentifier) override;
+    void openApplication(const QString& path, bool activates,
+                         std::function<void(bool)> completion) override;
+    bool openUrl(const QUrl& url) override;
+    std::optional<QImage> iconForFile(const QString& path) override;
+    ObserverId observeApplicationActivated(
+        std::function<void(const RunningApplication&)> handler) override;
+    void removeObserver(ObserverId observer) override;
+
+    // UserDefaults
+    bool contains(const QString& key) override;
+    std::optional<QString> string(const QString& key) override;
+    std::optional<bool> boolean(const QString& key) override;
+    void setString(const QString& key, const QString& value) override;
+    void setBoolean(const QString& key, bool value) override;
+    /// Test access to the raw store: a QString or a bool per key, or anything else.
+    void setStoredValue(const QString& key, const QVariant& value);
+    std::optional<QVariant> storedValue(const QString& key) const;
+
+    // Sounds
+    std::unique_ptr<Sound> loadSound(const QString& name, double volume) override;
+    void playSystemSound(int soundId) override;
+
+    // Haptics
+    void perform(HapticPattern pattern) override;
+
+    // LoginItems
+    LoginItemStatus status() override;
+    std::optional<QString> registerMainApp() override;
+    std::optional<QString> unregisterMainApp() override;
+    std::optional<QString> launchAgentsFolder() override;
+
+    // Clock
+    double now() override;
+
+    // Dispatcher
+    void async(Task task) override;
+    void asyncAfter(double seconds, Task task) override;
+    void background(QualityOfService qos, Task task) override;
+
+private:
+    class FakeSound;
+    struct Tap {
+        TapLocation location;
+        TapOption option;
+        TapCallback callback;
+        bool enabled = false;
+    };
+    struct Delayed {
+        double due;
+        std::uint64_t order;
+        Task task;
+    };
+
+    std::optional<FakeApp> appLocked(std::int32_t pid) const;
+    RunningApplication describe(const FakeApp& app) const;
+    void logSound(const QString& line);
+
+    const Threading threading_;
+    mutable std::mutex mutex_;
+    std::vector<FakeApp> apps_;
+    std::vector<FakeWindow> windows_; // front to back
+    std::optional<std::int32_t> frontmost_;
+    std::optional<std::optional<std::vector<WindowListEntry>>> rawList_;
+    std::function<void()> listHook_;
+    bool captureFailsAll_ = false;
+    std::set<std::uint32_t> captureFails_;
+    std::vector<std::uint32_t> captures_;
+    double now_ = 1000.0;
+    std::uint64_t nextId_ = 1;
+    std::map<ObserverId, std::function<void(const RunningApplication&)>> activationObservers_;
+    std::function<ScriptAnswer(const QString&)> scriptHandler_;
+    QStringList scripts_;
+    bool trusted_ = true;
+    QStringList accessibilityLog_;
+    QStringList workspaceLog_;
+    std::set<std::pair<int, int>> forbiddenTaps_;
+    bool listenAccess_ = true;
+    bool textInputFocused_ = false;
+    std::map<TapId, Tap> taps_;
+    std::map<MonitorId, GlobalHandler> globalMonitors_;
+    std::map<MonitorId, LocalHandler> localMonitors_;
+    std::map<QString, QVariant> defaults_;
+    QStringList soundLog_;
+    QStringList missingSounds_;
+    int haptics_ = 0;
+    LoginItemStatus loginStatus_ = LoginItemStatus::NotRegistered;
+    std::optional<QString> loginError_;
+    std::optional<QString> launchAgentsFolder_;
+    QStringList loginLog_;
+
+    std::deque<Task> mainQueue_;
+    std::deque<Task> backgroundQueue_;
+    std::vector<Delayed> delayed_;
+    std::uint64_t delayedOrder_ = 0;
+    QThreadPool pool_;
+};
+
+} // namespace kaleidra::platform::fake

@@ -1,0 +1,201 @@
+#include "windows/WindowEnumerator.h"
+
+#include <cmath>
+#include <unordered_set>
+
+namespace kaleidra {
+
+namespace {
+
+double finiteOrZero(const std::optional<double>& v) {
+    return v && std::isfinite(*v) ? *v : 0.0;
+}
+
+QRectF boundsOf(const platform::WindowListEntry& e) {
+    if (!e.bounds)
+        return {};
+    return {finiteOrZero(e.bounds->x), finiteOrZero(e.bounds->y), finiteOrZero(e.bounds->width),
+            finiteOrZero(e.bounds->height)};
+}
+
+QString cappedTitle(QString title) {
+    if (title.size() <= WindowEnumerator::kMaxTitleLength)
+        return title;
+    int cut = WindowEnumerator::kMaxTitleLength;
+    if (title.at(cut - 1).isHighSurrogate())
+        --cut;
+    title.truncate(cut);
+    return title;
+}
+
+} // namespace
+
+const QStringList& WindowEnumerator::excludedAppNames() {
+    static const QStringList names{
+        QStringLiteral("Kaleidra"),           QStringLiteral("Dock"),
+        QStringLiteral("Window Server"),      QStringLiteral("SystemUIServer"),
+        QStringLiteral("ControlCenter"),      QStringLiteral("Spotlight"),
+        QStringLiteral("NotificationCenter"), QStringLiteral("TextInputMenuAgent"),
+        QStringLiteral("TextInputSwitcher")};
+    return names;
+}
+
+WindowEnumerator::WindowEnumerator(const platform::Platform& platform) : platform_(platform) {}
+
+WindowEnumerator::Result WindowEnumerator::enumerate(bool forceScreenshots) {
+    std::lock_guard lock(mutex_);
+    Result result;
+    const auto list = platform_.windowServer->copyWindowList(platform::WindowListOption::All);
+    if (!list)
+        return result;
+    result.listRead = true;
+
+    for (const auto& e : *list) {
+        // The keep rules, in order; an entry lacking a required value is passed over.
+        if (!e.layer || *e.layer != 0)
+            continue;
+        if (!e.ownerPID)
+            continue;
+        if (!e.ownerName)
+            continue;
+        if (excludedAppNames().contains(*e.ownerName))
+            continue;
+        if (auto app = platform_.workspace->runningApplication(*e.ownerPID);
+            app && app->activationPolicy != platform::ActivationPolicy::Regular)
+            continue;
+        // A non-finite alpha is no number at all and so does not hide the window.
+        if (e.alpha && std::isfinite(*e.alpha) && *e.alpha < kMinimumAlpha)
+            continue;
+        const QRectF bounds = boundsOf(e);
+        if (!(bounds.width() >= kMinimumWindowSide && bounds.height() >= kMinimumWindowSide))
+            continue;
+
+        const std::uint32_t number = e.number.value_or(0);
+        QString title = cappedTitle(e.name.value_or(QString()));
+        if (title.trimmed().isEmpty())
+            title = *e.ownerName;
+
+        WindowItem::Fields f;
+        f.windowID = number;
+        f.ownerPID = *e.ownerPID;
+        f.appName = *e.ownerName;
+        f.windowTitle = title;
+        f.bounds = bounds;
+        f.icon = icon(*e.ownerPID);
+        f.screenshot = thumbnail(number, *e.ownerPID, bounds, forceScreenshots);
+        result.items.emplace_back(std::move(f));
+    }
+    prune(*list);
+    return result;
+}
+
+std::optional<QImage> WindowEnumerator::icon(std::int32_t pid) {
+    if (auto it = iconCache_.find(pid); it != iconCache_.end())
+        return it->second;
+    auto app = platform_.workspace->runningApplication(pid);
+    if (!app || !app->icon || app->icon->isNull())
+        return std::nullopt; // tried again next pass
+    iconCache_[pid] = *app->icon;
+    return app->icon;
+}
+
+std::optional<QImage> WindowEnumerator::thumbnail(std::uint32_t number, std::int32_t pid,
+                                                  const QRectF& bounds, bool force) {
+    std::optional<QImage> cached;
+    if (auto it = screenshotCache_.find(number); it != screenshotCache_.end()) {
+        if (it->second.pid == pid)
+            cached = it->second.image;
+        else
+            screenshotCache_.erase(it); // another process's window under a reused number
+    }
+    if (cached && !force)
+        return cached;
+    auto image = platform_.windowServer->captureWindow(number, bounds);
+    if (!image || image->isNull())
+        return cached;
+    screenshotCache_[number] = Thumbnail{pid, *image};
+    return image;
+}
+
+void WindowEnumerator::prune(const std::vector<platform::WindowListEntry>& list) {
+    // Pictures of windows that are gone would otherwise stay for the whole run, and a
+    // window server that reuses a number would show them on a new window's card.
+    std::unordered_set<std::uint32_t> numbers;
+    std::unordered_set<std::int32_t> pids;
+    for (const auto& e : list) {
+        if (e.number)
+            numbers.insert(*e.number);
+        if (e.ownerPID)
+            pids.insert(*e.ownerPID);
+    }
+    std::erase_if(screenshotCache_, [&](const auto& kv) { return !numbers.count(kv.first); });
+    std::erase_if(iconCache_, [&](const auto& kv) { return !pids.count(kv.first); });
+}
+
+std::optional<QImage> WindowEnumerator::safariIcon() {
+    std::call_once(safariOnce_, [this] {
+        safariIcon_ = platform_.workspace->iconForFile(QStringLiteral("/Applications/Safari.app"));
+    });
+    return safariIcon_;
+}
+
+std::optional<QImage> WindowEnumerator::finderIcon() {
+    std::call_once(finderOnce_, [this] {
+        finderIcon_ = platform_.workspace->iconForFile(
+            QStringLiteral("/System/Library/CoreServices/Finder.app"));
+    });
+    return finderIcon_;
+}
+
+std::vector<WindowItem> WindowEnumerator::placeholderItems() {
+    auto item = [](std::uint32_t id, std::int32_t pid, QString app, QString title,
+                   std::optional<QString> tabURL, QRectF bounds, std::optional<QImage> icon) {
+        WindowItem::Fields f;
+        f.windowID = id;
+        f.ownerPID = pid;
+        f.appName = app;
+        f.windowTitle = std::move(title);
+        f.isTab = tabURL.has_value();
+        if (f.isTab)
+            f.tabBrowser = app;
+        f.tabURL = std::move(tabURL);
+        f.bounds = bounds;
+        f.icon = std::move(icon);
+        return WindowItem(std::move(f));
+    };
+    return {
+        item(101, 1001, QStringLiteral("Safari"), QStringLiteral("kaleidra/kaleidra: 3D window switcher"),
+             QStringLiteral("https://github.com/kaleidra/kaleidra"), {0, 0, 1280, 800},
+             safariIcon()),
+        item(102, 1002, QStringLiteral("Xcode"), QStringLiteral("Kaleidra — SwitcherOverlayView"),
+             std::nullopt, {100, 100, 1440, 900}, std::nullopt),
+        item(103, 1003, QStringLiteral("Figma"), QStringLiteral("3D Switcher Cards — Design"),
+             std::nullopt, {200, 200, 1200, 800}, std::nullopt),
+        item(104, 1004, QStringLiteral("Terminal"), QStringLiteral("zsh — release build"),
+             std::nullopt, {300, 300, 900, 600}, std::nullopt),
+        item(105, 1005, QStringLiteral("Finder"), QStringLiteral("Applications & Downloads"),
+             std::nullopt, {400, 400, 1000, 700}, finderIcon()),
+        item(106, 1006, QStringLiteral("Google Chrome"), QStringLiteral("Analytics Dashboard"),
+             QStringLiteral("https://dashboard.example.com/overview"), {150, 150, 1280, 800},
+             std::nullopt),
+        item(107, 1007, QStringLiteral("Slack"), QStringLiteral("#releases — Kaleidra 1.0 is out"),
+             std::nullopt, {250, 250, 1100, 750}, std::nullopt),
+    };
+}
+
+bool WindowEnumerator::isPlaceholder(const WindowItem& item) {
+    return item.windowID() >= 101 && item.windowID() <= 107 &&
+           item.ownerPID() == static_cast<std::int32_t>(item.windowID()) + 900;
+}
+
+std::size_t WindowEnumerator::cachedIconCount() const {
+    std::lock_guard lock(mutex_);
+    return iconCache_.size();
+}
+
+std::size_t WindowEnumerator::cachedThumbnailCount() const {
+    std::lock_guard lock(mutex_);
+    return screenshotCache_.size();
+}
+
+} // namespace kaleidra

@@ -1,0 +1,78 @@
+#pragma once
+
+#include "platform/Platform.h"
+#include "windows/WindowItem.h"
+
+#include <QStringList>
+
+#include <mutex>
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
+namespace kaleidra {
+
+/// The slow half of a window-list refresh, run off the main thread: reads the window
+/// server's list, keeps the real application windows and attaches each one's icon and
+/// thumbnail from caches that it keeps in step with the windows that exist.
+///
+/// Passes may be started from several threads at once; they run one at a time, so the
+/// caches see one writer and a pass never prunes what another is filling.
+class WindowEnumerator {
+public:
+    /// Owner names that are never listed (system surfaces and Kaleidra itself).
+    static const QStringList& excludedAppNames();
+    /// Titles longer than this are cut; no card or row shows more.
+    static constexpr int kMaxTitleLength = 1024;
+    /// Windows narrower or lower than this many points are not listed.
+    static constexpr double kMinimumWindowSide = 100.0;
+    /// Windows more transparent than this are not listed.
+    static constexpr double kMinimumAlpha = 0.05;
+
+    struct Result {
+        bool listRead = false; ///< the window server answered with a list
+        std::vector<WindowItem> items;
+    };
+
+    explicit WindowEnumerator(const platform::Platform& platform);
+
+    /// One enumeration pass. With forceScreenshots every kept window is captured again.
+    Result enumerate(bool forceScreenshots);
+
+    /// The items shown while nothing real has been found yet.
+    std::vector<WindowItem> placeholderItems();
+    /// Whether an item is one of the placeholders.
+    static bool isPlaceholder(const WindowItem& item);
+
+    /// The icon for Safari tabs and the Safari placeholder; made once, from any thread.
+    std::optional<QImage> safariIcon();
+    /// The icon for the Finder placeholder; made once, from any thread.
+    std::optional<QImage> finderIcon();
+
+    /// Cache sizes, for tests and benchmarks.
+    std::size_t cachedIconCount() const;
+    std::size_t cachedThumbnailCount() const;
+
+private:
+    struct Thumbnail {
+        std::int32_t pid; ///< the owner it was taken of: a reused window number is not the same window
+        QImage image;
+    };
+
+    std::optional<QImage> icon(std::int32_t pid);
+    std::optional<QImage> thumbnail(std::uint32_t number, std::int32_t pid, const QRectF& bounds,
+                                    bool force);
+    void prune(const std::vector<platform::WindowListEntry>& list);
+
+    platform::Platform platform_;
+    mutable std::mutex mutex_; // one pass at a time; guards the caches
+    std::unordered_map<std::int32_t, QImage> iconCache_;
+    std::unordered_map<std::uint32_t, Thumbnail> screenshotCache_;
+
+    std::once_flag safariOnce_;
+    std::optional<QImage> safariIcon_;
+    std::once_flag finderOnce_;
+    std::optional<QImage> finderIcon_;
+};
+
+} // namespace kaleidra

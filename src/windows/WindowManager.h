@@ -1,0 +1,96 @@
+#pragma once
+
+#include "platform/Platform.h"
+#include "windows/BrowserTabMode.h"
+#include "windows/WindowEnumerator.h"
+#include "windows/WindowItem.h"
+
+#include <QList>
+#include <QObject>
+#include <QStringList>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+
+namespace kaleidra {
+
+class SoundEffectManager;
+
+/// The user's switchable windows (and browser tabs) in most-recently-used order, the
+/// highlighted one, and whether a refresh is under way. Lives on the main thread; the
+/// slow reading of the window server happens on a background queue.
+class WindowManager : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(int selectedIndex READ selectedIndex WRITE setSelectedIndex NOTIFY
+                   selectedIndexChanged)
+    Q_PROPERTY(bool isScanning READ isScanning NOTIFY isScanningChanged)
+    Q_PROPERTY(int count READ count NOTIFY windowsChanged)
+
+public:
+    /// The user-defaults key of the browser-tab mode.
+    static constexpr const char* kBrowserTabModeKey = "com.kaleidra.browser_tab_mode";
+
+    /// Reads the stored browser-tab mode, which starts the first refresh.
+    WindowManager(const platform::Platform& platform, SoundEffectManager& sounds,
+                  QObject* parent = nullptr);
+    ~WindowManager() override;
+
+    /// The instance the whole application shares, created on first use.
+    static WindowManager& shared();
+
+    const QList<WindowItem>& windows() const { return windows_; }
+    int count() const { return static_cast<int>(windows_.size()); }
+    int selectedIndex() const { return selectedIndex_; }
+    void setSelectedIndex(int index);
+    bool isScanning() const { return pendingRefreshes_ > 0; }
+    BrowserTabMode browserTabMode() const { return browserTabMode_; }
+    /// Publishes and stores the mode, then refreshes.
+    void setBrowserTabMode(BrowserTabMode mode);
+
+    /// Tells the manager whether the switcher overlay shows; while it does, a finished
+    /// refresh leaves the list alone.
+    void setOverlayVisibleQuery(std::function<bool()> query);
+
+    /// Starts a refresh and returns at once. With forceScreenshots every window is
+    /// captured again even when a thumbnail is cached.
+    Q_INVOKABLE void refreshWindows(bool forceScreenshots = false);
+    /// Highlights the next item (wrapping) and plays the switch sound.
+    Q_INVOKABLE void selectNext();
+    /// Highlights the previous item (wrapping) and plays the switch sound.
+    Q_INVOKABLE void selectPrevious();
+
+    /// The remembered order of item ids, most recent first.
+    const QStringList& mruOrder() const { return mruOrder_; }
+    /// The enumeration half, for tests and benchmarks.
+    WindowEnumerator& enumerator() { return *enumerator_; }
+
+signals:
+    void windowsChanged();
+    void selectedIndexChanged();
+    void isScanningChanged();
+    void browserTabModeChanged();
+
+private:
+    void apply(WindowEnumerator::Result result);
+    void endScan();
+    void applicationActivated(const platform::RunningApplication& app);
+    void publish(QList<WindowItem> list);
+    void moveToFront(qsizetype index);
+    void syncMRUOrder();
+
+    platform::Platform platform_;
+    SoundEffectManager& sounds_;
+    std::shared_ptr<WindowEnumerator> enumerator_;
+    std::function<bool()> isOverlayVisible_;
+    platform::ObserverId activationObserver_ = 0;
+
+    BrowserTabMode browserTabMode_ = BrowserTabMode::recentTabs;
+    QList<WindowItem> windows_;
+    int selectedIndex_ = 0;
+    int pendingRefreshes_ = 0;
+    QStringList mruOrder_;
+    std::atomic<bool> publishedEmpty_{true}; // read by enumeration passes
+};
+
+} // namespace kaleidra
