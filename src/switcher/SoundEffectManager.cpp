@@ -1,5 +1,7 @@
 #include "switcher/SoundEffectManager.h"
 
+#include "switcher/SwitcherViewModel.h"
+
 namespace kaleidra {
 
 SoundEffectManager::SoundEffectManager(const platform::Platform& platform,
@@ -9,9 +11,9 @@ SoundEffectManager::SoundEffectManager(const platform::Platform& platform,
       popSound_(sounds_.loadSound(QString::fromLatin1(kPopSound), kPopVolume)) {}
 
 SoundEffectManager& SoundEffectManager::shared() {
-    // Lives until the process ends; until the view model exists the default choice plays.
-    static auto* instance = new SoundEffectManager(platform::Platform::current(),
-                                                   [] { return SwitcherSoundEffect::tink; });
+    // Lives until the process ends; the choice is the view model's at each play.
+    static auto* instance = new SoundEffectManager(
+        platform::Platform::current(), [] { return SwitcherViewModel::shared().soundEffect(); });
     return *instance;
 }
 

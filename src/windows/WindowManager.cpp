@@ -3,6 +3,7 @@
 #include "switcher/SoundEffectManager.h"
 
 #include <QHash>
+#include <QJSEngine>
 #include <QPointer>
 
 namespace kaleidra {
@@ -30,6 +31,12 @@ WindowManager& WindowManager::shared() {
     static auto* instance =
         new WindowManager(platform::Platform::current(), SoundEffectManager::shared());
     return *instance;
+}
+
+WindowManager* WindowManager::create(QQmlEngine*, QJSEngine*) {
+    auto* instance = &shared();
+    QJSEngine::setObjectOwnership(instance, QJSEngine::CppOwnership);
+    return instance;
 }
 
 void WindowManager::setSelectedIndex(int index) {

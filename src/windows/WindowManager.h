@@ -8,10 +8,14 @@
 #include <QList>
 #include <QObject>
 #include <QStringList>
+#include <QtQmlIntegration/qqmlintegration.h>
 
 #include <atomic>
 #include <functional>
 #include <memory>
+
+class QQmlEngine;
+class QJSEngine;
 
 namespace kaleidra {
 
@@ -22,6 +26,8 @@ class SoundEffectManager;
 /// slow reading of the window server happens on a background queue.
 class WindowManager : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
     Q_PROPERTY(int selectedIndex READ selectedIndex WRITE setSelectedIndex NOTIFY
                    selectedIndexChanged)
     Q_PROPERTY(bool isScanning READ isScanning NOTIFY isScanningChanged)
@@ -38,6 +44,7 @@ public:
 
     /// The instance the whole application shares, created on first use.
     static WindowManager& shared();
+    static WindowManager* create(QQmlEngine*, QJSEngine*);
 
     const QList<WindowItem>& windows() const { return windows_; }
     int count() const { return static_cast<int>(windows_.size()); }

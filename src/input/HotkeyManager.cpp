@@ -1,0 +1,411 @@
+#include "input/HotkeyManager.h"
+
+#include "windows/WindowManager.h"
+
+#include <QJSEngine>
+#include <QUrl>
+
+namespace kaleidra {
+
+using platform::KeyEvent;
+using platform::KeyEventType;
+using platform::TapDecision;
+namespace keys = platform::keys;
+
+namespace {
+bool hasOption(std::uint64_t flags) { return (flags & keys::kOptionFlag) != 0; }
+bool hasShift(std::uint64_t flags) { return (flags & keys::kShiftFlag) != 0; }
+} // namespace
+
+HotkeyManager::HotkeyManager(const platform::Platform& platform, WindowManager& windows,
+                             std::function<bool()> isOverlayVisible, QObject* parent)
+    : QObject(parent), platform_(platform), windows_(&windows),
+      isOverlayVisible_(std::move(isOverlayVisible)),
+      runningBundlePath_(platform.workspace->currentApplicationPath()) {
+    checkAccessibility();
+}
+
+HotkeyManager::~HotkeyManager() {
+    stopPermissionTimer();
+    stopListening();
+}
+
+HotkeyManager& HotkeyManager::shared() {
+    static auto* instance = new HotkeyManager(platform::Platform::current(), WindowManager::shared());
+    return *instance;
+}
+
+HotkeyManager* HotkeyManager::create(QQmlEngine*, QJSEngine*) {
+    auto* instance = &shared();
+    QJSEngine::setObjectOwnership(instance, QJSEngine::CppOwnership);
+    return instance;
+}
+
+void HotkeyManager::setOverlayVisibleQuery(std::function<bool()> query) {
+    isOverlayVisible_ = std::move(query);
+}
+
+bool HotkeyManager::overlayVisible() const { return isOverlayVisible_ && isOverlayVisible_(); }
+
+double HotkeyManager::elapsedSinceOptionPress() const {
+    if (!lastOptionPressTime_)
+        return std::numeric_limits<double>::infinity();
+    return platform_.clock->now() - *lastOptionPressTime_;
+}
+
+// ---- listening ----------------------------------------------------------------------
+
+void HotkeyManager::startListening() {
+    stopListening();
+    checkAccessibility();
+    setupEventTap();
+    if (!globalMonitor_)
+        setupGlobalMonitor();
+    if (!localMonitor_)
+        setupLocalMonitor();
+}
+
+void HotkeyManager::stopListening() {
+    tearDownEventTap();
+    if (globalMonitor_) {
+        platform_.keyboard->removeMonitor(*globalMonitor_);
+        globalMonitor_.reset();
+    }
+    if (localMonitor_) {
+        platform_.keyboard->removeMonitor(*localMonitor_);
+        localMonitor_.reset();
+    }
+}
+
+void HotkeyManager::setupEventTap() {
+    using platform::TapLocation;
+    using platform::TapOption;
+    tearDownEventTap();
+    QPointer<HotkeyManager> self(this);
+    auto callback = [self](const KeyEvent& event) {
+        return self ? self->handleTapEvent(event) : TapDecision::Pass;
+    };
+    // Prefer a tap that may consume keys; settle for one that only listens.
+    const std::pair<TapLocation, TapOption> attempts[] = {
+        {TapLocation::Session, TapOption::Default},
+        {TapLocation::Session, TapOption::ListenOnly},
+        {TapLocation::AnnotatedSession, TapOption::Default},
+        {TapLocation::AnnotatedSession, TapOption::ListenOnly},
+    };
+    for (const auto& [location, option] : attempts) {
+        if (auto tap = platform_.keyboard->createTap(location, option, callback)) {
+            eventTap_ = tap;
+            isListenOnly_ = option == TapOption::ListenOnly;
+            platform_.keyboard->enableTap(*tap, true);
+            postPublish(true, std::nullopt, true, std::nullopt);
+            return;
+        }
+    }
+    postPublish(std::nullopt, std::nullopt, false, std::nullopt);
+}
+
+void HotkeyManager::tearDownEventTap() {
+    if (!eventTap_)
+        return;
+    platform_.keyboard->enableTap(*eventTap_, false);
+    platform_.keyboard->removeTap(*eventTap_);
+    eventTap_.reset();
+    postPublish(std::nullopt, std::nullopt, false, std::nullopt);
+}
+
+void HotkeyManager::setupGlobalMonitor() {
+    QPointer<HotkeyManager> self(this);
+    globalMonitor_ = platform_.keyboard->addGlobalMonitor([self](const KeyEvent& event) {
+        if (self)
+            self->handleGlobalEvent(event);
+    });
+}
+
+void HotkeyManager::setupLocalMonitor() {
+    QPointer<HotkeyManager> self(this);
+    localMonitor_ = platform_.keyboard->addLocalMonitor([self](const KeyEvent& event) {
+        return self ? self->handleLocalEvent(event) : TapDecision::Pass;
+    });
+}
+
+// ---- the three sources ----------------------------------------------------------------
+
+TapDecision HotkeyManager::handleTapEvent(const KeyEvent& event) {
+    if (event.type == KeyEventType::TapDisabledByTimeout ||
+        event.type == KeyEventType::TapDisabledByUserInput) {
+        if (eventTap_)
+            platform_.keyboard->enableTap(*eventTap_, true);
+        return TapDecision::Pass;
+    }
+    const TapDecision taken = isListenOnly_ ? TapDecision::Pass : TapDecision::Consume;
+
+    if (event.type == KeyEventType::KeyDown) {
+        const bool visible = overlayVisible();
+        // Tab comes before the visibility test: Alt+Tab is what opens the overlay.
+        if (event.keyCode == keys::kTab &&
+            (hasOption(event.flags) || isOptionHeld_ ||
+             elapsedSinceOptionPress() < kOptionGraceSeconds)) {
+            isOptionHeld_ = true;
+            post(hasShift(event.flags) ? Trigger::Previous : Trigger::Toggle, event);
+            return taken;
+        }
+        if (!visible)
+            return TapDecision::Pass;
+        switch (event.keyCode) {
+        case keys::kW:
+        case keys::kDelete:
+            post(Trigger::Close, event);
+            return taken;
+        case keys::kReturn:
+            post(Trigger::Select, event);
+            return taken;
+        case keys::kEscape:
+            post(Trigger::Dismiss, event);
+            return taken;
+        case keys::kLeftArrow:
+            postSelectionMove(false, event);
+            return taken;
+        case keys::kRightArrow:
+            postSelectionMove(true, event);
+            return taken;
+        default:
+            return TapDecision::Pass;
+        }
+    }
+    if (event.type == KeyEventType::FlagsChanged)
+        optionChanged(event, true);
+    return TapDecision::Pass;
+}
+
+void HotkeyManager::handleGlobalEvent(const KeyEvent& event) {
+    if (event.type == KeyEventType::FlagsChanged) {
+        optionChanged(event, true);
+        return;
+    }
+    if (event.type != KeyEventType::KeyDown)
+        return;
+    if (!hasOption(event.flags) && !isOptionHeld_ &&
+        !(elapsedSinceOptionPress() < kOptionGraceSeconds))
+        return;
+    if (event.keyCode == keys::kTab) {
+        isOptionHeld_ = true;
+        const bool shift = hasShift(event.flags & 0xFFFF0000u);
+        post(shift ? Trigger::Previous : Trigger::Toggle, event);
+    } else if (event.keyCode == keys::kW || event.keyCode == keys::kDelete) {
+        post(Trigger::Close, event);
+    }
+}
+
+TapDecision HotkeyManager::handleLocalEvent(const KeyEvent& event) {
+    if (event.type == KeyEventType::FlagsChanged) {
+        if (hasOption(event.flags))
+            isOptionHeld_ = true; // the press time is the tap's and the global monitor's
+        else
+            optionChanged(event, false);
+        return TapDecision::Pass;
+    }
+    if (event.type != KeyEventType::KeyDown)
+        return TapDecision::Pass;
+
+    // Typing into Kaleidra's own text fields is never intercepted; Escape leaves the field.
+    if (platform_.keyboard->isTextInputFocused()) {
+        if (event.keyCode == keys::kEscape) {
+            platform_.keyboard->clearTextInputFocus();
+            return TapDecision::Consume;
+        }
+        return TapDecision::Pass;
+    }
+
+    auto moveSelection = [&](bool forward) {
+        if (!claim(event))
+            return;
+        platform_.haptics->perform(platform::HapticPattern::Alignment);
+        if (windows_) {
+            if (forward)
+                windows_->selectNext();
+            else
+                windows_->selectPrevious();
+        }
+    };
+    switch (event.keyCode) {
+    case keys::kW:
+    case keys::kDelete:
+        post(Trigger::Close, event);
+        return TapDecision::Consume;
+    case keys::kReturn:
+        post(Trigger::Select, event);
+        return TapDecision::Consume;
+    case keys::kTab:
+        if (!hasOption(event.flags))
+            moveSelection(!hasShift(event.flags));
+        return TapDecision::Consume; // with Alt, the tap or the global monitor has it
+    case keys::kEscape:
+        post(Trigger::Dismiss, event);
+        return TapDecision::Consume;
+    case keys::kLeftArrow:
+        moveSelection(false);
+        return TapDecision::Consume;
+    case keys::kRightArrow:
+        moveSelection(true);
+        return TapDecision::Consume;
+    default:
+        return TapDecision::Pass;
+    }
+}
+
+void HotkeyManager::optionChanged(const KeyEvent& event, bool updatePressTime) {
+    if (hasOption(event.flags)) {
+        isOptionHeld_ = true;
+        if (updatePressTime)
+            lastOptionPressTime_ = platform_.clock->now();
+        return;
+    }
+    const bool wasHeld = isOptionHeld_;
+    const bool visible = overlayVisible();
+    isOptionHeld_ = false;
+    if (wasHeld || visible)
+        post(Trigger::Released, event);
+}
+
+// ---- posting --------------------------------------------------------------------------
+
+bool HotkeyManager::claim(const KeyEvent& event) {
+    if (event.timestamp == 0)
+        return true; // nothing to recognise the press by
+    const PressId id{event.type, event.keyCode, 0, event.timestamp};
+    for (const auto& seen : recentPresses_)
+        if (seen == id)
+            return false;
+    recentPresses_[nextPressSlot_] = id;
+    nextPressSlot_ = (nextPressSlot_ + 1) % recentPresses_.size();
+    return true;
+}
+
+void HotkeyManager::post(Trigger trigger, const KeyEvent& event) {
+    if (!claim(event))
+        return;
+    QPointer<HotkeyManager> self(this);
+    platform_.dispatcher->async([self, trigger] {
+        if (!self)
+            return;
+        std::function<void()>* callback = nullptr;
+        switch (trigger) {
+        case Trigger::Toggle: callback = &self->onToggleRequested; break;
+        case Trigger::Previous: callback = &self->onPreviousRequested; break;
+        case Trigger::Released: callback = &self->onOptionReleased; break;
+        case Trigger::Select: callback = &self->onSelectRequested; break;
+        case Trigger::Dismiss: callback = &self->onDismissRequested; break;
+        case Trigger::Close: callback = &self->onCloseRequested; break;
+        }
+        if (callback && *callback)
+            (*callback)();
+    });
+}
+
+void HotkeyManager::postSelectionMove(bool forward, const KeyEvent& event) {
+    if (!claim(event))
+        return;
+    QPointer<WindowManager> windows = windows_;
+    platform_.dispatcher->async([windows, forward] {
+        if (!windows)
+            return;
+        if (forward)
+            windows->selectNext();
+        else
+            windows->selectPrevious();
+    });
+}
+
+// ---- permissions ----------------------------------------------------------------------
+
+void HotkeyManager::publish(std::optional<bool> trusted, std::optional<bool> listen,
+                            std::optional<bool> tapActive, std::optional<QString> path) {
+    bool changed = false;
+    auto set = [&changed](auto& field, const auto& value) {
+        if (value && field != *value) {
+            field = *value;
+            changed = true;
+        }
+    };
+    set(accessibilityGranted_, trusted);
+    set(inputMonitoringGranted_, listen);
+    set(eventTapActive_, tapActive);
+    set(runningBundlePath_, path);
+    if (changed)
+        emit permissionsChanged();
+}
+
+void HotkeyManager::postPublish(std::optional<bool> trusted, std::optional<bool> listen,
+                                std::optional<bool> tapActive, std::optional<QString> path) {
+    QPointer<HotkeyManager> self(this);
+    platform_.dispatcher->async([self, trusted, listen, tapActive, path] {
+        if (self)
+            self->publish(trusted, listen, tapActive, path);
+    });
+}
+
+void HotkeyManager::checkAccessibility() {
+    const bool trusted = platform_.accessibility->isProcessTrusted();
+    const bool listen = platform_.keyboard->preflightListenAccess();
+    postPublish(trusted, listen, eventTap_.has_value(),
+                platform_.workspace->currentApplicationPath());
+}
+
+void HotkeyManager::requestAccessibilityPermission() {
+    platform_.accessibility->isProcessTrustedWithPrompt();
+    if (!platform_.keyboard->preflightListenAccess())
+        platform_.keyboard->requestListenAccess();
+    checkAccessibility();
+    startListening();
+}
+
+void HotkeyManager::startAutoCheckingAccessibility() {
+    checkAccessibility();
+    startListening();
+    if (!platform_.accessibility->isProcessTrusted())
+        requestAccessibilityPermission();
+    stopPermissionTimer();
+    startPermissionTimer();
+}
+
+void HotkeyManager::openAccessibilityPreferences() {
+    const QUrl url(QString::fromLatin1(kAccessibilityPreferencesURL), QUrl::StrictMode);
+    if (url.isValid() && !url.scheme().isEmpty())
+        platform_.workspace->openUrl(url);
+}
+
+void HotkeyManager::startPermissionTimer() {
+    permissionTimerRunning_ = true;
+    const quint64 generation = ++timerGeneration_;
+    QPointer<HotkeyManager> self(this);
+    platform_.dispatcher->asyncAfter(kPermissionRetrySeconds, [self, generation] {
+        if (self)
+            self->permissionTick(generation);
+    });
+}
+
+void HotkeyManager::stopPermissionTimer() {
+    permissionTimerRunning_ = false;
+    ++timerGeneration_; // a tick already queued finds itself outdated
+}
+
+void HotkeyManager::permissionTick(quint64 generation) {
+    if (!permissionTimerRunning_ || generation != timerGeneration_)
+        return;
+    const bool trusted = platform_.accessibility->isProcessTrusted();
+    const bool listen = platform_.keyboard->preflightListenAccess();
+    if (trusted != accessibilityGranted_ || listen != inputMonitoringGranted_)
+        publish(trusted, listen, std::nullopt, std::nullopt);
+    if (!eventTap_)
+        setupEventTap();
+    if (!globalMonitor_)
+        setupGlobalMonitor();
+    publish(std::nullopt, std::nullopt, eventTap_.has_value(), std::nullopt);
+    if (accessibilityGranted_ && eventTap_) {
+        stopPermissionTimer();
+        return;
+    }
+    startPermissionTimer();
+}
+
+} // namespace kaleidra

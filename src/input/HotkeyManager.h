@@ -1,0 +1,146 @@
+#pragma once
+
+#include "platform/Platform.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QtQmlIntegration/qqmlintegration.h>
+
+#include <array>
+#include <functional>
+#include <optional>
+
+class QQmlEngine;
+class QJSEngine;
+
+namespace kaleidra {
+
+class WindowManager;
+
+/// Turns system-wide keyboard activity into the switcher's six triggers (advance, go
+/// back, Alt released, select, dismiss, close) and publishes whether the permissions and
+/// the keyboard tap are in place. Three sources feed it: the event tap (can consume),
+/// the global monitor (keys sent to other applications) and the local monitor (keys sent
+/// to Kaleidra's own windows). Every callback is posted to the main queue, never run
+/// inside a handler, and one key press yields at most one callback whichever sources saw it.
+class HotkeyManager : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+    Q_PROPERTY(bool isAccessibilityGranted READ isAccessibilityGranted NOTIFY permissionsChanged)
+    Q_PROPERTY(bool isInputMonitoringGranted READ isInputMonitoringGranted NOTIFY
+                   permissionsChanged)
+    Q_PROPERTY(bool isEventTapActive READ isEventTapActive NOTIFY permissionsChanged)
+    Q_PROPERTY(QString runningBundlePath READ runningBundlePath NOTIFY permissionsChanged)
+
+public:
+    /// A Tab this soon after an Alt press still counts as Alt+Tab.
+    static constexpr double kOptionGraceSeconds = 0.4;
+    /// How often the permission timer retries until the tap is up.
+    static constexpr double kPermissionRetrySeconds = 1.0;
+    static constexpr const char* kAccessibilityPreferencesURL =
+        "x-apple.systempreferences:com.apple.preference.security?Privacy_Accessibility";
+
+    /// `isOverlayVisible` answers whether the switcher overlay shows (false when absent).
+    HotkeyManager(const platform::Platform& platform, WindowManager& windows,
+                  std::function<bool()> isOverlayVisible = {}, QObject* parent = nullptr);
+    ~HotkeyManager() override;
+
+    static HotkeyManager& shared();
+    static HotkeyManager* create(QQmlEngine*, QJSEngine*);
+
+    void setOverlayVisibleQuery(std::function<bool()> query);
+
+    bool isAccessibilityGranted() const { return accessibilityGranted_; }
+    bool isInputMonitoringGranted() const { return inputMonitoringGranted_; }
+    bool isEventTapActive() const { return eventTapActive_; }
+    QString runningBundlePath() const { return runningBundlePath_; }
+    /// Whether the installed tap can only observe (keys then also reach other applications).
+    bool isListenOnly() const { return isListenOnly_; }
+    bool isOptionHeld() const { return isOptionHeld_; }
+    bool hasEventTap() const { return eventTap_.has_value(); }
+    bool isPermissionTimerRunning() const { return permissionTimerRunning_; }
+
+    /// Reads the permission state now and posts it for publication.
+    Q_INVOKABLE void checkAccessibility();
+    /// Shows the permission prompts that are still needed, then re-checks and listens.
+    Q_INVOKABLE void requestAccessibilityPermission();
+    /// (Re)installs the tap and both monitors.
+    Q_INVOKABLE void startListening();
+    /// Removes the tap and both monitors.
+    Q_INVOKABLE void stopListening();
+    /// At launch: prompts if needed and retries every second until trusted with a tap.
+    void startAutoCheckingAccessibility();
+    /// Opens the system's accessibility settings.
+    Q_INVOKABLE void openAccessibilityPreferences();
+
+    /// The triggers; the owner assigns them. Each runs on the main queue.
+    std::function<void()> onToggleRequested;   ///< Alt+Tab: advance
+    std::function<void()> onPreviousRequested; ///< Alt+Shift+Tab: go back
+    std::function<void()> onOptionReleased;    ///< Alt went up
+    std::function<void()> onSelectRequested;   ///< Return
+    std::function<void()> onDismissRequested;  ///< Escape
+    std::function<void()> onCloseRequested;    ///< W or Delete
+
+    /// The tap's decision for one event; public so that backends' tests can drive it.
+    platform::TapDecision handleTapEvent(const platform::KeyEvent& event);
+
+signals:
+    void permissionsChanged();
+
+private:
+    enum class Trigger { Toggle, Previous, Released, Select, Dismiss, Close };
+
+    void setupEventTap();
+    void tearDownEventTap();
+    void setupGlobalMonitor();
+    void setupLocalMonitor();
+    void handleGlobalEvent(const platform::KeyEvent& event);
+    platform::TapDecision handleLocalEvent(const platform::KeyEvent& event);
+    void optionChanged(const platform::KeyEvent& event, bool updatePressTime);
+    bool overlayVisible() const;
+    double elapsedSinceOptionPress() const;
+    /// Posts a trigger for this event unless another source already acted on the same press.
+    void post(Trigger trigger, const platform::KeyEvent& event);
+    void postSelectionMove(bool forward, const platform::KeyEvent& event);
+    /// True the first time a key press is acted on; false for the same press seen again.
+    bool claim(const platform::KeyEvent& event);
+    void publish(std::optional<bool> trusted, std::optional<bool> listen,
+                 std::optional<bool> tapActive, std::optional<QString> path);
+    void postPublish(std::optional<bool> trusted, std::optional<bool> listen,
+                     std::optional<bool> tapActive, std::optional<QString> path);
+    void startPermissionTimer();
+    void stopPermissionTimer();
+    void permissionTick(quint64 generation);
+
+    platform::Platform platform_;
+    QPointer<WindowManager> windows_;
+    std::function<bool()> isOverlayVisible_;
+
+    std::optional<platform::MonitorId> localMonitor_;
+    std::optional<platform::MonitorId> globalMonitor_;
+    std::optional<platform::TapId> eventTap_;
+    bool permissionTimerRunning_ = false;
+    quint64 timerGeneration_ = 0;
+    bool isOptionHeld_ = false;
+    bool isListenOnly_ = false;
+    std::optional<double> lastOptionPressTime_; // none: the distant past
+
+    bool accessibilityGranted_ = false;
+    bool inputMonitoringGranted_ = false;
+    bool eventTapActive_ = false;
+    QString runningBundlePath_;
+
+    struct PressId {
+        platform::KeyEventType type;
+        std::uint16_t keyCode;
+        std::uint64_t flags;
+        std::uint32_t timestamp;
+        bool operator==(const PressId&) const = default;
+    };
+    std::array<std::optional<PressId>, 8> recentPresses_;
+    std::size_t nextPressSlot_ = 0;
+};
+
+} // namespace kaleidra

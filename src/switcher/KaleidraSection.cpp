@@ -1,0 +1,40 @@
+#include "switcher/KaleidraSection.h"
+
+namespace kaleidra {
+
+QString rawValue(KaleidraSection section) {
+    switch (section) {
+    case KaleidraSection::switcher:
+        return QStringLiteral("3D Switcher");
+    case KaleidraSection::styles:
+        return QStringLiteral("3D Arrangements");
+    case KaleidraSection::windows:
+        return QStringLiteral("Open Windows & Tabs");
+    case KaleidraSection::settings:
+        return QStringLiteral("Preferences");
+    }
+    return {};
+}
+
+QString iconName(KaleidraSection section) {
+    switch (section) {
+    case KaleidraSection::switcher:
+        return QStringLiteral("circle.hexagongrid.fill");
+    case KaleidraSection::styles:
+        return QStringLiteral("sparkles.rectangle.stack.fill");
+    case KaleidraSection::windows:
+        return QStringLiteral("macwindow.on.rectangle");
+    case KaleidraSection::settings:
+        return QStringLiteral("gearshape.fill");
+    }
+    return {};
+}
+
+std::optional<KaleidraSection> kaleidraSectionFromRawValue(const QString& text) {
+    for (auto section : kAllKaleidraSections)
+        if (rawValue(section) == text)
+            return section;
+    return std::nullopt;
+}
+
+} // namespace kaleidra

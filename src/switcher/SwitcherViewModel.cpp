@@ -1,0 +1,159 @@
+#include "switcher/SwitcherViewModel.h"
+
+#include <QJSEngine>
+
+namespace kaleidra {
+
+SwitcherViewModel::SwitcherViewModel(const platform::Platform& platform, QObject* parent)
+    : QObject(parent), defaults_(*platform.defaults) {
+    // Only an exact stored raw value restores a choice; anything else keeps the default
+    // and writes nothing.
+    if (auto text = defaults_.string(QString::fromLatin1(kNeonThemeKey)))
+        if (auto theme = neonColorThemeFromRawValue(*text))
+            setNeonTheme(*theme);
+    if (auto text = defaults_.string(QString::fromLatin1(kSoundEffectKey)))
+        if (auto effect = switcherSoundEffectFromRawValue(*text))
+            setSoundEffect(*effect);
+}
+
+SwitcherViewModel& SwitcherViewModel::shared() {
+    static auto* instance = new SwitcherViewModel(platform::Platform::current());
+    return *instance;
+}
+
+SwitcherViewModel* SwitcherViewModel::create(QQmlEngine*, QJSEngine*) {
+    auto* instance = &shared();
+    QJSEngine::setObjectOwnership(instance, QJSEngine::CppOwnership);
+    return instance;
+}
+
+void SwitcherViewModel::setCurrentStyle(SwitcherStyle style) {
+    if (currentStyle_ == style)
+        return;
+    currentStyle_ = style;
+    emit currentStyleChanged();
+}
+
+void SwitcherViewModel::setSelectedSection(KaleidraSection section) {
+    if (selectedSection_ == section)
+        return;
+    selectedSection_ = section;
+    emit selectedSectionChanged();
+}
+
+void SwitcherViewModel::setSearchText(const QString& text) {
+    if (searchText_ == text)
+        return;
+    searchText_ = text;
+    emit searchTextChanged();
+}
+
+void SwitcherViewModel::setNeonTheme(NeonColorTheme theme) {
+    const bool changed = neonTheme_ != theme;
+    neonTheme_ = theme;
+    defaults_.setString(QString::fromLatin1(kNeonThemeKey), rawValue(theme));
+    if (changed)
+        emit neonThemeChanged();
+}
+
+void SwitcherViewModel::setSoundEffect(SwitcherSoundEffect effect) {
+    const bool changed = soundEffect_ != effect;
+    soundEffect_ = effect;
+    defaults_.setString(QString::fromLatin1(kSoundEffectKey), rawValue(effect));
+    if (changed)
+        emit soundEffectChanged();
+}
+
+void SwitcherViewModel::setDefaultStyle(const QString& style) {
+    if (defaultStyle_ == style)
+        return;
+    defaultStyle_ = style;
+    emit defaultStyleChanged();
+}
+
+void SwitcherViewModel::setShortcutKey(const QString& text) {
+    if (shortcutKey_ == text)
+        return;
+    shortcutKey_ = text;
+    emit shortcutKeyChanged();
+}
+
+void SwitcherViewModel::setCurrentStyleText(const QString& text) {
+    if (auto style = switcherStyleFromRawValue(text))
+        setCurrentStyle(*style);
+}
+
+void SwitcherViewModel::setSelectedSectionText(const QString& text) {
+    if (auto section = kaleidraSectionFromRawValue(text))
+        setSelectedSection(*section);
+}
+
+void SwitcherViewModel::setNeonThemeText(const QString& text) {
+    if (auto theme = neonColorThemeFromRawValue(text))
+        setNeonTheme(*theme);
+}
+
+void SwitcherViewModel::setSoundEffectText(const QString& text) {
+    if (auto effect = switcherSoundEffectFromRawValue(text))
+        setSoundEffect(*effect);
+}
+
+QVariantList SwitcherViewModel::gradientColorList() const {
+    QVariantList list;
+    for (const auto& color : gradientColors(neonTheme_))
+        list << QVariant::fromValue(color);
+    return list;
+}
+
+namespace {
+template <typename Range> QStringList rawValues(const Range& all) {
+    QStringList list;
+    for (auto value : all)
+        list << rawValue(value);
+    return list;
+}
+} // namespace
+
+QStringList SwitcherViewModel::allStyles() const { return rawValues(kAllSwitcherStyles); }
+QStringList SwitcherViewModel::allThemes() const { return rawValues(kAllNeonColorThemes); }
+QStringList SwitcherViewModel::allSoundEffects() const {
+    return rawValues(kAllSwitcherSoundEffects);
+}
+QStringList SwitcherViewModel::allSections() const { return rawValues(kAllKaleidraSections); }
+
+CardTransform SwitcherViewModel::transform(int relativeIndex, int totalCount) const {
+    return kaleidra::transform(currentStyle_, relativeIndex, totalCount);
+}
+
+CardTransform SwitcherViewModel::transformFor(const QString& style, int relativeIndex,
+                                              int totalCount) const {
+    return kaleidra::transform(switcherStyleFromRawValue(style).value_or(currentStyle_),
+                               relativeIndex, totalCount);
+}
+
+QString SwitcherViewModel::styleIconName(const QString& style) const {
+    auto s = switcherStyleFromRawValue(style);
+    return s ? iconName(*s) : QString();
+}
+
+QString SwitcherViewModel::styleDescription(const QString& style) const {
+    auto s = switcherStyleFromRawValue(style);
+    return s ? description(*s) : QString();
+}
+
+QString SwitcherViewModel::sectionIconName(const QString& section) const {
+    auto s = kaleidraSectionFromRawValue(section);
+    return s ? iconName(*s) : QString();
+}
+
+QString SwitcherViewModel::themeDisplayName(const QString& theme) const {
+    auto t = neonColorThemeFromRawValue(theme);
+    return t ? displayName(*t) : QString();
+}
+
+QString SwitcherViewModel::soundDisplayName(const QString& sound) const {
+    auto s = switcherSoundEffectFromRawValue(sound);
+    return s ? displayName(*s) : QString();
+}
+
+} // namespace kaleidra

@@ -1,0 +1,130 @@
+#pragma once
+
+#include "platform/Platform.h"
+#include "switcher/CardTransform.h"
+#include "switcher/KaleidraSection.h"
+#include "switcher/NeonColorTheme.h"
+#include "switcher/SwitcherSoundEffect.h"
+#include "switcher/SwitcherStyle.h"
+
+#include <QColor>
+#include <QObject>
+#include <QStringList>
+#include <QVariantList>
+#include <QtQmlIntegration/qqmlintegration.h>
+
+class QQmlEngine;
+class QJSEngine;
+
+namespace kaleidra {
+
+/// The interface state the overlay and the Studio share: the arrangement in use, the
+/// Studio section and search text, the accent theme and switch sound (both kept in the
+/// user defaults), and the preferences the Studio shows. Main thread only.
+///
+/// QML sees each choice as its display text (the raw value); C++ uses the enumerations.
+class SwitcherViewModel : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+    Q_PROPERTY(QString currentStyle READ currentStyleText WRITE setCurrentStyleText NOTIFY
+                   currentStyleChanged)
+    Q_PROPERTY(QString selectedSection READ selectedSectionText WRITE setSelectedSectionText
+                   NOTIFY selectedSectionChanged)
+    Q_PROPERTY(QString searchText READ searchText WRITE setSearchText NOTIFY searchTextChanged)
+    Q_PROPERTY(QString neonTheme READ neonThemeText WRITE setNeonThemeText NOTIFY
+                   neonThemeChanged)
+    Q_PROPERTY(QString soundEffect READ soundEffectText WRITE setSoundEffectText NOTIFY
+                   soundEffectChanged)
+    Q_PROPERTY(QString defaultStyle READ defaultStyle WRITE setDefaultStyle NOTIFY
+                   defaultStyleChanged)
+    Q_PROPERTY(QString shortcutKey READ shortcutKey WRITE setShortcutKey NOTIFY
+                   shortcutKeyChanged)
+    Q_PROPERTY(double cosmicAngle READ cosmicAngle CONSTANT)
+    Q_PROPERTY(QColor primaryColor READ primaryColor NOTIFY neonThemeChanged)
+    Q_PROPERTY(QColor secondaryColor READ secondaryColor NOTIFY neonThemeChanged)
+    Q_PROPERTY(QVariantList gradientColors READ gradientColorList NOTIFY neonThemeChanged)
+    Q_PROPERTY(QStringList allStyles READ allStyles CONSTANT)
+    Q_PROPERTY(QStringList allThemes READ allThemes CONSTANT)
+    Q_PROPERTY(QStringList allSoundEffects READ allSoundEffects CONSTANT)
+    Q_PROPERTY(QStringList allSections READ allSections CONSTANT)
+
+public:
+    static constexpr const char* kNeonThemeKey = "Kaleidra_NeonTheme";
+    static constexpr const char* kSoundEffectKey = "Kaleidra_SoundEffect";
+
+    /// Reads the stored theme and sound once.
+    explicit SwitcherViewModel(const platform::Platform& platform, QObject* parent = nullptr);
+
+    static SwitcherViewModel& shared();
+    static SwitcherViewModel* create(QQmlEngine*, QJSEngine*);
+
+    SwitcherStyle currentStyle() const { return currentStyle_; }
+    void setCurrentStyle(SwitcherStyle style);
+    KaleidraSection selectedSection() const { return selectedSection_; }
+    void setSelectedSection(KaleidraSection section);
+    const QString& searchText() const { return searchText_; }
+    void setSearchText(const QString& text);
+    NeonColorTheme neonTheme() const { return neonTheme_; }
+    /// Publishes and stores the theme (stored even when it is the same).
+    void setNeonTheme(NeonColorTheme theme);
+    SwitcherSoundEffect soundEffect() const { return soundEffect_; }
+    /// Publishes and stores the sound (stored even when it is the same).
+    void setSoundEffect(SwitcherSoundEffect effect);
+    const QString& defaultStyle() const { return defaultStyle_; }
+    void setDefaultStyle(const QString& style);
+    const QString& shortcutKey() const { return shortcutKey_; }
+    void setShortcutKey(const QString& text);
+    /// Start angle of the conic gradients, in degrees.
+    double cosmicAngle() const { return 45.0; }
+
+    QString currentStyleText() const { return rawValue(currentStyle_); }
+    /// Text that names no style is ignored; the same for the other text setters.
+    void setCurrentStyleText(const QString& text);
+    QString selectedSectionText() const { return rawValue(selectedSection_); }
+    void setSelectedSectionText(const QString& text);
+    QString neonThemeText() const { return rawValue(neonTheme_); }
+    void setNeonThemeText(const QString& text);
+    QString soundEffectText() const { return rawValue(soundEffect_); }
+    void setSoundEffectText(const QString& text);
+
+    QColor primaryColor() const { return kaleidra::primaryColor(neonTheme_); }
+    QColor secondaryColor() const { return kaleidra::secondaryColor(neonTheme_); }
+    QVariantList gradientColorList() const;
+    QStringList allStyles() const;
+    QStringList allThemes() const;
+    QStringList allSoundEffects() const;
+    QStringList allSections() const;
+
+    /// Placement of a card in the current arrangement.
+    Q_INVOKABLE kaleidra::CardTransform transform(int relativeIndex, int totalCount) const;
+    /// Placement of a card in a named arrangement (the gallery previews every one).
+    Q_INVOKABLE kaleidra::CardTransform transformFor(const QString& style, int relativeIndex,
+                                                     int totalCount) const;
+    Q_INVOKABLE QString styleIconName(const QString& style) const;
+    Q_INVOKABLE QString styleDescription(const QString& style) const;
+    Q_INVOKABLE QString sectionIconName(const QString& section) const;
+    Q_INVOKABLE QString themeDisplayName(const QString& theme) const;
+    Q_INVOKABLE QString soundDisplayName(const QString& sound) const;
+
+signals:
+    void currentStyleChanged();
+    void selectedSectionChanged();
+    void searchTextChanged();
+    void neonThemeChanged();
+    void soundEffectChanged();
+    void defaultStyleChanged();
+    void shortcutKeyChanged();
+
+private:
+    platform::UserDefaults& defaults_;
+    SwitcherStyle currentStyle_ = SwitcherStyle::vortex3D;
+    KaleidraSection selectedSection_ = KaleidraSection::switcher;
+    QString searchText_;
+    NeonColorTheme neonTheme_ = NeonColorTheme::crazyPulse;
+    SwitcherSoundEffect soundEffect_ = SwitcherSoundEffect::tink;
+    QString defaultStyle_ = QStringLiteral("Orbit Flow");
+    QString shortcutKey_ = QStringLiteral("Option + Tab");
+};
+
+} // namespace kaleidra
