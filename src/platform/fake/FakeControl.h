@@ -108,6 +108,8 @@ public:
     virtual void sendToGlobalMonitors(const KeyEvent& event) = 0;
     /// Sends an event to every local monitor; Consume when one consumed it.
     virtual TapDecision sendToLocalMonitors(const KeyEvent& event) = 0;
+    /// Enables or disables every installed tap, as the system does to a slow tap.
+    virtual void setTapsEnabled(bool enabled) = 0;
     virtual int activeTapCount() const = 0;
     virtual int monitorCount() const = 0;
 

@@ -701,6 +701,12 @@ TapDecision FakePlatform::sendToLocalMonitors(const KeyEvent& event) {
     return TapDecision::Pass;
 }
 
+void FakePlatform::setTapsEnabled(bool enabled) {
+    std::lock_guard lock(mutex_);
+    for (auto& [id, tap] : taps_)
+        tap.enabled = enabled;
+}
+
 int FakePlatform::activeTapCount() const {
     std::lock_guard lock(mutex_);
     return static_cast<int>(std::count_if(taps_.begin(), taps_.end(),

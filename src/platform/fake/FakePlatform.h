@@ -86,6 +86,7 @@ public:
     std::optional<TapDecision> sendToTap(const KeyEvent& event) override;
     void sendToGlobalMonitors(const KeyEvent& event) override;
     TapDecision sendToLocalMonitors(const KeyEvent& event) override;
+    void setTapsEnabled(bool enabled) override;
     int activeTapCount() const override;
     int monitorCount() const override;
     QStringList soundLog() const override;

@@ -1,0 +1,340 @@
+#include "CoreFixture.h"
+
+#include "input/HotkeyManager.h"
+
+#include <QtTest>
+
+using namespace kaleidra;
+using namespace kaleidra::platform;
+using kaleidra::test::CoreFixture;
+
+namespace {
+
+/// Which sources see the keys: a tap that consumes, a tap that only listens, or no tap at
+/// all (the monitors alone). Kaleidra's own windows see keys through the local monitor.
+enum class Route { DefaultTap, ListenOnlyTap, GlobalMonitorOnly, LocalMonitorOnly };
+
+struct Keyboard : CoreFixture {
+    std::unique_ptr<HotkeyManager> hotkeys;
+    QStringList triggers;
+    bool overlayVisible = false;
+    bool kaleidraFrontmost = false;
+    std::uint32_t time = 1000;
+
+    explicit Keyboard(Route route = Route::DefaultTap) {
+        for (std::uint32_t n = 1; n <= 4; ++n)
+            fake.addAppWindow(static_cast<int>(n), QStringLiteral("App"), n, QString::number(n));
+        start();
+        if (route != Route::DefaultTap) {
+            fake.setTapAllowed(TapLocation::Session, TapOption::Default, false);
+            fake.setTapAllowed(TapLocation::AnnotatedSession, TapOption::Default, false);
+        }
+        if (route == Route::GlobalMonitorOnly || route == Route::LocalMonitorOnly) {
+            fake.setTapAllowed(TapLocation::Session, TapOption::ListenOnly, false);
+            fake.setTapAllowed(TapLocation::AnnotatedSession, TapOption::ListenOnly, false);
+        }
+        kaleidraFrontmost = route == Route::LocalMonitorOnly;
+        hotkeys = std::make_unique<HotkeyManager>(platform, *manager,
+                                                  [this] { return overlayVisible; });
+        hotkeys->onToggleRequested = [this] { triggers << "toggle"; };
+        hotkeys->onPreviousRequested = [this] { triggers << "previous"; };
+        hotkeys->onOptionReleased = [this] { triggers << "released"; };
+        hotkeys->onSelectRequested = [this] { triggers << "select"; };
+        hotkeys->onDismissRequested = [this] { triggers << "dismiss"; };
+        hotkeys->onCloseRequested = [this] { triggers << "close"; };
+        hotkeys->startListening();
+        fake.drain();
+        triggers.clear();
+    }
+
+    /// Delivers one key event as the system would: the tap first; what it lets through goes
+    /// to the application in front (another one: the global monitor; Kaleidra: the local one).
+    /// Returns whether the event reached an application.
+    bool press(KeyEvent event) {
+        event.timestamp = ++time;
+        const auto tapDecision = fake.sendToTap(event);
+        bool reached = tapDecision != TapDecision::Consume;
+        if (reached) {
+            if (kaleidraFrontmost)
+                reached = fake.sendToLocalMonitors(event) == TapDecision::Pass;
+            else
+                fake.sendToGlobalMonitors(event);
+        }
+        fake.drain();
+        return reached;
+    }
+
+    static KeyEvent flags(std::uint64_t f) { return {KeyEventType::FlagsChanged, f, 58, 0}; }
+    static KeyEvent key(std::uint16_t code, std::uint64_t f = 0) {
+        return {KeyEventType::KeyDown, f, code, 0};
+    }
+};
+
+constexpr auto kOpt = keys::kOptionFlag;
+constexpr auto kShift = keys::kShiftFlag;
+
+} // namespace
+
+Q_DECLARE_METATYPE(Route)
+
+class TestHotkeyManager : public QObject {
+    Q_OBJECT
+
+private slots:
+    void altTabSequence_data() {
+        QTest::addColumn<Route>("route");
+        QTest::addColumn<bool>("tabsReachApps");
+        QTest::newRow("default tap consumes") << Route::DefaultTap << false;
+        QTest::newRow("listen-only tap") << Route::ListenOnlyTap << true;
+        QTest::newRow("global monitor alone") << Route::GlobalMonitorOnly << true;
+    }
+
+    void altTabSequence() {
+        // Alt down, Tab, Tab, Shift+Tab, Alt up: two advances, one go-back, one release,
+        // each exactly once whichever sources saw the keys.
+        QFETCH(Route, route);
+        QFETCH(bool, tabsReachApps);
+        Keyboard k(route);
+        QVERIFY(k.press(Keyboard::flags(kOpt)));
+        QCOMPARE(k.press(Keyboard::key(keys::kTab, kOpt)), tabsReachApps);
+        QCOMPARE(k.press(Keyboard::key(keys::kTab, kOpt)), tabsReachApps);
+        QVERIFY(k.press(Keyboard::flags(kOpt | kShift)));
+        QCOMPARE(k.press(Keyboard::key(keys::kTab, kOpt | kShift)), tabsReachApps);
+        QVERIFY(k.press(Keyboard::flags(0)));
+        QCOMPARE(k.triggers, QStringList({"toggle", "toggle", "previous", "released"}));
+        QCOMPARE(k.hotkeys->isListenOnly(), route == Route::ListenOnlyTap);
+        QCOMPARE(k.hotkeys->isEventTapActive(), route != Route::GlobalMonitorOnly);
+    }
+
+    void graceWindowAfterAltRelease_data() {
+        QTest::addColumn<Route>("route");
+        QTest::addColumn<double>("delay");
+        QTest::addColumn<bool>("counts");
+        QTest::newRow("tap, within 0.4 s") << Route::DefaultTap << 0.3 << true;
+        QTest::newRow("tap, after 0.4 s") << Route::DefaultTap << 0.45 << false;
+        QTest::newRow("global monitor, within") << Route::GlobalMonitorOnly << 0.39 << true;
+        QTest::newRow("global monitor, after") << Route::GlobalMonitorOnly << 0.5 << false;
+    }
+
+    void graceWindowAfterAltRelease() {
+        // A quick Alt tap followed by Tab still switches; a late Tab is an ordinary Tab.
+        QFETCH(Route, route);
+        QFETCH(double, delay);
+        QFETCH(bool, counts);
+        Keyboard k(route);
+        k.press(Keyboard::flags(kOpt));
+        k.press(Keyboard::flags(0));
+        QCOMPARE(k.triggers, QStringList({"released"})); // Alt was held, so it is reported
+        k.fake.advanceClock(delay);
+        const bool reached = k.press(Keyboard::key(keys::kTab));
+        QCOMPARE(k.triggers.contains("toggle"), counts);
+        if (route == Route::DefaultTap)
+            QCOMPARE(reached, !counts);
+    }
+
+    void overlayKeysOnlyWhileVisible() {
+        struct Case {
+            std::uint16_t code;
+            const char* trigger; // nullptr: a selection move
+            int selectionAfter;
+        };
+        const Case cases[] = {{keys::kEscape, "dismiss", 0}, {keys::kReturn, "select", 0},
+                              {keys::kW, "close", 0},        {keys::kDelete, "close", 0},
+                              {keys::kLeftArrow, nullptr, 3}, {keys::kRightArrow, nullptr, 1}};
+        for (const auto& c : cases) {
+            Keyboard k;
+            // Hidden: the keys belong to the application in front.
+            QVERIFY(k.press(Keyboard::key(c.code)));
+            QVERIFY(k.triggers.isEmpty());
+            QCOMPARE(k.manager->selectedIndex(), 0);
+            // Visible: taken, with or without Alt held.
+            k.overlayVisible = true;
+            QVERIFY(!k.press(Keyboard::key(c.code)));
+            QCOMPARE(k.triggers, c.trigger ? QStringList{c.trigger} : QStringList{});
+            QCOMPARE(k.manager->selectedIndex(), c.selectionAfter);
+        }
+        // Other keys pass even while visible.
+        Keyboard k;
+        k.overlayVisible = true;
+        QVERIFY(k.press(Keyboard::key(0 /* A */)));
+        QVERIFY(k.triggers.isEmpty());
+    }
+
+    void releaseIsReportedWhileVisible() {
+        // Shift alone while the overlay shows (opened from the menu) counts as a release.
+        Keyboard k;
+        k.overlayVisible = true;
+        k.press(Keyboard::flags(kShift));
+        QCOMPARE(k.triggers, QStringList({"released"}));
+        k.triggers.clear();
+        k.overlayVisible = false;
+        k.press(Keyboard::flags(kShift));
+        QVERIFY(k.triggers.isEmpty()); // hidden and Alt not held: nothing
+    }
+
+    void localMonitorInKaleidrasOwnWindows() {
+        Keyboard k(Route::LocalMonitorOnly);
+        k.fake.setTextInputFocused(true);
+        // Typing in a text field is never taken; Escape only leaves the field.
+        QVERIFY(k.press(Keyboard::key(keys::kW)));
+        QVERIFY(k.press(Keyboard::key(keys::kTab)));
+        QVERIFY(!k.press(Keyboard::key(keys::kEscape)));
+        QVERIFY(!k.fake.isTextInputFocused());
+        QVERIFY(k.triggers.isEmpty());
+        QCOMPARE(k.manager->selectedIndex(), 0);
+
+        // Without a focused field the keys drive the switcher, overlay or not.
+        QVERIFY(!k.press(Keyboard::key(keys::kTab)));
+        QCOMPARE(k.manager->selectedIndex(), 1);
+        QVERIFY(!k.press(Keyboard::key(keys::kTab, kShift)));
+        QVERIFY(!k.press(Keyboard::key(keys::kLeftArrow)));
+        QCOMPARE(k.manager->selectedIndex(), 3);
+        QVERIFY(!k.press(Keyboard::key(keys::kRightArrow)));
+        QCOMPARE(k.manager->selectedIndex(), 0);
+        QCOMPARE(k.fake.hapticCount(), 4);
+        QVERIFY(!k.press(Keyboard::key(keys::kTab, kOpt))); // the tap's business
+        QVERIFY(!k.press(Keyboard::key(keys::kReturn)));
+        QVERIFY(!k.press(Keyboard::key(keys::kEscape)));
+        QVERIFY(!k.press(Keyboard::key(keys::kDelete)));
+        QVERIFY(k.press(Keyboard::key(0)));
+        QCOMPARE(k.triggers, QStringList({"select", "dismiss", "close"}));
+    }
+
+    void onePressOneCallback_data() {
+        QTest::addColumn<Route>("route");
+        QTest::addColumn<bool>("kaleidraFrontmost");
+        QTest::addColumn<QStringList>("expected");
+        QTest::addColumn<int>("selection");
+        const QStringList all{"toggle", "close", "dismiss"};
+        QTest::newRow("default tap, other app in front") << Route::DefaultTap << false << all << 2;
+        QTest::newRow("listen-only tap + global monitor")
+            << Route::ListenOnlyTap << false << all << 2;
+        QTest::newRow("listen-only tap + local monitor") << Route::ListenOnlyTap << true << all << 2;
+        // The global monitor alone knows only Tab and W/Delete, and moves no selection.
+        QTest::newRow("global monitor alone")
+            << Route::GlobalMonitorOnly << false << QStringList{"toggle", "close"} << 1;
+        // The local monitor leaves Alt+Tab to the others.
+        QTest::newRow("local monitor alone")
+            << Route::LocalMonitorOnly << true << QStringList{"close", "dismiss"} << 2;
+    }
+
+    void onePressOneCallback() {
+        // However many sources see a press, it triggers or moves the selection once.
+        QFETCH(Route, route);
+        QFETCH(bool, kaleidraFrontmost);
+        QFETCH(QStringList, expected);
+        QFETCH(int, selection);
+        Keyboard k(route);
+        k.kaleidraFrontmost = kaleidraFrontmost;
+        k.press(Keyboard::flags(kOpt));
+        k.press(Keyboard::key(keys::kTab, kOpt));
+        k.manager->setSelectedIndex(1); // what the shell does on the first advance
+        k.overlayVisible = true;
+        k.press(Keyboard::key(keys::kW, kOpt));
+        k.press(Keyboard::key(keys::kEscape, kOpt));
+        k.press(Keyboard::key(keys::kRightArrow, kOpt));
+        QCOMPARE(k.triggers, expected);
+        QCOMPARE(k.manager->selectedIndex(), selection);
+
+        // Key repeat sends new events: each one counts.
+        k.triggers.clear();
+        for (int i = 0; i < 5; ++i)
+            k.press(Keyboard::key(keys::kW, kOpt));
+        QCOMPARE(k.triggers.count("close"), 5);
+    }
+
+    void callbacksArePostedNotRunInline() {
+        Keyboard k;
+        KeyEvent tab = Keyboard::key(keys::kTab, kOpt);
+        tab.timestamp = 42;
+        QCOMPARE(k.fake.sendToTap(tab), TapDecision::Consume);
+        QVERIFY(k.triggers.isEmpty());
+        k.fake.drain();
+        QCOMPARE(k.triggers, QStringList({"toggle"}));
+    }
+
+    void disabledTapIsReEnabled() {
+        Keyboard k;
+        k.fake.setTapsEnabled(false);
+        QCOMPARE(k.fake.activeTapCount(), 0);
+        KeyEvent note{KeyEventType::TapDisabledByTimeout, 0, 0, 0};
+        QCOMPARE(k.fake.sendToTap(note), TapDecision::Pass);
+        QCOMPARE(k.fake.activeTapCount(), 1);
+        k.fake.setTapsEnabled(false);
+        note.type = KeyEventType::TapDisabledByUserInput;
+        QCOMPARE(k.fake.sendToTap(note), TapDecision::Pass);
+        QCOMPARE(k.fake.activeTapCount(), 1);
+    }
+
+    void stopListeningRemovesEverything() {
+        Keyboard k;
+        QCOMPARE(k.fake.activeTapCount(), 1);
+        QCOMPARE(k.fake.monitorCount(), 2);
+        k.hotkeys->startListening(); // again: replaced, not doubled
+        QCOMPARE(k.fake.activeTapCount(), 1);
+        QCOMPARE(k.fake.monitorCount(), 2);
+        k.hotkeys->stopListening();
+        k.fake.drain();
+        QCOMPARE(k.fake.activeTapCount(), 0);
+        QCOMPARE(k.fake.monitorCount(), 0);
+        QVERIFY(!k.hotkeys->isEventTapActive());
+    }
+
+    void permissionTimerRunsUntilTrustedWithATap() {
+        CoreFixture core;
+        core.start();
+        core.fake.setTrusted(false);
+        core.fake.setListenAccess(false);
+        for (auto location : {TapLocation::Session, TapLocation::AnnotatedSession})
+            for (auto option : {TapOption::Default, TapOption::ListenOnly})
+                core.fake.setTapAllowed(location, option, false);
+        HotkeyManager hotkeys(core.platform, *core.manager);
+        hotkeys.startAutoCheckingAccessibility();
+        core.fake.drain();
+        // Not trusted: the prompts were shown.
+        QVERIFY(core.fake.accessibilityLog().contains("prompt"));
+        QVERIFY(core.fake.accessibilityLog().contains("request listen access"));
+        QVERIFY(!hotkeys.isAccessibilityGranted());
+        QVERIFY(!hotkeys.isInputMonitoringGranted());
+        QVERIFY(!hotkeys.isEventTapActive());
+        QVERIFY(hotkeys.isPermissionTimerRunning());
+        QCOMPARE(core.fake.monitorCount(), 2); // the monitors work meanwhile
+
+        core.fake.advanceClock(1.0);
+        core.fake.drain();
+        QVERIFY(hotkeys.isPermissionTimerRunning());
+
+        // The user grants access: within a second the tap is up and the timer stops.
+        core.fake.setTrusted(true);
+        core.fake.setListenAccess(true);
+        core.fake.setTapAllowed(TapLocation::Session, TapOption::Default, true);
+        core.fake.advanceClock(1.0);
+        core.fake.drain();
+        QVERIFY(hotkeys.isAccessibilityGranted());
+        QVERIFY(hotkeys.isInputMonitoringGranted());
+        QVERIFY(hotkeys.isEventTapActive());
+        QVERIFY(!hotkeys.isPermissionTimerRunning());
+        QCOMPARE(core.fake.activeTapCount(), 1);
+        core.fake.advanceClock(5.0);
+        core.fake.drain();
+        QCOMPARE(core.fake.activeTapCount(), 1);
+    }
+
+    void permissionStateAndSettingsPane() {
+        CoreFixture core;
+        core.start();
+        HotkeyManager hotkeys(core.platform, *core.manager);
+        core.fake.drain();
+        QVERIFY(hotkeys.isAccessibilityGranted());
+        QVERIFY(hotkeys.isInputMonitoringGranted());
+        QVERIFY(!hotkeys.isEventTapActive()); // not listening yet
+        QCOMPARE(hotkeys.runningBundlePath(), core.fake.currentApplicationPath());
+        hotkeys.openAccessibilityPreferences();
+        QCOMPARE(core.fake.workspaceLog(),
+                 QStringList({"url x-apple.systempreferences:com.apple.preference.security?"
+                              "Privacy_Accessibility"}));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestHotkeyManager)
+#include "tst_hotkeymanager.moc"
