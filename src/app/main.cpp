@@ -4,7 +4,6 @@
 
 #include <QGuiApplication>
 #include <QTimer>
-
 #include <cstdio>
 
 using namespace kaleidra;
@@ -42,8 +41,7 @@ int main(int argc, char** argv) {
     QObject::connect(&manager, &WindowManager::windowsChanged, &app, [&] {
         std::printf("Windows, most recent first:\n");
         for (const auto& item : manager.windows())
-            std::printf("  %-10s %s\n", qPrintable(item.appName()),
-                        qPrintable(item.windowTitle()));
+            std::printf("  %-10s %s\n", qPrintable(item.appName()), qPrintable(item.windowTitle()));
         std::fflush(stdout);
     });
     if (app.arguments().contains(QStringLiteral("--once")))

@@ -31,7 +31,8 @@ HotkeyManager::~HotkeyManager() {
 }
 
 HotkeyManager& HotkeyManager::shared() {
-    static auto* instance = new HotkeyManager(platform::Platform::current(), WindowManager::shared());
+    static auto* instance =
+        new HotkeyManager(platform::Platform::current(), WindowManager::shared());
     return *instance;
 }
 
@@ -142,9 +143,8 @@ TapDecision HotkeyManager::handleTapEvent(const KeyEvent& event) {
     if (event.type == KeyEventType::KeyDown) {
         const bool visible = overlayVisible();
         // Tab comes before the visibility test: Alt+Tab is what opens the overlay.
-        if (event.keyCode == keys::kTab &&
-            (hasOption(event.flags) || isOptionHeld_ ||
-             elapsedSinceOptionPress() < kOptionGraceSeconds)) {
+        if (event.keyCode == keys::kTab && (hasOption(event.flags) || isOptionHeld_ ||
+                                            elapsedSinceOptionPress() < kOptionGraceSeconds)) {
             isOptionHeld_ = true;
             post(hasShift(event.flags) ? Trigger::Previous : Trigger::Toggle, event);
             return taken;
@@ -290,12 +290,24 @@ void HotkeyManager::post(Trigger trigger, const KeyEvent& event) {
             return;
         std::function<void()>* callback = nullptr;
         switch (trigger) {
-        case Trigger::Toggle: callback = &self->onToggleRequested; break;
-        case Trigger::Previous: callback = &self->onPreviousRequested; break;
-        case Trigger::Released: callback = &self->onOptionReleased; break;
-        case Trigger::Select: callback = &self->onSelectRequested; break;
-        case Trigger::Dismiss: callback = &self->onDismissRequested; break;
-        case Trigger::Close: callback = &self->onCloseRequested; break;
+        case Trigger::Toggle:
+            callback = &self->onToggleRequested;
+            break;
+        case Trigger::Previous:
+            callback = &self->onPreviousRequested;
+            break;
+        case Trigger::Released:
+            callback = &self->onOptionReleased;
+            break;
+        case Trigger::Select:
+            callback = &self->onSelectRequested;
+            break;
+        case Trigger::Dismiss:
+            callback = &self->onDismissRequested;
+            break;
+        case Trigger::Close:
+            callback = &self->onCloseRequested;
+            break;
         }
         if (callback && *callback)
             (*callback)();

@@ -6,7 +6,6 @@
 #include <QPointer>
 #include <QString>
 #include <QtQmlIntegration/qqmlintegration.h>
-
 #include <array>
 #include <functional>
 #include <optional>
@@ -29,8 +28,8 @@ class HotkeyManager : public QObject {
     QML_ELEMENT
     QML_SINGLETON
     Q_PROPERTY(bool isAccessibilityGranted READ isAccessibilityGranted NOTIFY permissionsChanged)
-    Q_PROPERTY(bool isInputMonitoringGranted READ isInputMonitoringGranted NOTIFY
-                   permissionsChanged)
+    Q_PROPERTY(
+        bool isInputMonitoringGranted READ isInputMonitoringGranted NOTIFY permissionsChanged)
     Q_PROPERTY(bool isEventTapActive READ isEventTapActive NOTIFY permissionsChanged)
     Q_PROPERTY(QString runningBundlePath READ runningBundlePath NOTIFY permissionsChanged)
 

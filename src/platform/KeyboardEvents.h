@@ -30,9 +30,9 @@ enum class KeyEventType : std::uint32_t {
 /// One keyboard event, or a tap-disabled notification.
 struct KeyEvent {
     KeyEventType type = KeyEventType::KeyDown;
-    std::uint64_t flags = 0;        ///< modifier bits (keys::kOptionFlag, keys::kShiftFlag)
-    std::uint16_t keyCode = 0;      ///< virtual key code (keys::kTab, …)
-    std::uint32_t timestamp = 0;    ///< the server's time of the event, for activation requests
+    std::uint64_t flags = 0;     ///< modifier bits (keys::kOptionFlag, keys::kShiftFlag)
+    std::uint16_t keyCode = 0;   ///< virtual key code (keys::kTab, …)
+    std::uint32_t timestamp = 0; ///< the server's time of the event, for activation requests
 };
 
 enum class TapLocation { Session, AnnotatedSession };

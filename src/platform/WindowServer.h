@@ -3,7 +3,6 @@
 #include <QImage>
 #include <QRectF>
 #include <QString>
-
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -24,7 +23,7 @@ struct WindowBounds {
 /// value of the wrong type into a missing one at their edge, and the core decides
 /// what an entry without it means.
 struct WindowListEntry {
-    std::optional<std::int64_t> layer;   ///< stacking layer; 0 for ordinary windows
+    std::optional<std::int64_t> layer;    ///< stacking layer; 0 for ordinary windows
     std::optional<std::int32_t> ownerPID; ///< process that owns the window
     std::optional<QString> ownerName;     ///< owning application's name
     std::optional<double> alpha;          ///< window opacity, 0 … 1

@@ -3,7 +3,6 @@
 #include <QImage>
 #include <QString>
 #include <QUrl>
-
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -57,8 +56,8 @@ public:
     virtual std::optional<QImage> iconForFile(const QString& path) = 0;
 
     /// Calls the handler on the main thread whenever another application becomes active.
-    virtual ObserverId observeApplicationActivated(
-        std::function<void(const RunningApplication&)> handler) = 0;
+    virtual ObserverId
+    observeApplicationActivated(std::function<void(const RunningApplication&)> handler) = 0;
     /// Stops an observation; the handler is not called again.
     virtual void removeObserver(ObserverId observer) = 0;
 };

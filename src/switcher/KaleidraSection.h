@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QString>
-
 #include <array>
 #include <optional>
 
@@ -11,7 +10,8 @@ namespace kaleidra {
 enum class KaleidraSection { switcher, styles, windows, settings };
 
 inline constexpr std::array kAllKaleidraSections{KaleidraSection::switcher, KaleidraSection::styles,
-                                                 KaleidraSection::windows, KaleidraSection::settings};
+                                                 KaleidraSection::windows,
+                                                 KaleidraSection::settings};
 
 /// The section's title, also its identity.
 QString rawValue(KaleidraSection section);

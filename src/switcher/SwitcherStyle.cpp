@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <tuple>
+#include <utility>
 
 namespace kaleidra {
 
@@ -18,7 +20,8 @@ struct StyleInfo {
 constexpr StyleInfo kStyles[] = {
     {"Vortex 3D", "tornado", "Crazy 3D cosmic vortex with spiral roll and dynamic velocity"},
     {"Orbit Flow", "arc", "Expansive 3D elliptical arc with dynamic floor reflection"},
-    {"Cylinder Spin", "circle.hexagongrid", "Revolving 3D drum cylinder with continuous orbital spin"},
+    {"Cylinder Spin", "circle.hexagongrid",
+     "Revolving 3D drum cylinder with continuous orbital spin"},
     {"Sphere 360", "circle", "360\u00b0 celestial sphere orbit with inward card tilt"},
     {"Aero Cascade", "square.stack.3d.forward.dottedline",
      "Extreme Aero cascade with deep 45\u00b0 perspective yaw"},
@@ -130,25 +133,19 @@ CardTransform curvedTheater(int relativeIndex, double r, double a) {
 }
 
 CardTransform matrixHUD(int relativeIndex) {
+    // Grid cell of the nearest eight cards, by relative index -4 … +4 (0 is the selection).
+    static constexpr std::pair<int, int> kCells[] = {{1, 1}, {0, 1},   {-1, 1}, {-1, 0}, {0, 0},
+                                                     {1, 0}, {-1, -1}, {0, -1}, {1, -1}};
     int col = 0;
     int row = 0;
-    switch (relativeIndex) {
-    case 1: col = 1; row = 0; break;
-    case -1: col = -1; row = 0; break;
-    case 2: col = -1; row = -1; break;
-    case 3: col = 0; row = -1; break;
-    case 4: col = 1; row = -1; break;
-    case -2: col = -1; row = 1; break;
-    case -3: col = 0; row = 1; break;
-    case -4: col = 1; row = 1; break;
-    default:
-        if (relativeIndex >= 5) {
-            col = 1 + ((relativeIndex - 2) % 2);
-            row = -2;
-        } else {
-            col = -(1 + ((std::abs(relativeIndex) - 2) % 2));
-            row = 2;
-        }
+    if (std::abs(relativeIndex) <= 4) {
+        std::tie(col, row) = kCells[relativeIndex + 4];
+    } else if (relativeIndex >= 5) {
+        col = 1 + ((relativeIndex - 2) % 2);
+        row = -2;
+    } else {
+        col = -(1 + ((std::abs(relativeIndex) - 2) % 2));
+        row = 2;
     }
     const int C = std::abs(col);
     const int W = std::abs(row);
@@ -165,7 +162,7 @@ CardTransform matrixHUD(int relativeIndex) {
 }
 
 CardTransform linearStream(double r, double a) {
-    return {r * 260, 0, 0, 0, 0, 0, 0.9, std::max(a * (-0.16) + 1, 0.38), 100 - a,
+    return {r * 260,         0, 0, 0, 0, 0, 0.9, std::max(a * (-0.16) + 1, 0.38), 100 - a,
             std::min(a, 3.5)};
 }
 

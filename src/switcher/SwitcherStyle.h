@@ -3,7 +3,6 @@
 #include "switcher/CardTransform.h"
 
 #include <QString>
-
 #include <array>
 #include <optional>
 
@@ -26,10 +25,10 @@ enum class SwitcherStyle {
 };
 
 inline constexpr std::array kAllSwitcherStyles{
-    SwitcherStyle::vortex3D,     SwitcherStyle::orbitFlow,     SwitcherStyle::cylinderSpin,
-    SwitcherStyle::sphere360,    SwitcherStyle::aeroCascade,   SwitcherStyle::curvedTheater,
-    SwitcherStyle::matrixHUD,    SwitcherStyle::linearStream,  SwitcherStyle::quantumHelix,
-    SwitcherStyle::deckFan,      SwitcherStyle::warpTunnel,    SwitcherStyle::gravityWell};
+    SwitcherStyle::vortex3D,  SwitcherStyle::orbitFlow,    SwitcherStyle::cylinderSpin,
+    SwitcherStyle::sphere360, SwitcherStyle::aeroCascade,  SwitcherStyle::curvedTheater,
+    SwitcherStyle::matrixHUD, SwitcherStyle::linearStream, SwitcherStyle::quantumHelix,
+    SwitcherStyle::deckFan,   SwitcherStyle::warpTunnel,   SwitcherStyle::gravityWell};
 
 /// The display name, which is also the stored text and the identity.
 QString rawValue(SwitcherStyle style);

@@ -29,17 +29,15 @@ class SwitcherViewModel : public QObject {
     QML_SINGLETON
     Q_PROPERTY(QString currentStyle READ currentStyleText WRITE setCurrentStyleText NOTIFY
                    currentStyleChanged)
-    Q_PROPERTY(QString selectedSection READ selectedSectionText WRITE setSelectedSectionText
-                   NOTIFY selectedSectionChanged)
+    Q_PROPERTY(QString selectedSection READ selectedSectionText WRITE setSelectedSectionText NOTIFY
+                   selectedSectionChanged)
     Q_PROPERTY(QString searchText READ searchText WRITE setSearchText NOTIFY searchTextChanged)
-    Q_PROPERTY(QString neonTheme READ neonThemeText WRITE setNeonThemeText NOTIFY
-                   neonThemeChanged)
-    Q_PROPERTY(QString soundEffect READ soundEffectText WRITE setSoundEffectText NOTIFY
-                   soundEffectChanged)
-    Q_PROPERTY(QString defaultStyle READ defaultStyle WRITE setDefaultStyle NOTIFY
-                   defaultStyleChanged)
-    Q_PROPERTY(QString shortcutKey READ shortcutKey WRITE setShortcutKey NOTIFY
-                   shortcutKeyChanged)
+    Q_PROPERTY(QString neonTheme READ neonThemeText WRITE setNeonThemeText NOTIFY neonThemeChanged)
+    Q_PROPERTY(
+        QString soundEffect READ soundEffectText WRITE setSoundEffectText NOTIFY soundEffectChanged)
+    Q_PROPERTY(
+        QString defaultStyle READ defaultStyle WRITE setDefaultStyle NOTIFY defaultStyleChanged)
+    Q_PROPERTY(QString shortcutKey READ shortcutKey WRITE setShortcutKey NOTIFY shortcutKeyChanged)
     Q_PROPERTY(double cosmicAngle READ cosmicAngle CONSTANT)
     Q_PROPERTY(QColor primaryColor READ primaryColor NOTIFY neonThemeChanged)
     Q_PROPERTY(QColor secondaryColor READ secondaryColor NOTIFY neonThemeChanged)

@@ -7,9 +7,7 @@ namespace kaleidra {
 
 namespace {
 
-double finiteOrZero(const std::optional<double>& v) {
-    return v && std::isfinite(*v) ? *v : 0.0;
-}
+double finiteOrZero(const std::optional<double>& v) { return v && std::isfinite(*v) ? *v : 0.0; }
 
 QRectF boundsOf(const platform::WindowListEntry& e) {
     if (!e.bounds)
@@ -164,7 +162,8 @@ std::vector<WindowItem> WindowEnumerator::placeholderItems() {
         return WindowItem(std::move(f));
     };
     return {
-        item(101, 1001, QStringLiteral("Safari"), QStringLiteral("kaleidra/kaleidra: 3D window switcher"),
+        item(101, 1001, QStringLiteral("Safari"),
+             QStringLiteral("kaleidra/kaleidra: 3D window switcher"),
              QStringLiteral("https://github.com/kaleidra/kaleidra"), {0, 0, 1280, 800},
              safariIcon()),
         item(102, 1002, QStringLiteral("Xcode"), QStringLiteral("Kaleidra — SwitcherOverlayView"),

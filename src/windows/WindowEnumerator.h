@@ -4,7 +4,6 @@
 #include "windows/WindowItem.h"
 
 #include <QStringList>
-
 #include <mutex>
 #include <optional>
 #include <unordered_map>
@@ -55,7 +54,8 @@ public:
 
 private:
     struct Thumbnail {
-        std::int32_t pid; ///< the owner it was taken of: a reused window number is not the same window
+        std::int32_t
+            pid; ///< the owner it was taken of: a reused window number is not the same window
         QImage image;
     };
 

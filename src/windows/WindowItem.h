@@ -4,7 +4,6 @@
 #include <QMetaType>
 #include <QRectF>
 #include <QString>
-
 #include <cstdint>
 #include <optional>
 

@@ -66,20 +66,19 @@ void WindowManager::refreshWindows(bool forceScreenshots) {
     QPointer<WindowManager> self(this);
     platform::Dispatcher* dispatcher = platform_.dispatcher;
     const bool publishedEmpty = publishedEmpty_.load();
-    dispatcher->background(
-        platform::QualityOfService::UserInteractive,
-        [weak, self, dispatcher, forceScreenshots, publishedEmpty]() mutable {
-            auto enumerator = weak.lock();
-            if (!enumerator)
-                return;
-            auto result = enumerator->enumerate(forceScreenshots);
-            if (result.items.empty() && publishedEmpty)
-                result.items = enumerator->placeholderItems();
-            dispatcher->async([self, result = std::move(result)]() mutable {
-                if (self)
-                    self->apply(std::move(result));
-            });
-        });
+    dispatcher->background(platform::QualityOfService::UserInteractive,
+                           [weak, self, dispatcher, forceScreenshots, publishedEmpty]() mutable {
+                               auto enumerator = weak.lock();
+                               if (!enumerator)
+                                   return;
+                               auto result = enumerator->enumerate(forceScreenshots);
+                               if (result.items.empty() && publishedEmpty)
+                                   result.items = enumerator->placeholderItems();
+                               dispatcher->async([self, result = std::move(result)]() mutable {
+                                   if (self)
+                                       self->apply(std::move(result));
+                               });
+                           });
 }
 
 void WindowManager::endScan() {

@@ -1,5 +1,4 @@
 #include "CoreFixture.h"
-
 #include "input/HotkeyManager.h"
 
 #include <QtTest>
@@ -34,8 +33,8 @@ struct Keyboard : CoreFixture {
             fake.setTapAllowed(TapLocation::AnnotatedSession, TapOption::ListenOnly, false);
         }
         kaleidraFrontmost = route == Route::LocalMonitorOnly;
-        hotkeys = std::make_unique<HotkeyManager>(platform, *manager,
-                                                  [this] { return overlayVisible; });
+        hotkeys =
+            std::make_unique<HotkeyManager>(platform, *manager, [this] { return overlayVisible; });
         hotkeys->onToggleRequested = [this] { triggers << "toggle"; };
         hotkeys->onPreviousRequested = [this] { triggers << "previous"; };
         hotkeys->onOptionReleased = [this] { triggers << "released"; };
@@ -138,8 +137,8 @@ private slots:
             const char* trigger; // nullptr: a selection move
             int selectionAfter;
         };
-        const Case cases[] = {{keys::kEscape, "dismiss", 0}, {keys::kReturn, "select", 0},
-                              {keys::kW, "close", 0},        {keys::kDelete, "close", 0},
+        const Case cases[] = {{keys::kEscape, "dismiss", 0},  {keys::kReturn, "select", 0},
+                              {keys::kW, "close", 0},         {keys::kDelete, "close", 0},
                               {keys::kLeftArrow, nullptr, 3}, {keys::kRightArrow, nullptr, 1}};
         for (const auto& c : cases) {
             Keyboard k;
@@ -209,7 +208,8 @@ private slots:
         QTest::newRow("default tap, other app in front") << Route::DefaultTap << false << all << 2;
         QTest::newRow("listen-only tap + global monitor")
             << Route::ListenOnlyTap << false << all << 2;
-        QTest::newRow("listen-only tap + local monitor") << Route::ListenOnlyTap << true << all << 2;
+        QTest::newRow("listen-only tap + local monitor")
+            << Route::ListenOnlyTap << true << all << 2;
         // The global monitor alone knows only Tab and W/Delete, and moves no selection.
         QTest::newRow("global monitor alone")
             << Route::GlobalMonitorOnly << false << QStringList{"toggle", "close"} << 1;

@@ -1,7 +1,6 @@
 #include "switcher/SwitcherStyle.h"
 
 #include <QtTest>
-
 #include <cmath>
 
 using namespace kaleidra;
@@ -77,7 +76,8 @@ private slots:
         row("sphere360 2 of 9", S::sphere360, 2, 9,
             {512.1, 2.0838, -37.1858, -76, 6, 0, 0.86, 0.72, 84, 1.6});
         row("aeroCascade -2", S::aeroCascade, -2, 5, {-270, 68, -50, -42, 5, -2, 0.84, 0.7, 48, 2});
-        row("curvedTheater 2", S::curvedTheater, 2, 5, {560, 0, -90, -27, 0, 0, 0.87, 0.76, 90, 1.6});
+        row("curvedTheater 2", S::curvedTheater, 2, 5,
+            {560, 0, -90, -27, 0, 0, 0.87, 0.76, 90, 1.6});
         row("matrixHUD 3", S::matrixHUD, 3, 5, {0, 220, -35, 0, 10, 0, 0.88, 0.78, 80, 0.8});
         row("quantumHelix 1", S::quantumHelix, 1, 5,
             {114.9912, 85.6909, -26.798, -15.7563, 6.2722, 4, 0.91, 0.86, 187.6262, 0.9});
@@ -135,8 +135,7 @@ private slots:
              std::sin(6.283185307179586 / 14) * 5, 0, 0.92, 0.86, 92, 0.9});
         row("sphere360 20 uses 20 slots", S::sphere360, 1, 20,
             {std::sin(6.283185307179586 / 20) * 520, std::cos(6.283185307179586 / 20) * 12,
-             (std::cos(6.283185307179586 / 20) - 1) * 45, -18 * 0.95, 6, 0, 0.93, 0.86, 92,
-             0.8});
+             (std::cos(6.283185307179586 / 20) - 1) * 45, -18 * 0.95, 6, 0, 0.93, 0.86, 92, 0.8});
     }
 
     void records() {
@@ -152,10 +151,8 @@ private slots:
             for (int total : {0, 1, 5, 20})
                 for (int rel = -6; rel <= 6; ++rel) {
                     const auto r = fields(transform(style, rel, total));
-                    const auto where = QStringLiteral("%1 rel %2 of %3")
-                                           .arg(rawValue(style))
-                                           .arg(rel)
-                                           .arg(total);
+                    const auto where =
+                        QStringLiteral("%1 rel %2 of %3").arg(rawValue(style)).arg(rel).arg(total);
                     for (double v : r)
                         QVERIFY2(std::isfinite(v), qPrintable(where));
                     QVERIFY2(r[7] >= 0 && r[7] <= 1, qPrintable(where));

@@ -38,15 +38,19 @@ private slots:
         QTest::addColumn<QVariant>("storedSound");
         QTest::addColumn<QString>("theme");
         QTest::addColumn<QString>("sound");
-        QTest::newRow("exact raw values") << QVariant("Solar Gold") << QVariant("Pop (Subtle)")
-                                          << "Solar Gold" << "Pop (Subtle)";
-        QTest::newRow("other exact values") << QVariant("Cosmic Pulse (Animated)")
-                                            << QVariant("System Haptic Click")
-                                            << "Cosmic Pulse (Animated)" << "System Haptic Click";
-        QTest::newRow("other case") << QVariant("solar gold") << QVariant("pop (subtle)")
-                                    << "Cosmic Pulse (Animated)" << "Tink (Apple Crisp)";
-        QTest::newRow("display names") << QVariant("Cosmic Pulse 🌈") << QVariant("System Click")
-                                       << "Cosmic Pulse (Animated)" << "Tink (Apple Crisp)";
+        QTest::newRow("exact raw values")
+            << QVariant("Solar Gold") << QVariant("Pop (Subtle)") << "Solar Gold"
+            << "Pop (Subtle)";
+        QTest::newRow("other exact values")
+            << QVariant("Cosmic Pulse (Animated)") << QVariant("System Haptic Click")
+            << "Cosmic Pulse (Animated)"
+            << "System Haptic Click";
+        QTest::newRow("other case")
+            << QVariant("solar gold") << QVariant("pop (subtle)") << "Cosmic Pulse (Animated)"
+            << "Tink (Apple Crisp)";
+        QTest::newRow("display names")
+            << QVariant("Cosmic Pulse 🌈") << QVariant("System Click") << "Cosmic Pulse (Animated)"
+            << "Tink (Apple Crisp)";
         QTest::newRow("empty") << QVariant("") << QVariant("") << "Cosmic Pulse (Animated)"
                                << "Tink (Apple Crisp)";
         QTest::newRow("not text") << QVariant(3) << QVariant(true) << "Cosmic Pulse (Animated)"
@@ -103,7 +107,8 @@ private slots:
         QCOMPARE(gradientColors(NeonColorTheme::crazyPulse).size(), 4);
         QCOMPARE(cosmicPulseRingColors().size(), 5);
         // Emerald's second gradient colour is not its secondary colour.
-        QCOMPARE(gradientColors(NeonColorTheme::matrixGreen).at(1), QColor::fromRgbF(0, 0.75f, 0.3f));
+        QCOMPARE(gradientColors(NeonColorTheme::matrixGreen).at(1),
+                 QColor::fromRgbF(0, 0.75f, 0.3f));
         QCOMPARE(secondaryColor(NeonColorTheme::matrixGreen), QColor::fromRgbF(0, 0.85f, 0.3f));
         QCOMPARE(primaryColor(NeonColorTheme::neonCyan), primaryColor(NeonColorTheme::crazyPulse));
         QCOMPARE(neonColorThemeFromRawValue(QStringLiteral("Cosmic Pulse 🌈")), std::nullopt);
@@ -127,10 +132,10 @@ private slots:
         QTest::addColumn<QStringList>("played");
         const int tink = int(SwitcherSoundEffect::tink);
         const int pop = int(SwitcherSoundEffect::pop);
-        QTest::newRow("tink restarts") << tink << QStringList()
-                                       << QStringList{"play tink", "stop tink", "play tink"};
-        QTest::newRow("pop restarts") << pop << QStringList()
-                                      << QStringList{"play pop", "stop pop", "play pop"};
+        QTest::newRow("tink restarts")
+            << tink << QStringList() << QStringList{"play tink", "stop tink", "play tink"};
+        QTest::newRow("pop restarts")
+            << pop << QStringList() << QStringList{"play pop", "stop pop", "play pop"};
         QTest::newRow("tink missing: system 1104")
             << tink << QStringList{"tink"} << QStringList{"system 1104", "system 1104"};
         QTest::newRow("pop missing: system 1105")

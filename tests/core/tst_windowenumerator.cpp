@@ -1,10 +1,8 @@
 #include "CoreFixture.h"
-
 #include "platform/ThumbnailSize.h"
 #include "windows/WindowEnumerator.h"
 
 #include <QtTest>
-
 #include <cmath>
 #include <limits>
 #include <thread>
@@ -43,10 +41,18 @@ struct Desktop {
     WindowEnumerator enumerator{fake.platform()};
 
     Desktop() {
-        fake.addApplication({kEditorPid, QStringLiteral("Editor"), {}, {},
-                             ActivationPolicy::Regular, solid(Qt::red)});
-        fake.addApplication({kTrayPid, QStringLiteral("Tray"), {}, {},
-                             ActivationPolicy::Accessory, solid(Qt::green)});
+        fake.addApplication({kEditorPid,
+                             QStringLiteral("Editor"),
+                             {},
+                             {},
+                             ActivationPolicy::Regular,
+                             solid(Qt::red)});
+        fake.addApplication({kTrayPid,
+                             QStringLiteral("Tray"),
+                             {},
+                             {},
+                             ActivationPolicy::Accessory,
+                             solid(Qt::green)});
     }
 
     void window(std::uint32_t number, std::int32_t pid = kEditorPid) {
@@ -97,13 +103,21 @@ private slots:
             {"NaN alpha is no alpha", [](auto& e) { e.alpha = nan; }, true},
             // Size: both sides at least 100 points.
             {"99 wide", [](auto& e) { e.bounds->width = 99; }, false},
-            {"100 x 100", [](auto& e) { e.bounds = WindowBounds{0, 0, 100, 100}; }, true},
+            {"100 x 100",
+             [](auto& e) {
+                 e.bounds = WindowBounds{0, 0, 100, 100};
+             },
+             true},
             {"no bounds", [](auto& e) { e.bounds.reset(); }, false},
             {"bounds without height", [](auto& e) { e.bounds->height.reset(); }, false},
             {"negative height", [](auto& e) { e.bounds->height = -600; }, false},
             {"NaN width", [](auto& e) { e.bounds->width = nan; }, false},
             {"infinite width", [](auto& e) { e.bounds->width = inf; }, false},
-            {"huge window", [](auto& e) { e.bounds = WindowBounds{0, 0, 1e9, 1e9}; }, true},
+            {"huge window",
+             [](auto& e) {
+                 e.bounds = WindowBounds{0, 0, 1e9, 1e9};
+             },
+             true},
             {"missing origin counts as 0", [](auto& e) { e.bounds->x.reset(); }, true},
         };
         for (const auto& c : cases) {
@@ -129,12 +143,12 @@ private slots:
         };
         const Case cases[] = {
             {"title as given", [](auto&) {}, QStringLiteral("notes.txt"), 42},
-            {"blank title shows the app name",
-             [](auto& e) { e.name = QStringLiteral("  \n\t "); }, QStringLiteral("Editor"), 42},
+            {"blank title shows the app name", [](auto& e) { e.name = QStringLiteral("  \n\t "); },
+             QStringLiteral("Editor"), 42},
             {"missing title shows the app name", [](auto& e) { e.name.reset(); },
              QStringLiteral("Editor"), 42},
-            {"missing number is 0", [](auto& e) { e.number.reset(); },
-             QStringLiteral("notes.txt"), 0},
+            {"missing number is 0", [](auto& e) { e.number.reset(); }, QStringLiteral("notes.txt"),
+             0},
             {"long title is cut", [&](auto& e) { e.name = longTitle; }, longTitle.left(1024), 42},
             {"cut never splits a surrogate pair", [&](auto& e) { e.name = emoji; },
              emoji.left(1023), 42},
@@ -223,7 +237,8 @@ private slots:
         QCOMPARE(d.enumerator.cachedIconCount(), 1u);
 
         // No icon: nothing cached, asked again next time.
-        d.fake.addApplication({600, QStringLiteral("Plain"), {}, {}, ActivationPolicy::Regular, {}});
+        d.fake.addApplication(
+            {600, QStringLiteral("Plain"), {}, {}, ActivationPolicy::Regular, {}});
         d.window(3, 600);
         QVERIFY(!d.enumerator.enumerate(false).items[0].icon());
         d.fake.setIcon(600, solid(Qt::black));
@@ -261,7 +276,8 @@ private slots:
         // Window 9 closes and another process's new window gets number 9 before any
         // refresh saw the gap; its capture fails.
         d.fake.removeWindow(9);
-        d.fake.addApplication({700, QStringLiteral("Other"), {}, {}, ActivationPolicy::Regular, {}});
+        d.fake.addApplication(
+            {700, QStringLiteral("Other"), {}, {}, ActivationPolicy::Regular, {}});
         FakeWindow w;
         w.number = 9;
         w.pid = 700;
@@ -278,8 +294,8 @@ private slots:
         Desktop d;
         const auto items = d.enumerator.placeholderItems();
         QCOMPARE(items.size(), 7u);
-        const QStringList apps{"Safari", "Xcode", "Figma", "Terminal", "Finder", "Google Chrome",
-                               "Slack"};
+        const QStringList apps{"Safari", "Xcode",         "Figma", "Terminal",
+                               "Finder", "Google Chrome", "Slack"};
         for (std::size_t i = 0; i < items.size(); ++i) {
             QCOMPARE(items[i].windowID(), 101u + i);
             QCOMPARE(items[i].ownerPID(), 1001 + static_cast<int>(i));
@@ -325,8 +341,8 @@ private slots:
         QTest::addColumn<QSizeF>("window");
         QTest::addColumn<double>("dpr");
         QTest::addColumn<QSize>("pixels");
-        QTest::newRow("full HD window shrinks to the largest card") << QSizeF(1920, 1080) << 1.0
-                                                                    << QSize(696, 392);
+        QTest::newRow("full HD window shrinks to the largest card")
+            << QSizeF(1920, 1080) << 1.0 << QSize(696, 392);
         QTest::newRow("tall window bound by height") << QSizeF(500, 2000) << 1.0 << QSize(114, 456);
         QTest::newRow("small window keeps its size") << QSizeF(400, 300) << 1.0 << QSize(400, 300);
         QTest::newRow("two pixels a point") << QSizeF(400, 300) << 2.0 << QSize(800, 600);

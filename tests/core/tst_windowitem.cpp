@@ -38,7 +38,8 @@ private slots:
         QCOMPARE(window(4711, 8123).id(), QStringLiteral("4711-8123"));
         // Identity is the id alone: other fields do not take part.
         QCOMPARE(window(4711, 8123, QStringLiteral("a")), window(4711, 8123, QStringLiteral("b")));
-        QCOMPARE(qHash(window(1, 2, QStringLiteral("a"))), qHash(window(1, 2, QStringLiteral("b"))));
+        QCOMPARE(qHash(window(1, 2, QStringLiteral("a"))),
+                 qHash(window(1, 2, QStringLiteral("b"))));
         QVERIFY(!(window(4711, 8123) == window(4712, 8123)));
     }
 

@@ -27,14 +27,14 @@ private slots:
         QTest::addColumn<QVariant>("stored");
         QTest::addColumn<int>("mode");
         QTest::newRow("nothing stored") << QVariant() << int(BrowserTabMode::recentTabs);
-        QTest::newRow("exact raw value") << QVariant(QStringLiteral("All Open Tabs"))
-                                         << int(BrowserTabMode::allTabs);
+        QTest::newRow("exact raw value")
+            << QVariant(QStringLiteral("All Open Tabs")) << int(BrowserTabMode::allTabs);
         QTest::newRow("off") << QVariant(QStringLiteral("Off (App Windows Only)"))
                              << int(BrowserTabMode::disabled);
-        QTest::newRow("short form falls back") << QVariant(QStringLiteral("Recent Tabs"))
-                                               << int(BrowserTabMode::recentTabs);
-        QTest::newRow("other case falls back") << QVariant(QStringLiteral("all open tabs"))
-                                               << int(BrowserTabMode::recentTabs);
+        QTest::newRow("short form falls back")
+            << QVariant(QStringLiteral("Recent Tabs")) << int(BrowserTabMode::recentTabs);
+        QTest::newRow("other case falls back")
+            << QVariant(QStringLiteral("all open tabs")) << int(BrowserTabMode::recentTabs);
         QTest::newRow("not text") << QVariant(true) << int(BrowserTabMode::recentTabs);
     }
 
@@ -105,7 +105,8 @@ private slots:
         QCOMPARE(core.titles(), QStringList({"b2", "c", "a", "b"}));
 
         // Accessory applications and unknown processes change nothing.
-        core.fake.addApplication({99, QStringLiteral("Tray"), {}, {}, ActivationPolicy::Accessory, {}});
+        core.fake.addApplication(
+            {99, QStringLiteral("Tray"), {}, {}, ActivationPolicy::Accessory, {}});
         manager.setSelectedIndex(3);
         core.fake.postApplicationActivated(99);
         core.fake.postApplicationActivated(12345);

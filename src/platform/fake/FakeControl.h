@@ -12,7 +12,6 @@
 #include <QRectF>
 #include <QString>
 #include <QStringList>
-
 #include <cstdint>
 #include <functional>
 #include <optional>

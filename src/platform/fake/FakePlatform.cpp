@@ -5,15 +5,12 @@
 #include <QCoreApplication>
 #include <QPainter>
 #include <QVariant>
-
 #include <algorithm>
 
 namespace kaleidra::platform::fake {
 
 namespace {
-QString elementText(const UIElement& e) {
-    return QStringLiteral("%1:%2").arg(e.pid).arg(e.handle);
-}
+QString elementText(const UIElement& e) { return QStringLiteral("%1:%2").arg(e.pid).arg(e.handle); }
 } // namespace
 
 class FakePlatform::FakeSound final : public Sound {
@@ -416,8 +413,8 @@ std::optional<QImage> FakePlatform::iconForFile(const QString& path) {
     return icon;
 }
 
-ObserverId FakePlatform::observeApplicationActivated(
-    std::function<void(const RunningApplication&)> handler) {
+ObserverId
+FakePlatform::observeApplicationActivated(std::function<void(const RunningApplication&)> handler) {
     std::lock_guard lock(mutex_);
     const ObserverId id = nextId_++;
     activationObservers_[id] = std::move(handler);
@@ -436,8 +433,8 @@ void FakePlatform::postApplicationActivated(std::int32_t pid) {
         std::lock_guard lock(mutex_);
         frontmost_ = pid;
         auto found = appLocked(pid);
-        app = found ? describe(*found) : RunningApplication{pid, ActivationPolicy::Regular, {}, {},
-                                                            {}, {}};
+        app = found ? describe(*found)
+                    : RunningApplication{pid, ActivationPolicy::Regular, {}, {}, {}, {}};
         for (const auto& [id, h] : activationObservers_)
             handlers.push_back(h);
     }
@@ -551,9 +548,8 @@ void FakePlatform::setMain(const UIElement& window, bool main) {
 
 void FakePlatform::setFrontmost(const UIElement& application, bool frontmost) {
     std::lock_guard lock(mutex_);
-    accessibilityLog_ << QStringLiteral("frontmost %1 %2")
-                             .arg(elementText(application))
-                             .arg(frontmost);
+    accessibilityLog_
+        << QStringLiteral("frontmost %1 %2").arg(elementText(application)).arg(frontmost);
 }
 
 bool FakePlatform::raise(const UIElement& window) {
@@ -709,8 +705,8 @@ void FakePlatform::setTapsEnabled(bool enabled) {
 
 int FakePlatform::activeTapCount() const {
     std::lock_guard lock(mutex_);
-    return static_cast<int>(std::count_if(taps_.begin(), taps_.end(),
-                                          [](const auto& t) { return t.second.enabled; }));
+    return static_cast<int>(
+        std::count_if(taps_.begin(), taps_.end(), [](const auto& t) { return t.second.enabled; }));
 }
 
 int FakePlatform::monitorCount() const {

@@ -4,7 +4,6 @@
 #include "platform/fake/FakeControl.h"
 
 #include <QThreadPool>
-
 #include <deque>
 #include <map>
 #include <mutex>
@@ -143,8 +142,8 @@ public:
                          std::function<void(bool)> completion) override;
     bool openUrl(const QUrl& url) override;
     std::optional<QImage> iconForFile(const QString& path) override;
-    ObserverId observeApplicationActivated(
-        std::function<void(const RunningApplication&)> handler) override;
+    ObserverId
+    observeApplicationActivated(std::function<void(const RunningApplication&)> handler) override;
     void removeObserver(ObserverId observer) override;
 
     // UserDefaults

@@ -2,7 +2,6 @@
 
 #include <QCoreApplication>
 #include <QTimer>
-
 #include <algorithm>
 #include <cmath>
 
@@ -16,14 +15,13 @@ QtDispatcher::QtDispatcher() {
 QtDispatcher::~QtDispatcher() { waitForBackgroundWork(); }
 
 void QtDispatcher::async(Task task) {
-    QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(task),
-                              Qt::QueuedConnection);
+    QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(task), Qt::QueuedConnection);
 }
 
 void QtDispatcher::asyncAfter(double seconds, Task task) {
-    const int ms = std::isfinite(seconds) ? static_cast<int>(std::lround(
-                                                std::clamp(seconds, 0.0, 86400.0) * 1000.0))
-                                          : 0;
+    const int ms = std::isfinite(seconds)
+                       ? static_cast<int>(std::lround(std::clamp(seconds, 0.0, 86400.0) * 1000.0))
+                       : 0;
     // Hop to the main thread first so that the timer belongs to it.
     async([ms, task = std::move(task)]() mutable {
         QTimer::singleShot(ms, QCoreApplication::instance(), std::move(task));
