@@ -34,10 +34,13 @@ private:
 };
 
 FakePlatform::FakePlatform(Threading threading) : threading_(threading) {
-    pool_.setMaxThreadCount(4);
+    if (threading_ == Threading::Real) {
+        realMain_ = std::make_unique<MainQueue>();
+        pool_ = std::make_unique<WorkerPool>(4);
+    }
 }
 
-FakePlatform::~FakePlatform() { pool_.waitForDone(); }
+FakePlatform::~FakePlatform() { waitForBackground(); }
 
 Platform FakePlatform::platform() {
     Platform p;
@@ -98,12 +101,14 @@ void FakePlatform::drain() {
     qFatal("FakePlatform::drain: work keeps queueing more work");
 }
 
-void FakePlatform::waitForBackground() { pool_.waitForDone(); }
+void FakePlatform::waitForBackground() {
+    if (pool_)
+        pool_->waitForDone();
+}
 
 void FakePlatform::async(Task task) {
-    if (threading_ == Threading::Real) {
-        QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(task),
-                                  Qt::QueuedConnection);
+    if (realMain_) {
+        realMain_->post(std::move(task));
         return;
     }
     std::lock_guard lock(mutex_);
@@ -115,9 +120,9 @@ void FakePlatform::asyncAfter(double seconds, Task task) {
     delayed_.push_back({now_ + std::max(0.0, seconds), delayedOrder_++, std::move(task)});
 }
 
-void FakePlatform::background(QualityOfService, Task task) {
-    if (threading_ == Threading::Real) {
-        pool_.start(std::move(task));
+void FakePlatform::background(QualityOfService qos, Task task) {
+    if (pool_) {
+        pool_->start(qos, std::move(task));
         return;
     }
     std::lock_guard lock(mutex_);

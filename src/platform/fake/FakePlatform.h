@@ -2,6 +2,8 @@
 
 #include "platform/Platform.h"
 #include "platform/fake/FakeControl.h"
+#include "platform/qt/MainQueue.h"
+#include "platform/qt/WorkerPool.h"
 
 #include <QThreadPool>
 #include <deque>
@@ -232,7 +234,8 @@ private:
     std::deque<Task> backgroundQueue_;
     std::vector<Delayed> delayed_;
     std::uint64_t delayedOrder_ = 0;
-    QThreadPool pool_;
+    std::unique_ptr<MainQueue> realMain_; // Threading::Real
+    std::unique_ptr<WorkerPool> pool_;
 };
 
 } // namespace kaleidra::platform::fake

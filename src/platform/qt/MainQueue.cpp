@@ -1,0 +1,26 @@
+#include "platform/qt/MainQueue.h"
+
+namespace kaleidra::platform {
+
+void MainQueue::post(Dispatcher::Task task) {
+    {
+        std::lock_guard lock(mutex_);
+        tasks_.push_back(std::move(task));
+    }
+    // One queued call per task keeps the order and lets other events interleave.
+    QMetaObject::invokeMethod(this, &MainQueue::runOne, Qt::QueuedConnection);
+}
+
+void MainQueue::runOne() {
+    Dispatcher::Task task;
+    {
+        std::lock_guard lock(mutex_);
+        if (tasks_.empty())
+            return;
+        task = std::move(tasks_.front());
+        tasks_.pop_front();
+    }
+    task();
+}
+
+} // namespace kaleidra::platform
