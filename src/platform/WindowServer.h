@@ -48,6 +48,10 @@ public:
     /// Captures one window (without shadow or framing) as an image no larger than
     /// maxThumbnailPixelSize() allows, keeping its aspect ratio; nullopt on failure.
     virtual std::optional<QImage> captureWindow(std::uint32_t number, const QRectF& bounds) = 0;
+
+    /// Whether a window's content changed since its last capture; nullopt when the server
+    /// cannot tell.
+    virtual std::optional<bool> contentChangedSinceCapture(std::uint32_t number) = 0;
 };
 
 } // namespace kaleidra::platform

@@ -106,7 +106,9 @@ std::optional<QImage> WindowEnumerator::thumbnail(std::uint32_t number, std::int
         else
             screenshotCache_.erase(it); // another process's window under a reused number
     }
-    if (cached && !force)
+    // A cached picture serves until the window server says the content changed.
+    if (cached && !force &&
+        platform_.windowServer->contentChangedSinceCapture(number) != std::optional(true))
         return cached;
     auto image = platform_.windowServer->captureWindow(number, bounds);
     if (!image || image->isNull())

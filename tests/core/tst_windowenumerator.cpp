@@ -213,6 +213,24 @@ private slots:
         }
     }
 
+    void changedContentIsCapturedAgain() {
+        Desktop d;
+        d.window(1);
+        d.window(2);
+        d.enumerator.enumerate(false);
+        d.fake.clearCaptures();
+        d.fake.setWindowColor(2, Qt::magenta);
+        d.fake.markContentChanged(2);
+        const auto result = d.enumerator.enumerate(false);
+        QCOMPARE(d.fake.captures(), std::vector<std::uint32_t>{2});
+        QCOMPARE(result.items[0].windowID(), 2u); // the window added last is in front
+        QCOMPARE(result.items[0].screenshot()->pixelColor(0, 0), QColor(Qt::magenta));
+        // A failed capture of a changed window keeps the old picture.
+        d.fake.markContentChanged(1);
+        d.fake.setCaptureFails(1, true);
+        QVERIFY(d.enumerator.enumerate(false).items[1].screenshot().has_value());
+    }
+
     void failedCaptureIsRetriedUntilItSucceeds() {
         Desktop d;
         d.window(7);

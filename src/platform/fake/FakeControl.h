@@ -73,6 +73,8 @@ public:
     virtual void setWindowListHook(std::function<void()> hook) = 0;
 
     // Captures.
+    /// The window's content changes: its next refresh captures it again.
+    virtual void markContentChanged(std::uint32_t number) = 0;
     virtual void setCaptureFails(bool fails) = 0;
     virtual void setCaptureFails(std::uint32_t number, bool fails) = 0;
     /// Window numbers captured so far, in order.

@@ -301,6 +301,7 @@ std::optional<QImage> FakePlatform::captureWindow(std::uint32_t number, const QR
     {
         std::lock_guard lock(mutex_);
         captures_.push_back(number);
+        changed_.erase(number);
         if (captureFailsAll_ || captureFails_.count(number))
             return std::nullopt;
         auto it = std::find_if(windows_.begin(), windows_.end(),
@@ -317,6 +318,16 @@ std::optional<QImage> FakePlatform::captureWindow(std::uint32_t number, const QR
     image.fill(color);
     image.setText(QStringLiteral("window"), QString::number(number));
     return image;
+}
+
+void FakePlatform::markContentChanged(std::uint32_t number) {
+    std::lock_guard lock(mutex_);
+    changed_.insert(number);
+}
+
+std::optional<bool> FakePlatform::contentChangedSinceCapture(std::uint32_t number) {
+    std::lock_guard lock(mutex_);
+    return changed_.count(number) > 0;
 }
 
 void FakePlatform::setCaptureFails(bool fails) {

@@ -70,6 +70,7 @@ public:
     void setRawWindowList(std::optional<std::vector<WindowListEntry>> entries) override;
     void clearRawWindowList() override;
     void setWindowListHook(std::function<void()> hook) override;
+    void markContentChanged(std::uint32_t number) override;
     void setCaptureFails(bool fails) override;
     void setCaptureFails(std::uint32_t number, bool fails) override;
     std::vector<std::uint32_t> captures() const override;
@@ -102,6 +103,7 @@ public:
     // WindowServer
     std::optional<std::vector<WindowListEntry>> copyWindowList(WindowListOption option) override;
     std::optional<QImage> captureWindow(std::uint32_t number, const QRectF& bounds) override;
+    std::optional<bool> contentChangedSinceCapture(std::uint32_t number) override;
 
     // Accessibility
     bool isProcessTrusted() override;
@@ -207,6 +209,7 @@ private:
     bool captureFailsAll_ = false;
     std::set<std::uint32_t> captureFails_;
     std::vector<std::uint32_t> captures_;
+    std::set<std::uint32_t> changed_;
     double now_ = 1000.0;
     std::uint64_t nextId_ = 1;
     std::map<ObserverId, std::function<void(const RunningApplication&)>> activationObservers_;

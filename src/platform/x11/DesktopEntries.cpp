@@ -1,0 +1,143 @@
+#include "platform/x11/DesktopEntries.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTextStream>
+
+namespace kaleidra::platform::x11 {
+
+std::optional<DesktopEntry> DesktopEntries::parse(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text) || file.size() > 1 << 20)
+        return std::nullopt;
+    const QString lang = QLocale().name();            // e.g. de_DE
+    const QString shortLang = lang.section('_', 0, 0); // de
+    DesktopEntry entry;
+    entry.id = QFileInfo(path).completeBaseName();
+    entry.path = path;
+    QString localized;
+    bool inMain = false;
+    bool isApplication = false;
+    bool hidden = false;
+    QTextStream in(&file);
+    while (!in.atEnd()) {
+        const QString line = in.readLine().trimmed();
+        if (line.startsWith('[')) {
+            inMain = line == QLatin1String("[Desktop Entry]");
+            continue;
+        }
+        if (!inMain || line.startsWith('#'))
+            continue;
+        const int eq = line.indexOf('=');
+        if (eq <= 0)
+            continue;
+        const QString key = line.left(eq).trimmed();
+        const QString value = line.mid(eq + 1).trimmed();
+        if (key == QLatin1String("Type"))
+            isApplication = value == QLatin1String("Application");
+        else if (key == QLatin1String("Name"))
+            entry.name = value;
+        else if (key == QStringLiteral("Name[%1]").arg(lang) ||
+                 (localized.isEmpty() && key == QStringLiteral("Name[%1]").arg(shortLang)))
+            localized = value;
+        else if (key == QLatin1String("Icon"))
+            entry.icon = value;
+        else if (key == QLatin1String("Exec"))
+            entry.exec = QString(value).remove(QRegularExpression(QStringLiteral("%[a-zA-Z]")))
+                             .trimmed();
+        else if (key == QLatin1String("StartupWMClass"))
+            entry.startupWMClass = value;
+        else if (key == QLatin1String("Hidden") || key == QLatin1String("NoDisplay"))
+            hidden = hidden || value == QLatin1String("true");
+    }
+    if (!isApplication || entry.name.isEmpty())
+        return std::nullopt;
+    if (!localized.isEmpty())
+        entry.name = localized;
+    Q_UNUSED(hidden) // hidden entries still name their windows' application
+    return entry;
+}
+
+void DesktopEntries::load() {
+    std::call_once(loaded_, [this] {
+        QStringList seen;
+        for (const QString& dir :
+             QStandardPaths::standardLocations(QStandardPaths::ApplicationsLocation)) {
+            const auto files = QDir(dir).entryInfoList({QStringLiteral("*.desktop")}, QDir::Files);
+            for (const QFileInfo& info : files) {
+                if (seen.contains(info.fileName()))
+                    continue; // the user's own entry shadows the system's
+                seen << info.fileName();
+                if (auto entry = parse(info.absoluteFilePath()))
+                    entries_.push_back(std::move(*entry));
+            }
+        }
+    });
+}
+
+std::optional<DesktopEntry> DesktopEntries::forWindowClass(const QString& wmClass,
+                                                           const QString& instance) {
+    load();
+    if (wmClass.isEmpty() && instance.isEmpty())
+        return std::nullopt;
+    auto matches = [](const QString& a, const QString& b) {
+        return !a.isEmpty() && a.compare(b, Qt::CaseInsensitive) == 0;
+    };
+    for (const auto& e : entries_)
+        if (matches(e.startupWMClass, wmClass) || matches(e.startupWMClass, instance))
+            return e;
+    for (const auto& e : entries_)
+        if (matches(e.id, wmClass) || matches(e.id, instance) ||
+            matches(e.id.section('.', -1), wmClass))
+            return e;
+    for (const auto& e : entries_) {
+        const QString program = QFileInfo(e.exec.section(' ', 0, 0)).fileName();
+        if (matches(program, instance) || matches(program, wmClass))
+            return e;
+    }
+    return std::nullopt;
+}
+
+std::optional<DesktopEntry> DesktopEntries::forPath(const QString& path) {
+    load();
+    for (const auto& e : entries_)
+        if (e.path == path)
+            return e;
+    return parse(path);
+}
+
+std::optional<QImage> DesktopEntries::loadIcon(const QString& nameOrPath, int maxSide) {
+    if (nameOrPath.isEmpty())
+        return std::nullopt;
+    QStringList candidates;
+    if (QFileInfo(nameOrPath).isAbsolute()) {
+        candidates << nameOrPath;
+    } else {
+        const QStringList dataDirs =
+            QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation);
+        for (const QString& data : dataDirs) {
+            for (const char* size : {"256x256", "128x128", "96x96", "64x64", "48x48", "32x32"})
+                candidates << QStringLiteral("%1/icons/hicolor/%2/apps/%3.png")
+                                  .arg(data, QLatin1String(size), nameOrPath);
+            candidates << QStringLiteral("%1/pixmaps/%2.png").arg(data, nameOrPath)
+                       << QStringLiteral("%1/pixmaps/%2.xpm").arg(data, nameOrPath);
+        }
+    }
+    for (const QString& file : candidates) {
+        if (!QFileInfo::exists(file))
+            continue;
+        QImage image(file);
+        if (image.isNull())
+            continue;
+        if (image.width() > maxSide || image.height() > maxSide)
+            image = image.scaled(maxSide, maxSide, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    }
+    return std::nullopt;
+}
+
+} // namespace kaleidra::platform::x11

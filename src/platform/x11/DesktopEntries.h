@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QImage>
+#include <QString>
+#include <QStringList>
+
+#include <mutex>
+#include <optional>
+#include <vector>
+
+namespace kaleidra::platform::x11 {
+
+/// An application's desktop entry (freedesktop Desktop Entry Specification).
+struct DesktopEntry {
+    QString id;   ///< file name without ".desktop"
+    QString path; ///< where the file is
+    QString name; ///< Name, localized where the file says so
+    QString icon; ///< Icon: a theme name or an absolute path
+    QString exec; ///< Exec, field codes removed
+    QString startupWMClass;
+};
+
+/// The installed applications' desktop entries, read once on first use from the XDG data
+/// folders; safe from any thread.
+class DesktopEntries {
+public:
+    /// The entry of the application whose windows carry this WM_CLASS (class or instance),
+    /// by StartupWMClass first, then by file name, then by executable name.
+    std::optional<DesktopEntry> forWindowClass(const QString& wmClass, const QString& instance);
+    /// The entry whose file is at this path.
+    std::optional<DesktopEntry> forPath(const QString& path);
+
+    /// An icon by theme name or path, at most maxSide pixels a side, from the hicolor theme
+    /// or the pixmaps folder; nullopt when none is found. Safe off the GUI thread.
+    static std::optional<QImage> loadIcon(const QString& nameOrPath, int maxSide);
+
+    /// Parses one desktop file; nullopt when it is no application entry.
+    static std::optional<DesktopEntry> parse(const QString& path);
+
+private:
+    void load();
+
+    std::once_flag loaded_;
+    std::vector<DesktopEntry> entries_;
+};
+
+} // namespace kaleidra::platform::x11

@@ -1,0 +1,110 @@
+#include "platform/x11/X11Applications.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+
+#include <unistd.h>
+
+namespace kaleidra::platform::x11 {
+
+QString processName(std::int32_t pid) {
+    QFile comm(QStringLiteral("/proc/%1/comm").arg(pid));
+    if (pid <= 0 || !comm.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(comm.read(256)).trimmed();
+}
+
+QString processExecutable(std::int32_t pid) {
+    if (pid <= 0)
+        return {};
+    return QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).symLinkTarget();
+}
+
+X11Applications::X11Applications(const X11Connection& x) : x_(x) {}
+
+std::optional<std::vector<ClientInfo>> X11Applications::clientsFrontToBack() {
+    auto stack = x_.clientsBottomToTop();
+    if (!stack)
+        return std::nullopt;
+    std::reverse(stack->begin(), stack->end());
+    return readClients(x_, *stack);
+}
+
+QString X11Applications::ownerName(std::optional<std::int32_t> pid, const QString& wmClass,
+                                   const QString& wmInstance) {
+    if (pid && *pid == static_cast<std::int32_t>(::getpid()))
+        return QStringLiteral("Kaleidra"); // our own overlay and Studio
+    if (auto entry = entries_.forWindowClass(wmClass, wmInstance))
+        return entry->name;
+    if (!wmClass.isEmpty())
+        return wmClass;
+    if (pid)
+        return processName(*pid);
+    return {};
+}
+
+std::optional<QImage> X11Applications::iconFor(std::int32_t pid, xcb_window_t window,
+                                               const std::optional<DesktopEntry>& entry) {
+    if (auto it = icons_.find(pid); it != icons_.end())
+        return it->second;
+    auto icon = readNetWmIcon(x_, window, kMaxIconSide);
+    if (!icon && entry)
+        icon = DesktopEntries::loadIcon(entry->icon, kMaxIconSide);
+    icons_[pid] = icon;
+    return icon;
+}
+
+std::map<std::int32_t, X11Applications::App> X11Applications::snapshot() {
+    std::lock_guard lock(mutex_);
+    const auto now = std::chrono::steady_clock::now();
+    if (now - snapshotTime_ < std::chrono::milliseconds(250))
+        return apps_;
+    std::map<std::int32_t, App> apps;
+    if (auto clients = clientsFrontToBack()) {
+        for (const auto& client : *clients) {
+            if (!client.pid)
+                continue;
+            auto [it, fresh] = apps.try_emplace(*client.pid);
+            App& app = it->second;
+            const bool regular = isRegularWindow(x_, client);
+            if (fresh) {
+                app.frontWindow = client.window;
+                app.app.pid = *client.pid;
+                app.app.activationPolicy = ActivationPolicy::Accessory;
+                const auto entry = entries_.forWindowClass(client.wmClass, client.wmInstance);
+                app.app.localizedName = ownerName(client.pid, client.wmClass, client.wmInstance);
+                if (entry) {
+                    app.app.bundleIdentifier = entry->id;
+                    app.app.bundlePath = entry->path;
+                } else if (const QString exe = processExecutable(*client.pid); !exe.isEmpty()) {
+                    app.app.bundlePath = exe;
+                }
+                app.app.icon = iconFor(*client.pid, client.window, entry);
+            }
+            if (regular)
+                app.app.activationPolicy = ActivationPolicy::Regular;
+        }
+        // Forget the icons of processes that are gone; a new process may reuse the pid.
+        std::erase_if(icons_, [&](const auto& kv) { return !apps.count(kv.first); });
+    }
+    apps_ = apps;
+    snapshotTime_ = now;
+    return apps;
+}
+
+std::vector<RunningApplication> X11Applications::applications() {
+    std::vector<RunningApplication> list;
+    for (auto& [pid, app] : snapshot())
+        list.push_back(app.app);
+    return list;
+}
+
+std::optional<RunningApplication> X11Applications::application(std::int32_t pid) {
+    auto apps = snapshot();
+    if (auto it = apps.find(pid); it != apps.end())
+        return it->second.app;
+    return std::nullopt;
+}
+
+} // namespace kaleidra::platform::x11

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "platform/Workspace.h"
+#include "platform/x11/DesktopEntries.h"
+#include "platform/x11/X11Clients.h"
+#include "platform/x11/X11Connection.h"
+
+#include <chrono>
+#include <map>
+#include <mutex>
+
+namespace kaleidra::platform::x11 {
+
+/// The running applications as X11 shows them: the processes that own managed windows,
+/// named and iconed through their desktop entries. Shared by the window server, the
+/// workspace and the accessibility services; safe from any thread.
+class X11Applications {
+public:
+    /// Icons larger than this are scaled down: no card draws an icon bigger.
+    static constexpr int kMaxIconSide = 128;
+
+    explicit X11Applications(const X11Connection& x);
+
+    /// The managed clients, front-most first; nullopt without a window manager.
+    std::optional<std::vector<ClientInfo>> clientsFrontToBack();
+    /// Every application with a managed window, front-most first.
+    std::vector<RunningApplication> applications();
+    std::optional<RunningApplication> application(std::int32_t pid);
+    /// The name the window list shows for a window of this process and class.
+    QString ownerName(std::optional<std::int32_t> pid, const QString& wmClass,
+                      const QString& wmInstance);
+    DesktopEntries& desktopEntries() { return entries_; }
+
+private:
+    struct App {
+        RunningApplication app;
+        xcb_window_t frontWindow = XCB_WINDOW_NONE;
+    };
+    /// Rebuilds the snapshot when it is older than a moment; one list read serves a refresh.
+    std::map<std::int32_t, App> snapshot();
+    std::optional<QImage> iconFor(std::int32_t pid, xcb_window_t window,
+                                  const std::optional<DesktopEntry>& entry);
+
+    const X11Connection& x_;
+    DesktopEntries entries_;
+    std::mutex mutex_;
+    std::chrono::steady_clock::time_point snapshotTime_{};
+    std::map<std::int32_t, App> apps_;
+    std::map<std::int32_t, std::optional<QImage>> icons_;
+};
+
+/// The command name of a process (/proc/PID/comm); empty when unknown.
+QString processName(std::int32_t pid);
+/// The executable of a process (/proc/PID/exe); empty when unknown.
+QString processExecutable(std::int32_t pid);
+
+} // namespace kaleidra::platform::x11

@@ -1,0 +1,218 @@
+#include "platform/x11/X11Clients.h"
+
+#include <xcb/res.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+
+namespace kaleidra::platform::x11 {
+
+namespace {
+struct FreeDeleter {
+    void operator()(void* p) const { std::free(p); }
+};
+template <typename T> using Reply = std::unique_ptr<T, FreeDeleter>;
+
+std::vector<xcb_atom_t> atomsOf(const std::optional<Property>& p) {
+    if (!p || p->type != XCB_ATOM_ATOM)
+        return {};
+    return p->values32();
+}
+
+std::optional<std::uint32_t> cardinalOf(const std::optional<Property>& p) {
+    if (!p || p->type != XCB_ATOM_CARDINAL)
+        return std::nullopt;
+    auto v = p->values32();
+    if (v.empty())
+        return std::nullopt;
+    return v.front();
+}
+} // namespace
+
+bool ClientInfo::hasState(xcb_atom_t state) const {
+    return std::find(states.begin(), states.end(), state) != states.end();
+}
+
+bool ClientInfo::hasType(xcb_atom_t type) const {
+    return std::find(types.begin(), types.end(), type) != types.end();
+}
+
+std::vector<ClientInfo> readClients(const X11Connection& x,
+                                    const std::vector<xcb_window_t>& windows) {
+    xcb_connection_t* c = x.get();
+    struct Cookies {
+        xcb_get_property_cookie_t netName, wmName, wmClass, pid, type, state, opacity, extents,
+            desktop;
+        xcb_get_window_attributes_cookie_t attributes;
+        xcb_get_geometry_cookie_t geometry;
+        xcb_translate_coordinates_cookie_t origin;
+        xcb_res_query_client_ids_cookie_t clientIds;
+    };
+    // Send every request first, then collect: one round trip for the whole list.
+    std::vector<Cookies> cookies;
+    cookies.reserve(windows.size());
+    for (xcb_window_t w : windows) {
+        Cookies k;
+        k.netName = x.requestProperty(w, Atom::_NET_WM_NAME, 16384);
+        k.wmName = x.requestProperty(w, Atom::WM_NAME, 16384);
+        k.wmClass = x.requestProperty(w, Atom::WM_CLASS, 1024);
+        k.pid = x.requestProperty(w, Atom::_NET_WM_PID, 4);
+        k.type = x.requestProperty(w, Atom::_NET_WM_WINDOW_TYPE, 64);
+        k.state = x.requestProperty(w, Atom::_NET_WM_STATE, 128);
+        k.opacity = x.requestProperty(w, Atom::_NET_WM_WINDOW_OPACITY, 4);
+        k.extents = x.requestProperty(w, Atom::_NET_FRAME_EXTENTS, 16);
+        k.desktop = x.requestProperty(w, Atom::_NET_WM_DESKTOP, 4);
+        k.attributes = xcb_get_window_attributes(c, w);
+        k.geometry = xcb_get_geometry(c, w);
+        k.origin = xcb_translate_coordinates(c, w, x.root(), 0, 0);
+        xcb_res_client_id_spec_t spec{w, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
+        k.clientIds = xcb_res_query_client_ids(c, 1, &spec);
+        cookies.push_back(k);
+    }
+
+    std::vector<ClientInfo> clients;
+    clients.reserve(windows.size());
+    for (std::size_t i = 0; i < windows.size(); ++i) {
+        const Cookies& k = cookies[i];
+        ClientInfo info;
+        info.window = windows[i];
+        const auto netName = x.property(k.netName);
+        const auto wmName = x.property(k.wmName);
+        const auto wmClass = x.property(k.wmClass);
+        const auto pid = x.property(k.pid);
+        info.types = atomsOf(x.property(k.type));
+        info.states = atomsOf(x.property(k.state));
+        const auto opacity = cardinalOf(x.property(k.opacity));
+        const auto extents = x.property(k.extents);
+        info.desktop = cardinalOf(x.property(k.desktop));
+        Reply<xcb_get_window_attributes_reply_t> attributes(
+            xcb_get_window_attributes_reply(c, k.attributes, nullptr));
+        Reply<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(c, k.geometry, nullptr));
+        Reply<xcb_translate_coordinates_reply_t> origin(
+            xcb_translate_coordinates_reply(c, k.origin, nullptr));
+        Reply<xcb_res_query_client_ids_reply_t> ids(
+            xcb_res_query_client_ids_reply(c, k.clientIds, nullptr));
+        if (!attributes || !geometry || !origin)
+            continue; // destroyed between the list and these reads
+
+        info.title = X11Connection::decodeTitle(netName, wmName);
+        if (wmClass && wmClass->format == 8) {
+            const QList<QByteArray> parts = wmClass->data.split('\0');
+            info.wmInstance = QString::fromUtf8(parts.value(0));
+            info.wmClass = QString::fromUtf8(parts.value(1));
+        }
+        // The server knows which process opened the connection; _NET_WM_PID is only the
+        // client's own claim, often missing or a sandbox's pid.
+        if (ids) {
+            for (auto it = xcb_res_query_client_ids_ids_iterator(ids.get()); it.rem;
+                 xcb_res_client_id_value_next(&it)) {
+                if ((it.data->spec.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID) &&
+                    xcb_res_client_id_value_value_length(it.data) >= 1) {
+                    info.pid = static_cast<std::int32_t>(*xcb_res_client_id_value_value(it.data));
+                    break;
+                }
+            }
+        }
+        if (!info.pid)
+            if (auto claimed = cardinalOf(pid); claimed && *claimed > 0 && *claimed < 0x400000)
+                info.pid = static_cast<std::int32_t>(*claimed);
+        if (opacity)
+            info.alpha = static_cast<double>(*opacity) / 0xFFFFFFFFu;
+        info.viewable = attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+
+        std::uint32_t left = 0, right = 0, top = 0, bottom = 0;
+        if (extents && extents->type == XCB_ATOM_CARDINAL) {
+            auto e = extents->values32();
+            if (e.size() == 4) {
+                // Sanity bound: a frame wider than a screen is a lie.
+                auto clamp = [](std::uint32_t v) { return std::min<std::uint32_t>(v, 4096); };
+                left = clamp(e[0]);
+                right = clamp(e[1]);
+                top = clamp(e[2]);
+                bottom = clamp(e[3]);
+            }
+        }
+        info.frame = QRect(origin->dst_x - static_cast<int>(left),
+                           origin->dst_y - static_cast<int>(top),
+                           geometry->width + static_cast<int>(left + right),
+                           geometry->height + static_cast<int>(top + bottom));
+        clients.push_back(std::move(info));
+    }
+    return clients;
+}
+
+std::int64_t layerOf(const X11Connection& x, const ClientInfo& client) {
+    if (client.hasType(x.atom(Atom::_NET_WM_WINDOW_TYPE_DESKTOP)))
+        return -2147483623; // below everything, like a desktop
+    if (client.hasType(x.atom(Atom::_NET_WM_WINDOW_TYPE_DOCK)))
+        return 20;
+    if (client.hasType(x.atom(Atom::_NET_WM_WINDOW_TYPE_NOTIFICATION)))
+        return 25;
+    if (client.hasType(x.atom(Atom::_NET_WM_WINDOW_TYPE_SPLASH)) ||
+        client.hasType(x.atom(Atom::_NET_WM_WINDOW_TYPE_MENU)) ||
+        client.hasType(x.atom(Atom::_NET_WM_WINDOW_TYPE_TOOLBAR)) ||
+        client.hasType(x.atom(Atom::_NET_WM_WINDOW_TYPE_UTILITY)))
+        return 3; // floating panels
+    if (client.hasState(x.atom(Atom::_NET_WM_STATE_ABOVE)))
+        return 3;
+    if (client.hasState(x.atom(Atom::_NET_WM_STATE_BELOW)))
+        return -1;
+    // Full-screen windows stay switchable: a video or a presentation is still a window.
+    return 0;
+}
+
+bool isRegularWindow(const X11Connection& x, const ClientInfo& client) {
+    const bool normal = client.types.empty() ||
+                        client.hasType(x.atom(Atom::_NET_WM_WINDOW_TYPE_NORMAL)) ||
+                        client.hasType(x.atom(Atom::_NET_WM_WINDOW_TYPE_DIALOG));
+    return normal && !client.hasState(x.atom(Atom::_NET_WM_STATE_SKIP_TASKBAR));
+}
+
+std::optional<QImage> decodeNetWmIcon(const std::vector<std::uint32_t>& data, int maxSide) {
+    // Pick the smallest image at least maxSide wide, else the largest there is.
+    std::size_t best = data.size();
+    std::uint32_t bestSide = 0;
+    for (std::size_t i = 0; i + 2 <= data.size();) {
+        const std::uint32_t w = data[i];
+        const std::uint32_t h = data[i + 1];
+        if (w == 0 || h == 0 || w > 4096 || h > 4096)
+            break;
+        const std::size_t pixels = std::size_t(w) * h;
+        if (pixels > data.size() - i - 2)
+            break; // truncated or lying about its size
+        const std::uint32_t side = std::max(w, h);
+        const bool better = best == data.size() ||
+                            (bestSide < std::uint32_t(maxSide) ? side > bestSide
+                                                               : side >= std::uint32_t(maxSide) &&
+                                                                     side < bestSide);
+        if (better) {
+            best = i;
+            bestSide = side;
+        }
+        i += 2 + pixels;
+    }
+    if (best == data.size())
+        return std::nullopt;
+    const int w = static_cast<int>(data[best]);
+    const int h = static_cast<int>(data[best + 1]);
+    QImage image(w, h, QImage::Format_ARGB32);
+    for (int y = 0; y < h; ++y) {
+        auto* line = reinterpret_cast<std::uint32_t*>(image.scanLine(y));
+        for (int xx = 0; xx < w; ++xx)
+            line[xx] = data[best + 2 + std::size_t(y) * w + xx];
+    }
+    if (w > maxSide || h > maxSide)
+        image = image.scaled(maxSide, maxSide, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
+std::optional<QImage> readNetWmIcon(const X11Connection& x, xcb_window_t window, int maxSide,
+                                    std::uint32_t maxBytes) {
+    auto p = x.readProperty(window, Atom::_NET_WM_ICON, maxBytes);
+    if (!p || p->format != 32)
+        return std::nullopt;
+    return decodeNetWmIcon(p->values32(), maxSide);
+}
+
+} // namespace kaleidra::platform::x11

@@ -1,0 +1,110 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <xcb/xcb.h>
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace kaleidra::platform::x11 {
+
+/// The atoms the backend speaks, interned once.
+enum class Atom {
+    UTF8_STRING,
+    WM_NAME,
+    WM_CLASS,
+    WM_STATE,
+    WM_PROTOCOLS,
+    WM_DELETE_WINDOW,
+    WM_CHANGE_STATE,
+    _NET_SUPPORTED,
+    _NET_SUPPORTING_WM_CHECK,
+    _NET_CLIENT_LIST,
+    _NET_CLIENT_LIST_STACKING,
+    _NET_ACTIVE_WINDOW,
+    _NET_CURRENT_DESKTOP,
+    _NET_CLOSE_WINDOW,
+    _NET_WM_NAME,
+    _NET_WM_PID,
+    _NET_WM_DESKTOP,
+    _NET_WM_ICON,
+    _NET_WM_WINDOW_OPACITY,
+    _NET_FRAME_EXTENTS,
+    _NET_WM_WINDOW_TYPE,
+    _NET_WM_WINDOW_TYPE_NORMAL,
+    _NET_WM_WINDOW_TYPE_DIALOG,
+    _NET_WM_WINDOW_TYPE_DOCK,
+    _NET_WM_WINDOW_TYPE_DESKTOP,
+    _NET_WM_WINDOW_TYPE_NOTIFICATION,
+    _NET_WM_WINDOW_TYPE_UTILITY,
+    _NET_WM_WINDOW_TYPE_TOOLBAR,
+    _NET_WM_WINDOW_TYPE_MENU,
+    _NET_WM_WINDOW_TYPE_SPLASH,
+    _NET_WM_STATE,
+    _NET_WM_STATE_HIDDEN,
+    _NET_WM_STATE_ABOVE,
+    _NET_WM_STATE_BELOW,
+    _NET_WM_STATE_FULLSCREEN,
+    _NET_WM_STATE_SKIP_TASKBAR,
+    _NET_WM_STATE_STICKY,
+    Count
+};
+
+/// One property as read: its type and its raw items (8, 16 or 32 bits each).
+struct Property {
+    xcb_atom_t type = XCB_ATOM_NONE;
+    std::uint8_t format = 0;
+    QByteArray data;
+
+    std::vector<std::uint32_t> values32() const;
+};
+
+/// The X connection the backend shares with Qt, with its atoms and a few checked helpers.
+/// XCB is thread-safe: every method may be called from any thread.
+class X11Connection {
+public:
+    /// Qt's own connection; nullopt-like (isValid() false) when Qt does not run on xcb.
+    X11Connection();
+    explicit X11Connection(xcb_connection_t* connection);
+
+    bool isValid() const { return connection_ != nullptr; }
+    xcb_connection_t* get() const { return connection_; }
+    xcb_window_t root() const { return root_; }
+    xcb_atom_t atom(Atom a) const { return atoms_[static_cast<std::size_t>(a)]; }
+
+    /// Starts a property read of at most maxBytes; pair with property().
+    xcb_get_property_cookie_t requestProperty(xcb_window_t window, Atom name,
+                                             std::uint32_t maxBytes = 65536) const;
+    xcb_get_property_cookie_t requestProperty(xcb_window_t window, xcb_atom_t name,
+                                              std::uint32_t maxBytes = 65536) const;
+    /// The property's value; nullopt when the window is gone or the property missing.
+    std::optional<Property> property(xcb_get_property_cookie_t cookie) const;
+    /// Both in one round trip.
+    std::optional<Property> readProperty(xcb_window_t window, Atom name,
+                                         std::uint32_t maxBytes = 65536) const;
+
+    /// A window's title: _NET_WM_NAME (UTF-8), else WM_NAME (Latin-1). Invalid UTF-8 is
+    /// replaced, never passed on.
+    static QString decodeTitle(const std::optional<Property>& netName,
+                               const std::optional<Property>& wmName);
+
+    /// The managed client windows, bottom to top; nullopt without a window manager.
+    std::optional<std::vector<xcb_window_t>> clientsBottomToTop() const;
+    /// The window the window manager calls active; XCB_WINDOW_NONE when none.
+    xcb_window_t activeWindow() const;
+    /// The top-level window (the child of root) that holds a client: its frame.
+    std::optional<xcb_window_t> frameOf(xcb_window_t client) const;
+    /// Sends an EWMH client message to the root window.
+    void sendRootMessage(xcb_window_t window, Atom type, std::array<std::uint32_t, 5> data) const;
+
+private:
+    xcb_connection_t* connection_ = nullptr;
+    xcb_window_t root_ = XCB_WINDOW_NONE;
+    std::array<xcb_atom_t, static_cast<std::size_t>(Atom::Count)> atoms_{};
+};
+
+} // namespace kaleidra::platform::x11

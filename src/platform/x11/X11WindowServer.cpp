@@ -1,0 +1,280 @@
+#include "platform/x11/X11WindowServer.h"
+
+#include "platform/ThumbnailSize.h"
+
+#include <xcb/composite.h>
+#include <xcb/damage.h>
+#include <xcb/res.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+namespace kaleidra::platform::x11 {
+
+namespace {
+struct FreeDeleter {
+    void operator()(void* p) const { std::free(p); }
+};
+template <typename T> using Reply = std::unique_ptr<T, FreeDeleter>;
+
+bool checked(xcb_connection_t* c, xcb_void_cookie_t cookie) {
+    xcb_generic_error_t* error = xcb_request_check(c, cookie);
+    std::free(error);
+    return error == nullptr;
+}
+
+xcb_render_fixed_t fixed(double v) { return static_cast<xcb_render_fixed_t>(v * 65536.0); }
+} // namespace
+
+X11WindowServer::X11WindowServer(const X11Connection& x, X11Applications& apps,
+                                 double devicePixelRatio)
+    : x_(x), apps_(apps), devicePixelRatio_(devicePixelRatio) {}
+
+X11WindowServer::~X11WindowServer() {
+    std::lock_guard lock(mutex_);
+    for (auto& [number, kept] : kept_)
+        forget(number, kept);
+    xcb_flush(x_.get());
+}
+
+// ---- the list ---------------------------------------------------------------------------
+
+std::optional<std::vector<WindowListEntry>> X11WindowServer::copyWindowList(
+    WindowListOption option) {
+    auto clients = apps_.clientsFrontToBack();
+    if (!clients)
+        return std::nullopt; // no window manager: no list
+
+    std::optional<std::uint32_t> currentDesktop;
+    if (auto p = x_.readProperty(x_.root(), Atom::_NET_CURRENT_DESKTOP, 4))
+        if (auto v = p->values32(); !v.empty())
+            currentDesktop = v.front();
+
+    std::vector<WindowListEntry> list;
+    std::vector<xcb_window_t> present;
+    list.reserve(clients->size());
+    for (const ClientInfo& c : *clients) {
+        present.push_back(c.window);
+        if (option == WindowListOption::OnScreenOnly) {
+            const bool hidden = c.hasState(x_.atom(Atom::_NET_WM_STATE_HIDDEN));
+            const bool here = !c.desktop || !currentDesktop || *c.desktop == 0xFFFFFFFFu ||
+                              *c.desktop == *currentDesktop ||
+                              c.hasState(x_.atom(Atom::_NET_WM_STATE_STICKY));
+            if (!c.viewable || hidden || !here)
+                continue;
+        }
+        WindowListEntry e;
+        e.layer = layerOf(x_, c);
+        e.ownerPID = c.pid;
+        if (QString owner = apps_.ownerName(c.pid, c.wmClass, c.wmInstance); !owner.isEmpty())
+            e.ownerName = owner;
+        e.alpha = c.alpha;
+        e.number = c.window;
+        e.name = c.title;
+        e.bounds = WindowBounds{double(c.frame.x()), double(c.frame.y()),
+                                double(c.frame.width()), double(c.frame.height())};
+        list.push_back(std::move(e));
+    }
+    forgetVanished(present);
+    return list;
+}
+
+// ---- capture ----------------------------------------------------------------------------
+
+bool X11WindowServer::setUp() {
+    if (setUpDone_)
+        return canCapture_;
+    setUpDone_ = true;
+    xcb_connection_t* c = x_.get();
+    Reply<xcb_composite_query_version_reply_t> composite(xcb_composite_query_version_reply(
+        c, xcb_composite_query_version(c, 0, 4), nullptr));
+    Reply<xcb_render_query_version_reply_t> render(
+        xcb_render_query_version_reply(c, xcb_render_query_version(c, 0, 11), nullptr));
+    Reply<xcb_damage_query_version_reply_t> damage(
+        xcb_damage_query_version_reply(c, xcb_damage_query_version(c, 1, 1), nullptr));
+    if (!composite || !render)
+        return false;
+    if (damage)
+        damageEventBase_ = xcb_get_extension_data(c, &xcb_damage_id)->first_event;
+
+    // Every top-level window keeps its content off screen; the server still draws the
+    // screen itself, so nothing changes for the user without a compositing manager.
+    xcb_composite_redirect_subwindows(c, x_.root(), XCB_COMPOSITE_REDIRECT_AUTOMATIC);
+
+    Reply<xcb_render_query_pict_formats_reply_t> formats(
+        xcb_render_query_pict_formats_reply(c, xcb_render_query_pict_formats(c), nullptr));
+    if (!formats)
+        return false;
+    for (auto f = xcb_render_query_pict_formats_formats_iterator(formats.get()); f.rem;
+         xcb_render_pictforminfo_next(&f)) {
+        const auto& d = f.data->direct;
+        if (f.data->type == XCB_RENDER_PICT_TYPE_DIRECT && f.data->depth == 32 &&
+            d.alpha_mask == 0xff && d.alpha_shift == 24 && d.red_shift == 16 &&
+            d.green_shift == 8 && d.blue_shift == 0)
+            argb32_ = f.data->id;
+    }
+    for (auto s = xcb_render_query_pict_formats_screens_iterator(formats.get()); s.rem;
+         xcb_render_pictscreen_next(&s))
+        for (auto d = xcb_render_pictscreen_depths_iterator(s.data); d.rem;
+             xcb_render_pictdepth_next(&d))
+            for (auto v = xcb_render_pictdepth_visuals_iterator(d.data); v.rem;
+                 xcb_render_pictvisual_next(&v))
+                formats_[{v.data->visual, d.data->depth}] = v.data->format;
+    canCapture_ = argb32_ != 0;
+    return canCapture_;
+}
+
+std::optional<xcb_render_pictformat_t> X11WindowServer::formatFor(xcb_visualid_t visual,
+                                                                  std::uint8_t depth) {
+    if (auto it = formats_.find({visual, depth}); it != formats_.end())
+        return it->second;
+    return std::nullopt;
+}
+
+void X11WindowServer::forget(std::uint32_t, Kept& kept) {
+    if (kept.pixmap != XCB_NONE)
+        xcb_free_pixmap(x_.get(), kept.pixmap);
+    if (kept.damage != XCB_NONE)
+        xcb_damage_destroy(x_.get(), kept.damage);
+    kept = {};
+}
+
+void X11WindowServer::forgetVanished(const std::vector<xcb_window_t>& present) {
+    std::lock_guard lock(mutex_);
+    const std::set<xcb_window_t> alive(present.begin(), present.end());
+    for (auto it = kept_.begin(); it != kept_.end();) {
+        if (alive.count(it->first)) {
+            ++it;
+            continue;
+        }
+        forget(it->first, it->second);
+        changed_.erase(it->first);
+        it = kept_.erase(it);
+    }
+    xcb_flush(x_.get());
+}
+
+std::optional<QImage> X11WindowServer::captureWindow(std::uint32_t number, const QRectF&) {
+    std::lock_guard lock(mutex_);
+    if (!setUp())
+        return std::nullopt;
+    xcb_connection_t* c = x_.get();
+    const auto frame = x_.frameOf(number);
+    if (!frame)
+        return std::nullopt;
+
+    auto attributesCookie = xcb_get_window_attributes(c, *frame);
+    auto frameGeometryCookie = xcb_get_geometry(c, *frame);
+    auto clientGeometryCookie = xcb_get_geometry(c, number);
+    auto offsetCookie = xcb_translate_coordinates(c, number, *frame, 0, 0);
+    Reply<xcb_get_window_attributes_reply_t> attributes(
+        xcb_get_window_attributes_reply(c, attributesCookie, nullptr));
+    Reply<xcb_get_geometry_reply_t> frameGeometry(
+        xcb_get_geometry_reply(c, frameGeometryCookie, nullptr));
+    Reply<xcb_get_geometry_reply_t> clientGeometry(
+        xcb_get_geometry_reply(c, clientGeometryCookie, nullptr));
+    Reply<xcb_translate_coordinates_reply_t> offset(
+        xcb_translate_coordinates_reply(c, offsetCookie, nullptr));
+    if (!attributes || !frameGeometry || !clientGeometry || !offset)
+        return std::nullopt; // gone meanwhile
+
+    Kept& kept = kept_[number];
+    if (attributes->map_state == XCB_MAP_STATE_VIEWABLE) {
+        // A fresh name for the frame's current content. Once the window is unmapped
+        // (minimised), the last named pixmap still holds what it showed.
+        const xcb_pixmap_t pixmap = xcb_generate_id(c);
+        if (checked(c, xcb_composite_name_window_pixmap_checked(c, *frame, pixmap))) {
+            if (kept.pixmap != XCB_NONE)
+                xcb_free_pixmap(c, kept.pixmap);
+            kept.pixmap = pixmap;
+            kept.visual = attributes->visual;
+            kept.depth = frameGeometry->depth;
+            kept.clientX = offset->dst_x;
+            kept.clientY = offset->dst_y;
+            kept.clientWidth = clientGeometry->width;
+            kept.clientHeight = clientGeometry->height;
+        }
+    }
+    if (kept.pixmap == XCB_NONE)
+        return std::nullopt;
+
+    if (damageEventBase_ && kept.damage == XCB_NONE) {
+        kept.damage = xcb_generate_id(c);
+        if (!checked(c, xcb_damage_create_checked(c, kept.damage, number,
+                                                  XCB_DAMAGE_REPORT_LEVEL_NON_EMPTY)))
+            kept.damage = XCB_NONE;
+    }
+    if (kept.damage != XCB_NONE)
+        xcb_damage_subtract(c, kept.damage, XCB_NONE, XCB_NONE);
+    changed_.erase(number);
+
+    return render(kept);
+}
+
+std::optional<QImage> X11WindowServer::render(const Kept& kept) {
+    xcb_connection_t* c = x_.get();
+    const QSize target = thumbnailPixelSize(QSizeF(kept.clientWidth, kept.clientHeight),
+                                            devicePixelRatio_);
+    const auto format = formatFor(kept.visual, kept.depth);
+    if (target.isEmpty() || !format)
+        return std::nullopt;
+    const auto width = static_cast<std::uint16_t>(target.width());
+    const auto height = static_cast<std::uint16_t>(target.height());
+
+    const xcb_render_picture_t source = xcb_generate_id(c);
+    const xcb_render_picture_t destination = xcb_generate_id(c);
+    const xcb_pixmap_t canvas = xcb_generate_id(c);
+    xcb_render_create_picture(c, source, kept.pixmap, *format, 0, nullptr);
+    xcb_create_pixmap(c, 32, canvas, x_.root(), width, height);
+    xcb_render_create_picture(c, destination, canvas, argb32_, 0, nullptr);
+
+    // Scale on the server, cropping the frame to the client area on the way.
+    const double sx = double(kept.clientWidth) / width;
+    const double sy = double(kept.clientHeight) / height;
+    const xcb_render_transform_t transform{fixed(sx), 0, fixed(kept.clientX),
+                                           0, fixed(sy), fixed(kept.clientY),
+                                           0, 0, fixed(1)};
+    xcb_render_set_picture_transform(c, source, transform);
+    static constexpr char kFilter[] = "good";
+    xcb_render_set_picture_filter(c, source, sizeof(kFilter) - 1, kFilter, 0, nullptr);
+    xcb_render_composite(c, XCB_RENDER_PICT_OP_SRC, source, XCB_NONE, destination, 0, 0, 0, 0, 0,
+                         0, width, height);
+
+    xcb_generic_error_t* error = nullptr;
+    Reply<xcb_get_image_reply_t> image(xcb_get_image_reply(
+        c, xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, canvas, 0, 0, width, height, ~0u),
+        &error));
+    std::free(error);
+    xcb_render_free_picture(c, source);
+    xcb_render_free_picture(c, destination);
+    xcb_free_pixmap(c, canvas);
+    xcb_flush(c);
+    if (!image || image->depth != 32)
+        return std::nullopt;
+    const int bytes = xcb_get_image_data_length(image.get());
+    if (bytes < int(width) * int(height) * 4)
+        return std::nullopt;
+    QImage result(width, height, QImage::Format_ARGB32_Premultiplied);
+    const auto* data = xcb_get_image_data(image.get());
+    for (int y = 0; y < height; ++y)
+        std::memcpy(result.scanLine(y), data + std::size_t(y) * width * 4, std::size_t(width) * 4);
+    return result;
+}
+
+std::optional<bool> X11WindowServer::contentChangedSinceCapture(std::uint32_t number) {
+    std::lock_guard lock(mutex_);
+    if (!damageEventBase_ || !kept_.count(number))
+        return std::nullopt;
+    return changed_.count(number) > 0;
+}
+
+void X11WindowServer::handleEvent(const xcb_generic_event_t* event) {
+    std::lock_guard lock(mutex_);
+    if (!damageEventBase_ || (event->response_type & 0x7f) != damageEventBase_ + XCB_DAMAGE_NOTIFY)
+        return;
+    const auto* notify = reinterpret_cast<const xcb_damage_notify_event_t*>(event);
+    changed_.insert(notify->drawable);
+}
+
+} // namespace kaleidra::platform::x11

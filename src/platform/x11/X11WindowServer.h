@@ -1,0 +1,60 @@
+#pragma once
+
+#include "platform/WindowServer.h"
+#include "platform/x11/X11Applications.h"
+#include "platform/x11/X11Connection.h"
+
+#include <xcb/render.h>
+
+#include <atomic>
+#include <map>
+#include <mutex>
+#include <set>
+
+namespace kaleidra::platform::x11 {
+
+/// The window list from the window manager's EWMH properties, and window pictures through
+/// Composite (the frame's own pixmap), XRender (scaled down on the server, cropped to the
+/// client) and Damage (which windows changed since their picture was taken).
+class X11WindowServer final : public WindowServer {
+public:
+    X11WindowServer(const X11Connection& x, X11Applications& apps, double devicePixelRatio);
+    ~X11WindowServer() override;
+
+    std::optional<std::vector<WindowListEntry>> copyWindowList(WindowListOption option) override;
+    std::optional<QImage> captureWindow(std::uint32_t number, const QRectF& bounds) override;
+    std::optional<bool> contentChangedSinceCapture(std::uint32_t number) override;
+
+    /// Called with every X event the application receives, on the main thread.
+    void handleEvent(const xcb_generic_event_t* event);
+
+private:
+    struct Kept {
+        xcb_pixmap_t pixmap = XCB_NONE; ///< the frame's content, last time it was mapped
+        xcb_visualid_t visual = 0;
+        std::uint8_t depth = 0;
+        int clientX = 0, clientY = 0, clientWidth = 0, clientHeight = 0;
+        std::uint32_t damage = XCB_NONE;
+    };
+
+    bool setUp();
+    std::optional<xcb_render_pictformat_t> formatFor(xcb_visualid_t visual, std::uint8_t depth);
+    void forget(std::uint32_t number, Kept& kept);
+    void forgetVanished(const std::vector<xcb_window_t>& present);
+    std::optional<QImage> render(const Kept& kept);
+
+    const X11Connection& x_;
+    X11Applications& apps_;
+    const double devicePixelRatio_;
+
+    std::mutex mutex_; // guards everything below
+    bool setUpDone_ = false;
+    bool canCapture_ = false;
+    std::uint8_t damageEventBase_ = 0;
+    xcb_render_pictformat_t argb32_ = 0;
+    std::map<std::pair<xcb_visualid_t, std::uint8_t>, xcb_render_pictformat_t> formats_;
+    std::map<std::uint32_t, Kept> kept_;
+    std::set<std::uint32_t> changed_;
+};
+
+} // namespace kaleidra::platform::x11
