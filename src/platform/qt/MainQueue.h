@@ -3,7 +3,6 @@
 #include "platform/Dispatcher.h"
 
 #include <QObject>
-
 #include <deque>
 #include <mutex>
 

@@ -14,7 +14,7 @@ std::optional<DesktopEntry> DesktopEntries::parse(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text) || file.size() > 1 << 20)
         return std::nullopt;
-    const QString lang = QLocale().name();            // e.g. de_DE
+    const QString lang = QLocale().name();             // e.g. de_DE
     const QString shortLang = lang.section('_', 0, 0); // de
     DesktopEntry entry;
     entry.id = QFileInfo(path).completeBaseName();
@@ -47,8 +47,8 @@ std::optional<DesktopEntry> DesktopEntries::parse(const QString& path) {
         else if (key == QLatin1String("Icon"))
             entry.icon = value;
         else if (key == QLatin1String("Exec"))
-            entry.exec = QString(value).remove(QRegularExpression(QStringLiteral("%[a-zA-Z]")))
-                             .trimmed();
+            entry.exec =
+                QString(value).remove(QRegularExpression(QStringLiteral("%[a-zA-Z]"))).trimmed();
         else if (key == QLatin1String("StartupWMClass"))
             entry.startupWMClass = value;
         else if (key == QLatin1String("Hidden") || key == QLatin1String("NoDisplay"))

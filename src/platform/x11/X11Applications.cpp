@@ -3,7 +3,6 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
-
 #include <unistd.h>
 
 namespace kaleidra::platform::x11 {
@@ -102,6 +101,14 @@ std::vector<RunningApplication> X11Applications::applications() {
 
 std::optional<RunningApplication> X11Applications::application(std::int32_t pid) {
     auto apps = snapshot();
+    if (auto it = apps.find(pid); it != apps.end())
+        return it->second.app;
+    // Not in the last moment's picture: perhaps it just opened its first window.
+    {
+        std::lock_guard lock(mutex_);
+        snapshotTime_ = {};
+    }
+    apps = snapshot();
     if (auto it = apps.find(pid); it != apps.end())
         return it->second.app;
     return std::nullopt;

@@ -34,7 +34,7 @@ public:
 private:
     struct App {
         RunningApplication app;
-        xcb_window_t frontWindow = XCB_WINDOW_NONE;
+        xcb_window_t frontWindow = kNoWindow;
     };
     /// Rebuilds the snapshot when it is older than a moment; one list read serves a refresh.
     std::map<std::int32_t, App> snapshot();

@@ -1,10 +1,9 @@
 #include "platform/x11/X11Clients.h"
 
-#include <xcb/res.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
+#include <xcb/res.h>
 
 namespace kaleidra::platform::x11 {
 
@@ -133,10 +132,10 @@ std::vector<ClientInfo> readClients(const X11Connection& x,
                 bottom = clamp(e[3]);
             }
         }
-        info.frame = QRect(origin->dst_x - static_cast<int>(left),
-                           origin->dst_y - static_cast<int>(top),
-                           geometry->width + static_cast<int>(left + right),
-                           geometry->height + static_cast<int>(top + bottom));
+        info.frame =
+            QRect(origin->dst_x - static_cast<int>(left), origin->dst_y - static_cast<int>(top),
+                  geometry->width + static_cast<int>(left + right),
+                  geometry->height + static_cast<int>(top + bottom));
         clients.push_back(std::move(info));
     }
     return clients;
@@ -182,10 +181,10 @@ std::optional<QImage> decodeNetWmIcon(const std::vector<std::uint32_t>& data, in
         if (pixels > data.size() - i - 2)
             break; // truncated or lying about its size
         const std::uint32_t side = std::max(w, h);
-        const bool better = best == data.size() ||
-                            (bestSide < std::uint32_t(maxSide) ? side > bestSide
-                                                               : side >= std::uint32_t(maxSide) &&
-                                                                     side < bestSide);
+        const bool better =
+            best == data.size() ||
+            (bestSide < std::uint32_t(maxSide) ? side > bestSide
+                                               : side >= std::uint32_t(maxSide) && side < bestSide);
         if (better) {
             best = i;
             bestSide = side;

@@ -4,7 +4,6 @@
 
 #include <QImage>
 #include <QRect>
-
 #include <optional>
 #include <vector>
 
@@ -12,7 +11,7 @@ namespace kaleidra::platform::x11 {
 
 /// What the backend knows of one managed client window, read in one pipelined batch.
 struct ClientInfo {
-    xcb_window_t window = XCB_WINDOW_NONE;
+    xcb_window_t window = kNoWindow;
     std::optional<std::int32_t> pid;
     QString title;
     QString wmClass;    ///< WM_CLASS class part, e.g. "XTerm"
@@ -29,7 +28,8 @@ struct ClientInfo {
 };
 
 /// Reads the listed clients; windows that vanished meanwhile are left out, never an error.
-std::vector<ClientInfo> readClients(const X11Connection& x, const std::vector<xcb_window_t>& windows);
+std::vector<ClientInfo> readClients(const X11Connection& x,
+                                    const std::vector<xcb_window_t>& windows);
 
 /// The stacking layer the core filters on: 0 for ordinary windows, others for panels,
 /// docks, desktops, notifications and windows kept above or below the rest.

@@ -1,7 +1,6 @@
 #include "platform/x11/X11Connection.h"
 
 #include <QGuiApplication>
-
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -80,13 +79,12 @@ X11Connection::X11Connection(xcb_connection_t* connection) : connection_(connect
     root_ = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root;
     std::array<xcb_intern_atom_cookie_t, static_cast<std::size_t>(Atom::Count)> cookies{};
     for (std::size_t i = 0; i < cookies.size(); ++i)
-        cookies[i] = xcb_intern_atom(connection_, 0,
-                                     static_cast<std::uint16_t>(std::strlen(kAtomNames[i])),
-                                     kAtomNames[i]);
+        cookies[i] = xcb_intern_atom(
+            connection_, 0, static_cast<std::uint16_t>(std::strlen(kAtomNames[i])), kAtomNames[i]);
     for (std::size_t i = 0; i < cookies.size(); ++i) {
         Reply<xcb_intern_atom_reply_t> reply(
             xcb_intern_atom_reply(connection_, cookies[i], nullptr));
-        atoms_[i] = reply ? reply->atom : XCB_ATOM_NONE;
+        atoms_[i] = reply ? reply->atom : kNoAtom;
     }
 }
 
@@ -105,7 +103,7 @@ std::optional<Property> X11Connection::property(xcb_get_property_cookie_t cookie
     xcb_generic_error_t* error = nullptr;
     Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(connection_, cookie, &error));
     std::free(error);
-    if (!reply || reply->type == XCB_ATOM_NONE)
+    if (!reply || reply->type == kNoAtom)
         return std::nullopt;
     Property p;
     p.type = reply->type;
@@ -142,9 +140,9 @@ std::optional<std::vector<xcb_window_t>> X11Connection::clientsBottomToTop() con
 xcb_window_t X11Connection::activeWindow() const {
     auto active = readProperty(root_, Atom::_NET_ACTIVE_WINDOW, 4);
     if (!active)
-        return XCB_WINDOW_NONE;
+        return kNoWindow;
     auto values = active->values32();
-    return values.empty() ? XCB_WINDOW_NONE : values.front();
+    return values.empty() ? kNoWindow : values.front();
 }
 
 std::optional<xcb_window_t> X11Connection::frameOf(xcb_window_t client) const {
@@ -154,7 +152,7 @@ std::optional<xcb_window_t> X11Connection::frameOf(xcb_window_t client) const {
             xcb_query_tree_reply(connection_, xcb_query_tree(connection_, window), nullptr));
         if (!tree)
             return std::nullopt;
-        if (tree->parent == root_ || tree->parent == XCB_WINDOW_NONE)
+        if (tree->parent == root_ || tree->parent == kNoWindow)
             return window;
         window = tree->parent;
     }

@@ -2,15 +2,18 @@
 
 #include <QByteArray>
 #include <QString>
-
-#include <xcb/xcb.h>
-
 #include <array>
 #include <cstdint>
 #include <optional>
 #include <vector>
+#include <xcb/xcb.h>
 
 namespace kaleidra::platform::x11 {
+
+// XCB's "none" values are enumerators; these are the same zero as plain integers.
+inline constexpr xcb_window_t kNoWindow = 0;
+inline constexpr xcb_atom_t kNoAtom = 0;
+inline constexpr std::uint32_t kNone = 0;
 
 /// The atoms the backend speaks, interned once.
 enum class Atom {
@@ -56,7 +59,7 @@ enum class Atom {
 
 /// One property as read: its type and its raw items (8, 16 or 32 bits each).
 struct Property {
-    xcb_atom_t type = XCB_ATOM_NONE;
+    xcb_atom_t type = kNoAtom;
     std::uint8_t format = 0;
     QByteArray data;
 
@@ -78,7 +81,7 @@ public:
 
     /// Starts a property read of at most maxBytes; pair with property().
     xcb_get_property_cookie_t requestProperty(xcb_window_t window, Atom name,
-                                             std::uint32_t maxBytes = 65536) const;
+                                              std::uint32_t maxBytes = 65536) const;
     xcb_get_property_cookie_t requestProperty(xcb_window_t window, xcb_atom_t name,
                                               std::uint32_t maxBytes = 65536) const;
     /// The property's value; nullopt when the window is gone or the property missing.
@@ -94,7 +97,7 @@ public:
 
     /// The managed client windows, bottom to top; nullopt without a window manager.
     std::optional<std::vector<xcb_window_t>> clientsBottomToTop() const;
-    /// The window the window manager calls active; XCB_WINDOW_NONE when none.
+    /// The window the window manager calls active; kNoWindow when none.
     xcb_window_t activeWindow() const;
     /// The top-level window (the child of root) that holds a client: its frame.
     std::optional<xcb_window_t> frameOf(xcb_window_t client) const;
@@ -103,7 +106,7 @@ public:
 
 private:
     xcb_connection_t* connection_ = nullptr;
-    xcb_window_t root_ = XCB_WINDOW_NONE;
+    xcb_window_t root_ = kNoWindow;
     std::array<xcb_atom_t, static_cast<std::size_t>(Atom::Count)> atoms_{};
 };
 

@@ -2,13 +2,12 @@
 
 #include "platform/ThumbnailSize.h"
 
-#include <xcb/composite.h>
-#include <xcb/damage.h>
-#include <xcb/res.h>
-
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <xcb/composite.h>
+#include <xcb/damage.h>
+#include <xcb/res.h>
 
 namespace kaleidra::platform::x11 {
 
@@ -40,8 +39,8 @@ X11WindowServer::~X11WindowServer() {
 
 // ---- the list ---------------------------------------------------------------------------
 
-std::optional<std::vector<WindowListEntry>> X11WindowServer::copyWindowList(
-    WindowListOption option) {
+std::optional<std::vector<WindowListEntry>>
+X11WindowServer::copyWindowList(WindowListOption option) {
     auto clients = apps_.clientsFrontToBack();
     if (!clients)
         return std::nullopt; // no window manager: no list
@@ -72,8 +71,8 @@ std::optional<std::vector<WindowListEntry>> X11WindowServer::copyWindowList(
         e.alpha = c.alpha;
         e.number = c.window;
         e.name = c.title;
-        e.bounds = WindowBounds{double(c.frame.x()), double(c.frame.y()),
-                                double(c.frame.width()), double(c.frame.height())};
+        e.bounds = WindowBounds{double(c.frame.x()), double(c.frame.y()), double(c.frame.width()),
+                                double(c.frame.height())};
         list.push_back(std::move(e));
     }
     forgetVanished(present);
@@ -87,8 +86,8 @@ bool X11WindowServer::setUp() {
         return canCapture_;
     setUpDone_ = true;
     xcb_connection_t* c = x_.get();
-    Reply<xcb_composite_query_version_reply_t> composite(xcb_composite_query_version_reply(
-        c, xcb_composite_query_version(c, 0, 4), nullptr));
+    Reply<xcb_composite_query_version_reply_t> composite(
+        xcb_composite_query_version_reply(c, xcb_composite_query_version(c, 0, 4), nullptr));
     Reply<xcb_render_query_version_reply_t> render(
         xcb_render_query_version_reply(c, xcb_render_query_version(c, 0, 11), nullptr));
     Reply<xcb_damage_query_version_reply_t> damage(
@@ -133,9 +132,7 @@ std::optional<xcb_render_pictformat_t> X11WindowServer::formatFor(xcb_visualid_t
 }
 
 void X11WindowServer::forget(std::uint32_t, Kept& kept) {
-    if (kept.pixmap != XCB_NONE)
-        xcb_free_pixmap(x_.get(), kept.pixmap);
-    if (kept.damage != XCB_NONE)
+    if (kept.damage != kNone)
         xcb_damage_destroy(x_.get(), kept.damage);
     kept = {};
 }
@@ -165,57 +162,65 @@ std::optional<QImage> X11WindowServer::captureWindow(std::uint32_t number, const
         return std::nullopt;
 
     auto attributesCookie = xcb_get_window_attributes(c, *frame);
+    auto clientAttributesCookie = xcb_get_window_attributes(c, number);
     auto frameGeometryCookie = xcb_get_geometry(c, *frame);
     auto clientGeometryCookie = xcb_get_geometry(c, number);
     auto offsetCookie = xcb_translate_coordinates(c, number, *frame, 0, 0);
     Reply<xcb_get_window_attributes_reply_t> attributes(
         xcb_get_window_attributes_reply(c, attributesCookie, nullptr));
+    Reply<xcb_get_window_attributes_reply_t> clientAttributes(
+        xcb_get_window_attributes_reply(c, clientAttributesCookie, nullptr));
     Reply<xcb_get_geometry_reply_t> frameGeometry(
         xcb_get_geometry_reply(c, frameGeometryCookie, nullptr));
     Reply<xcb_get_geometry_reply_t> clientGeometry(
         xcb_get_geometry_reply(c, clientGeometryCookie, nullptr));
     Reply<xcb_translate_coordinates_reply_t> offset(
         xcb_translate_coordinates_reply(c, offsetCookie, nullptr));
-    if (!attributes || !frameGeometry || !clientGeometry || !offset)
+    if (!attributes || !clientAttributes || !frameGeometry || !clientGeometry || !offset)
         return std::nullopt; // gone meanwhile
 
     Kept& kept = kept_[number];
-    if (attributes->map_state == XCB_MAP_STATE_VIEWABLE) {
-        // A fresh name for the frame's current content. Once the window is unmapped
-        // (minimised), the last named pixmap still holds what it showed.
-        const xcb_pixmap_t pixmap = xcb_generate_id(c);
-        if (checked(c, xcb_composite_name_window_pixmap_checked(c, *frame, pixmap))) {
-            if (kept.pixmap != XCB_NONE)
-                xcb_free_pixmap(c, kept.pixmap);
-            kept.pixmap = pixmap;
-            kept.visual = attributes->visual;
-            kept.depth = frameGeometry->depth;
-            kept.clientX = offset->dst_x;
-            kept.clientY = offset->dst_y;
-            kept.clientWidth = clientGeometry->width;
-            kept.clientHeight = clientGeometry->height;
-        }
+    if (attributes->map_state != XCB_MAP_STATE_VIEWABLE ||
+        clientAttributes->map_state != XCB_MAP_STATE_VIEWABLE) {
+        // Minimised or on another desktop: the frame's pixmap no longer holds the client
+        // (window managers unmap the client first), so the last picture taken stands.
+        if (kept.last.isNull())
+            return std::nullopt;
+        return kept.last;
     }
-    if (kept.pixmap == XCB_NONE)
-        return std::nullopt;
 
-    if (damageEventBase_ && kept.damage == XCB_NONE) {
+    if (damageEventBase_ && kept.damage == kNone) {
         kept.damage = xcb_generate_id(c);
         if (!checked(c, xcb_damage_create_checked(c, kept.damage, number,
                                                   XCB_DAMAGE_REPORT_LEVEL_NON_EMPTY)))
-            kept.damage = XCB_NONE;
+            kept.damage = kNone;
     }
-    if (kept.damage != XCB_NONE)
-        xcb_damage_subtract(c, kept.damage, XCB_NONE, XCB_NONE);
+    if (kept.damage != kNone)
+        xcb_damage_subtract(c, kept.damage, kNone, kNone);
     changed_.erase(number);
 
-    return render(kept);
+    Source source;
+    source.pixmap = xcb_generate_id(c);
+    if (!checked(c, xcb_composite_name_window_pixmap_checked(c, *frame, source.pixmap)))
+        return std::nullopt;
+    source.visual = attributes->visual;
+    source.depth = frameGeometry->depth;
+    source.clientX = offset->dst_x;
+    source.clientY = offset->dst_y;
+    source.clientWidth = clientGeometry->width;
+    source.clientHeight = clientGeometry->height;
+    auto image = render(source);
+    xcb_free_pixmap(c, source.pixmap);
+    xcb_flush(c);
+    if (image)
+        kept.last = *image;
+    return image;
 }
 
-std::optional<QImage> X11WindowServer::render(const Kept& kept) {
+std::optional<QImage> X11WindowServer::render(const Source& kept) {
     xcb_connection_t* c = x_.get();
-    const QSize target = thumbnailPixelSize(QSizeF(kept.clientWidth, kept.clientHeight),
-                                            devicePixelRatio_);
+    const QSize target =
+        thumbnailPixelSize(QSizeF(kept.clientWidth, kept.clientHeight), devicePixelRatio_);
     const auto format = formatFor(kept.visual, kept.depth);
     if (target.isEmpty() || !format)
         return std::nullopt;
@@ -232,19 +237,17 @@ std::optional<QImage> X11WindowServer::render(const Kept& kept) {
     // Scale on the server, cropping the frame to the client area on the way.
     const double sx = double(kept.clientWidth) / width;
     const double sy = double(kept.clientHeight) / height;
-    const xcb_render_transform_t transform{fixed(sx), 0, fixed(kept.clientX),
-                                           0, fixed(sy), fixed(kept.clientY),
-                                           0, 0, fixed(1)};
+    const xcb_render_transform_t transform{
+        fixed(sx), 0, fixed(kept.clientX), 0, fixed(sy), fixed(kept.clientY), 0, 0, fixed(1)};
     xcb_render_set_picture_transform(c, source, transform);
     static constexpr char kFilter[] = "good";
     xcb_render_set_picture_filter(c, source, sizeof(kFilter) - 1, kFilter, 0, nullptr);
-    xcb_render_composite(c, XCB_RENDER_PICT_OP_SRC, source, XCB_NONE, destination, 0, 0, 0, 0, 0,
-                         0, width, height);
+    xcb_render_composite(c, XCB_RENDER_PICT_OP_SRC, source, kNone, destination, 0, 0, 0, 0, 0, 0,
+                         width, height);
 
     xcb_generic_error_t* error = nullptr;
     Reply<xcb_get_image_reply_t> image(xcb_get_image_reply(
-        c, xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, canvas, 0, 0, width, height, ~0u),
-        &error));
+        c, xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, canvas, 0, 0, width, height, ~0u), &error));
     std::free(error);
     xcb_render_free_picture(c, source);
     xcb_render_free_picture(c, destination);

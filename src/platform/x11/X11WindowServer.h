@@ -4,12 +4,11 @@
 #include "platform/x11/X11Applications.h"
 #include "platform/x11/X11Connection.h"
 
-#include <xcb/render.h>
-
 #include <atomic>
 #include <map>
 #include <mutex>
 #include <set>
+#include <xcb/render.h>
 
 namespace kaleidra::platform::x11 {
 
@@ -29,19 +28,23 @@ public:
     void handleEvent(const xcb_generic_event_t* event);
 
 private:
-    struct Kept {
-        xcb_pixmap_t pixmap = XCB_NONE; ///< the frame's content, last time it was mapped
+    /// What a window's capture needs: where the client sits in its frame's pixmap.
+    struct Source {
+        xcb_pixmap_t pixmap = kNone;
         xcb_visualid_t visual = 0;
         std::uint8_t depth = 0;
         int clientX = 0, clientY = 0, clientWidth = 0, clientHeight = 0;
-        std::uint32_t damage = XCB_NONE;
+    };
+    struct Kept {
+        QImage last; ///< the last picture taken while the window was mapped
+        std::uint32_t damage = kNone;
     };
 
     bool setUp();
     std::optional<xcb_render_pictformat_t> formatFor(xcb_visualid_t visual, std::uint8_t depth);
     void forget(std::uint32_t number, Kept& kept);
     void forgetVanished(const std::vector<xcb_window_t>& present);
-    std::optional<QImage> render(const Kept& kept);
+    std::optional<QImage> render(const Source& source);
 
     const X11Connection& x_;
     X11Applications& apps_;

@@ -1,0 +1,148 @@
+#include "platform/x11/X11Platform.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+
+#include <xcb/res.h>
+
+#include <cstdlib>
+#include <memory>
+
+namespace kaleidra::platform::x11 {
+
+namespace {
+
+// Services whose Linux implementations arrive with the keyboard and browser work: they
+// answer "not available", which the core absorbs (no tap: the Studio shows it).
+class NoKeyboard final : public KeyboardEvents {
+public:
+    std::optional<TapId> createTap(TapLocation, TapOption, TapCallback) override {
+        return std::nullopt;
+    }
+    void enableTap(TapId, bool) override {}
+    void removeTap(TapId) override {}
+    std::optional<MonitorId> addGlobalMonitor(GlobalHandler) override { return std::nullopt; }
+    std::optional<MonitorId> addLocalMonitor(LocalHandler) override { return std::nullopt; }
+    void removeMonitor(MonitorId) override {}
+    bool preflightListenAccess() override { return true; }
+    bool requestListenAccess() override { return true; }
+    bool isTextInputFocused() override { return false; }
+    void clearTextInputFocus() override {}
+};
+
+class NoScripts final : public ScriptRunner {
+public:
+    ScriptAnswer run(const QString&) override {
+        return {QStringLiteral("no script runner on this desktop"), {}};
+    }
+};
+
+class NoLoginItems final : public LoginItems {
+public:
+    LoginItemStatus status() override { return LoginItemStatus::NotFound; }
+    std::optional<QString> registerMainApp() override {
+        return QStringLiteral("login items are not available on this desktop");
+    }
+    std::optional<QString> unregisterMainApp() override {
+        return QStringLiteral("login items are not available on this desktop");
+    }
+    std::optional<QString> launchAgentsFolder() override { return std::nullopt; }
+};
+
+class NoHaptics final : public Haptics {
+public:
+    void perform(HapticPattern) override {} // no tactile hardware on a desktop
+};
+
+struct FreeDeleter {
+    void operator()(void* p) const { std::free(p); }
+};
+
+} // namespace
+
+std::unique_ptr<X11Platform> X11Platform::create() {
+    std::unique_ptr<X11Platform> backend(new X11Platform());
+    if (!backend->x_.isValid())
+        return nullptr;
+    return backend;
+}
+
+X11Platform::X11Platform() {
+    if (!x_.isValid())
+        return;
+    xcb_connection_t* c = x_.get();
+    // X-Resource must be asked for its version before its requests are used.
+    std::unique_ptr<xcb_res_query_version_reply_t, FreeDeleter> res(
+        xcb_res_query_version_reply(c, xcb_res_query_version(c, 1, 2), nullptr));
+    Q_UNUSED(res)
+
+    const double dpr = qGuiApp->primaryScreen() ? qGuiApp->primaryScreen()->devicePixelRatio() : 1.0;
+    apps_ = std::make_unique<X11Applications>(x_);
+    windowServer_ = std::make_unique<X11WindowServer>(x_, *apps_, dpr);
+    accessibility_ = std::make_unique<X11Accessibility>(x_, *apps_);
+    workspace_ = std::make_unique<X11Workspace>(x_, *apps_, *accessibility_);
+    keyboard_ = std::make_unique<NoKeyboard>();
+    scripts_ = std::make_unique<NoScripts>();
+    loginItems_ = std::make_unique<NoLoginItems>();
+    haptics_ = std::make_unique<NoHaptics>();
+
+    // Watch the root window's properties (the active window) without dropping the events
+    // Qt itself asked for.
+    std::unique_ptr<xcb_get_window_attributes_reply_t, FreeDeleter> attributes(
+        xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, x_.root()), nullptr));
+    const std::uint32_t mask =
+        (attributes ? attributes->your_event_mask : 0) | XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_change_window_attributes(c, x_.root(), XCB_CW_EVENT_MASK, &mask);
+    xcb_flush(c);
+    qGuiApp->installNativeEventFilter(this);
+}
+
+X11Platform::~X11Platform() {
+    if (qGuiApp)
+        qGuiApp->removeNativeEventFilter(this);
+    dispatcher_.waitForBackgroundWork();
+}
+
+Platform X11Platform::platform() {
+    Platform p;
+    p.windowServer = windowServer_.get();
+    p.accessibility = accessibility_.get();
+    p.keyboard = keyboard_.get();
+    p.scripts = scripts_.get();
+    p.workspace = workspace_.get();
+    p.defaults = &defaults_;
+    p.sounds = &sounds_;
+    p.haptics = haptics_.get();
+    p.loginItems = loginItems_.get();
+    p.clock = &clock_;
+    p.dispatcher = &dispatcher_;
+    return p;
+}
+
+bool X11Platform::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) {
+    if (eventType != "xcb_generic_event_t")
+        return false;
+    const auto* event = static_cast<const xcb_generic_event_t*>(message);
+    switch (event->response_type & 0x7f) {
+    case XCB_KEY_PRESS:
+    case XCB_KEY_RELEASE:
+        accessibility_->noteServerTime(reinterpret_cast<const xcb_key_press_event_t*>(event)->time);
+        break;
+    case XCB_BUTTON_PRESS:
+    case XCB_BUTTON_RELEASE:
+        accessibility_->noteServerTime(
+            reinterpret_cast<const xcb_button_press_event_t*>(event)->time);
+        break;
+    case XCB_PROPERTY_NOTIFY:
+        accessibility_->noteServerTime(
+            reinterpret_cast<const xcb_property_notify_event_t*>(event)->time);
+        break;
+    default:
+        break;
+    }
+    windowServer_->handleEvent(event);
+    workspace_->handleEvent(event);
+    return false; // observe only: Qt still handles every event
+}
+
+} // namespace kaleidra::platform::x11

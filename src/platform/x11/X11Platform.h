@@ -1,0 +1,55 @@
+#pragma once
+
+#include "platform/Platform.h"
+#include "platform/qt/QtDispatcher.h"
+#include "platform/qt/QtSounds.h"
+#include "platform/qt/SettingsUserDefaults.h"
+#include "platform/qt/SteadyClock.h"
+#include "platform/x11/X11Accessibility.h"
+#include "platform/x11/X11Applications.h"
+#include "platform/x11/X11Connection.h"
+#include "platform/x11/X11WindowServer.h"
+#include "platform/x11/X11Workspace.h"
+
+#include <QAbstractNativeEventFilter>
+
+#include <memory>
+
+namespace kaleidra::platform::x11 {
+
+/// The Linux desktop backend: X11 through Qt's own XCB connection, plus the portable Qt
+/// services. Create it on the GUI thread after the QGuiApplication, on the "xcb" platform.
+class X11Platform final : public QAbstractNativeEventFilter {
+public:
+    /// nullptr when Qt does not run on X11 or the server lacks what the backend needs.
+    static std::unique_ptr<X11Platform> create();
+    ~X11Platform() override;
+
+    Platform platform();
+    X11WindowServer& windowServer() { return *windowServer_; }
+    X11Accessibility& accessibility() { return *accessibility_; }
+    X11Workspace& workspace() { return *workspace_; }
+    QtDispatcher& dispatcher() { return dispatcher_; }
+    const X11Connection& connection() const { return x_; }
+
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
+
+private:
+    X11Platform();
+
+    X11Connection x_;
+    std::unique_ptr<X11Applications> apps_;
+    std::unique_ptr<X11WindowServer> windowServer_;
+    std::unique_ptr<X11Accessibility> accessibility_;
+    std::unique_ptr<X11Workspace> workspace_;
+    std::unique_ptr<KeyboardEvents> keyboard_;
+    std::unique_ptr<ScriptRunner> scripts_;
+    std::unique_ptr<LoginItems> loginItems_;
+    std::unique_ptr<Haptics> haptics_;
+    SettingsUserDefaults defaults_;
+    QtSounds sounds_;
+    SteadyClock clock_;
+    QtDispatcher dispatcher_;
+};
+
+} // namespace kaleidra::platform::x11

@@ -1,0 +1,134 @@
+#include "platform/x11/X11Workspace.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTimer>
+
+namespace kaleidra::platform::x11 {
+
+X11Workspace::X11Workspace(const X11Connection& x, X11Applications& apps,
+                           X11Accessibility& accessibility)
+    : x_(x), apps_(apps), accessibility_(accessibility) {
+    activePid_ = pidOfWindow(x_.activeWindow());
+}
+
+std::optional<std::int32_t> X11Workspace::pidOfWindow(xcb_window_t window) {
+    if (window == kNoWindow)
+        return std::nullopt;
+    auto clients = readClients(x_, {window});
+    if (clients.empty())
+        return std::nullopt;
+    return clients.front().pid;
+}
+
+std::vector<RunningApplication> X11Workspace::runningApplications() { return apps_.applications(); }
+
+std::optional<RunningApplication> X11Workspace::runningApplication(std::int32_t pid) {
+    return apps_.application(pid);
+}
+
+std::optional<RunningApplication> X11Workspace::frontmostApplication() {
+    auto pid = pidOfWindow(x_.activeWindow());
+    return pid ? apps_.application(*pid) : std::nullopt;
+}
+
+QString X11Workspace::currentApplicationPath() { return QCoreApplication::applicationFilePath(); }
+
+bool X11Workspace::activate(std::int32_t pid, bool allWindows) {
+    auto clients = apps_.clientsFrontToBack();
+    if (!clients)
+        return false;
+    std::vector<xcb_window_t> windows;
+    for (const auto& c : *clients)
+        if (c.pid == pid && isRegularWindow(x_, c))
+            windows.push_back(c.window);
+    if (windows.empty())
+        return false;
+    if (allWindows) // back to front, so that the most recent ends on top
+        for (auto it = windows.rbegin(); it != windows.rend(); ++it) {
+            const std::uint32_t above = XCB_STACK_MODE_ABOVE;
+            if (auto frame = x_.frameOf(*it))
+                xcb_configure_window(x_.get(), *frame, XCB_CONFIG_WINDOW_STACK_MODE, &above);
+        }
+    return accessibility_.activate(windows.front());
+}
+
+void X11Workspace::yieldActivation(const QString&) {
+    // X11 has no activation tokens between applications; _NET_ACTIVE_WINDOW decides.
+}
+
+void X11Workspace::openApplication(const QString& path, bool, std::function<void(bool)> completion) {
+    QString program = path;
+    QStringList arguments;
+    if (path.endsWith(QLatin1String(".desktop"))) {
+        const auto entry = DesktopEntries::parse(path);
+        const QStringList command = entry ? QProcess::splitCommand(entry->exec) : QStringList{};
+        if (!command.isEmpty()) {
+            program = command.front();
+            arguments = command.mid(1);
+        }
+    }
+    // An argument list, never a shell line: nothing in a path or an Exec key is run as script.
+    const bool started = QFileInfo(program).isAbsolute() || !QStandardPaths::findExecutable(program).isEmpty()
+                             ? QProcess::startDetached(program, arguments)
+                             : false;
+    if (completion)
+        QTimer::singleShot(0, QCoreApplication::instance(),
+                           [completion, started] { completion(started); });
+}
+
+bool X11Workspace::openUrl(const QUrl& url) {
+    if (!url.isValid() || url.scheme().isEmpty())
+        return false;
+    const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+    if (opener.isEmpty())
+        return false;
+    return QProcess::startDetached(opener, {url.toString(QUrl::FullyEncoded)});
+}
+
+std::optional<QImage> X11Workspace::iconForFile(const QString& path) {
+    auto entry = apps_.desktopEntries().forPath(path);
+    if (!entry)
+        return std::nullopt;
+    return DesktopEntries::loadIcon(entry->icon, X11Applications::kMaxIconSide);
+}
+
+ObserverId X11Workspace::observeApplicationActivated(
+    std::function<void(const RunningApplication&)> handler) {
+    std::lock_guard lock(mutex_);
+    const ObserverId id = nextObserver_++;
+    observers_[id] = std::move(handler);
+    return id;
+}
+
+void X11Workspace::removeObserver(ObserverId observer) {
+    std::lock_guard lock(mutex_);
+    observers_.erase(observer);
+}
+
+void X11Workspace::handleEvent(const xcb_generic_event_t* event) {
+    if ((event->response_type & 0x7f) != XCB_PROPERTY_NOTIFY)
+        return;
+    const auto* notify = reinterpret_cast<const xcb_property_notify_event_t*>(event);
+    if (notify->window != x_.root() || notify->atom != x_.atom(Atom::_NET_ACTIVE_WINDOW))
+        return;
+    const auto pid = pidOfWindow(x_.activeWindow());
+    if (!pid || pid == activePid_)
+        return; // activation within one application is no application change
+    activePid_ = pid;
+    auto app = apps_.application(*pid);
+    if (!app)
+        app = RunningApplication{*pid, ActivationPolicy::Regular, {}, {}, {}, {}};
+    std::vector<std::function<void(const RunningApplication&)>> handlers;
+    {
+        std::lock_guard lock(mutex_);
+        for (const auto& [id, h] : observers_)
+            handlers.push_back(h);
+    }
+    for (auto& h : handlers)
+        h(*app);
+}
+
+} // namespace kaleidra::platform::x11

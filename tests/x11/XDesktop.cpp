@@ -1,0 +1,273 @@
+#include "XDesktop.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cerrno>
+#include <string>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace kaleidra::test {
+
+namespace {
+
+constexpr const char* kOpenboxConfig = R"(<?xml version="1.0" encoding="UTF-8"?>
+<openbox_config xmlns="http://openbox.org/3.4/rc">
+  <focus><focusNew>yes</focusNew><followMouse>no</followMouse></focus>
+  <placement><policy>Smart</policy></placement>
+  <desktops><number>2</number></desktops>
+  <keyboard></keyboard>
+  <mouse></mouse>
+</openbox_config>
+)";
+
+/// Reads one line from fd within the time; empty on timeout or end.
+std::string readLine(int fd, int milliseconds) {
+    std::string line;
+    for (int waited = 0; waited < milliseconds;) {
+        pollfd p{fd, POLLIN, 0};
+        const int ready = ::poll(&p, 1, 50);
+        waited += 50;
+        if (ready <= 0)
+            continue;
+        char ch;
+        const ssize_t n = ::read(fd, &ch, 1);
+        if (n <= 0)
+            return line;
+        if (ch == '\n')
+            return line;
+        line.push_back(ch);
+    }
+    return {};
+}
+
+} // namespace
+
+XDesktop::~XDesktop() { stop(); }
+
+pid_t XDesktop::spawn(const QStringList& argv, int* stdoutFd) {
+    int pipeFds[2] = {-1, -1};
+    if (stdoutFd && ::pipe(pipeFds) != 0)
+        return -1;
+    std::vector<std::string> args;
+    for (const QString& a : argv)
+        args.push_back(a.toStdString());
+    // Everything the child needs is prepared here: between fork and exec only
+    // async-signal-safe calls are allowed (other threads may hold the allocator's lock).
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e)
+        if (std::strncmp(*e, "DISPLAY=", 8) != 0)
+            env.emplace_back(*e);
+    if (!display_.isEmpty())
+        env.push_back("DISPLAY=" + display_.toStdString());
+    std::vector<char*> cenv;
+    for (auto& e : env)
+        cenv.push_back(e.data());
+    cenv.push_back(nullptr);
+    std::vector<char*> cargs;
+    for (auto& a : args)
+        cargs.push_back(a.data());
+    cargs.push_back(nullptr);
+    const pid_t parent = ::getpid();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        // The child dies with the test process, whatever ends it.
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != parent)
+            ::_exit(127);
+        if (stdoutFd) {
+            ::dup2(pipeFds[1], STDOUT_FILENO);
+            ::close(pipeFds[0]);
+            ::close(pipeFds[1]);
+        }
+        const int devnull = ::open("/dev/null", O_WRONLY);
+        if (devnull >= 0)
+            ::dup2(devnull, STDERR_FILENO);
+        ::execvpe(cargs[0], cargs.data(), cenv.data());
+        ::_exit(127);
+    }
+    if (stdoutFd) {
+        ::close(pipeFds[1]);
+        *stdoutFd = pipeFds[0];
+    }
+    if (pid > 0)
+        children_.push_back(pid);
+    return pid;
+}
+
+bool XDesktop::start(QString* error, int screens, QSize screenSize) {
+    QStringList xvfb{QStringLiteral("Xvfb"), QStringLiteral("-displayfd"), QStringLiteral("1"),
+                     QStringLiteral("-nolisten"), QStringLiteral("tcp"), QStringLiteral("-noreset"),
+                     QStringLiteral("+extension"), QStringLiteral("Composite"),
+                     QStringLiteral("+extension"), QStringLiteral("DAMAGE"),
+                     QStringLiteral("+extension"), QStringLiteral("XTEST")};
+    for (int s = 0; s < screens; ++s)
+        xvfb << QStringLiteral("-screen") << QString::number(s)
+             << QStringLiteral("%1x%2x24").arg(screenSize.width()).arg(screenSize.height());
+    if (screens > 1)
+        xvfb << QStringLiteral("+xinerama");
+    int out = -1;
+    if (spawn(xvfb, &out) <= 0) {
+        *error = QStringLiteral("cannot start Xvfb");
+        return false;
+    }
+    const std::string number = readLine(out, 10000);
+    ::close(out);
+    if (number.empty()) {
+        *error = QStringLiteral("Xvfb did not report its display");
+        stop();
+        return false;
+    }
+    display_ = QStringLiteral(":") + QString::fromStdString(number);
+    qputenv("DISPLAY", display_.toLocal8Bit());
+
+    connection_ = xcb_connect(display_.toLocal8Bit().constData(), nullptr);
+    if (xcb_connection_has_error(connection_)) {
+        *error = QStringLiteral("cannot connect to ") + display_;
+        stop();
+        return false;
+    }
+    root_ = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root;
+
+    configDir_ = QDir::tempPath() + QStringLiteral("/kaleidra-openbox-") + QString::number(::getpid());
+    QDir().mkpath(configDir_);
+    QFile rc(configDir_ + QStringLiteral("/rc.xml"));
+    if (!rc.open(QIODevice::WriteOnly) || rc.write(kOpenboxConfig) < 0) {
+        *error = QStringLiteral("cannot write the openbox configuration");
+        stop();
+        return false;
+    }
+    rc.close();
+    if (spawn({QStringLiteral("openbox"), QStringLiteral("--config-file"), rc.fileName()}) <= 0) {
+        *error = QStringLiteral("cannot start openbox");
+        stop();
+        return false;
+    }
+    const xcb_atom_t check = atom("_NET_SUPPORTING_WM_CHECK");
+    const bool managed = waitFor([&] {
+        auto cookie = xcb_get_property(connection_, 0, root_, check, XCB_ATOM_WINDOW, 0, 1);
+        auto* reply = xcb_get_property_reply(connection_, cookie, nullptr);
+        const bool ok = reply && xcb_get_property_value_length(reply) == 4;
+        std::free(reply);
+        return ok;
+    }, 10000);
+    if (!managed) {
+        *error = QStringLiteral("openbox did not come up");
+        stop();
+        return false;
+    }
+    return true;
+}
+
+void XDesktop::stop() {
+    if (connection_) {
+        xcb_disconnect(connection_);
+        connection_ = nullptr;
+    }
+    // Clients first, the window manager and the server last.
+    for (auto it = children_.rbegin(); it != children_.rend(); ++it)
+        ::kill(*it, SIGTERM);
+    for (auto it = children_.rbegin(); it != children_.rend(); ++it)
+        if (!waitForExit(*it, 2000)) {
+            ::kill(*it, SIGKILL);
+            ::waitpid(*it, nullptr, 0);
+        }
+    children_.clear();
+    if (!configDir_.isEmpty())
+        QDir(configDir_).removeRecursively();
+    configDir_.clear();
+}
+
+bool XDesktop::waitForExit(pid_t pid, int milliseconds) {
+    for (int waited = 0; waited <= milliseconds; waited += 10) {
+        const pid_t r = ::waitpid(pid, nullptr, WNOHANG);
+        if (r == pid || (r < 0 && errno == ECHILD)) {
+            std::erase(children_, pid);
+            return true;
+        }
+        ::usleep(10 * 1000);
+    }
+    return false;
+}
+
+std::optional<XDesktop::Client> XDesktop::startClient(const QStringList& options) {
+    int out = -1;
+    const pid_t pid = spawn(QStringList{QStringLiteral(KALEIDRA_TESTCLIENT)} + options, &out);
+    if (pid <= 0)
+        return std::nullopt;
+    const std::string line = readLine(out, 10000);
+    ::close(out);
+    if (line.empty())
+        return std::nullopt;
+    Client client{pid, static_cast<xcb_window_t>(std::stoul(line))};
+    const bool managed = waitFor([&] {
+        auto clients = managedClients();
+        return std::find(clients.begin(), clients.end(), client.window) != clients.end();
+    });
+    if (!managed)
+        return std::nullopt;
+    return client;
+}
+
+xcb_atom_t XDesktop::atom(const char* name) const {
+    auto cookie =
+        xcb_intern_atom(connection_, 0, static_cast<std::uint16_t>(std::strlen(name)), name);
+    auto* reply = xcb_intern_atom_reply(connection_, cookie, nullptr);
+    const xcb_atom_t a = reply ? reply->atom : 0;
+    std::free(reply);
+    return a;
+}
+
+namespace {
+std::vector<std::uint32_t> rootValues(xcb_connection_t* c, xcb_window_t root, xcb_atom_t prop) {
+    auto cookie = xcb_get_property(c, 0, root, prop, XCB_GET_PROPERTY_TYPE_ANY, 0, 4096);
+    auto* reply = xcb_get_property_reply(c, cookie, nullptr);
+    std::vector<std::uint32_t> values;
+    if (reply && reply->format == 32) {
+        const auto* data = static_cast<const std::uint32_t*>(xcb_get_property_value(reply));
+        values.assign(data, data + xcb_get_property_value_length(reply) / 4);
+    }
+    std::free(reply);
+    return values;
+}
+} // namespace
+
+xcb_window_t XDesktop::activeWindow() const {
+    auto v = rootValues(connection_, root_, atom("_NET_ACTIVE_WINDOW"));
+    return v.empty() ? 0 : v.front();
+}
+
+std::uint32_t XDesktop::currentDesktop() const {
+    auto v = rootValues(connection_, root_, atom("_NET_CURRENT_DESKTOP"));
+    return v.empty() ? 0 : v.front();
+}
+
+std::vector<xcb_window_t> XDesktop::managedClients() const {
+    return rootValues(connection_, root_, atom("_NET_CLIENT_LIST"));
+}
+
+void XDesktop::sendRootMessage(xcb_window_t window, const char* type,
+                               std::vector<std::uint32_t> data) {
+    xcb_client_message_event_t event{};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = window;
+    event.type = atom(type);
+    for (std::size_t i = 0; i < data.size() && i < 5; ++i)
+        event.data.data32[i] = data[i];
+    xcb_send_event(connection_, 0, root_,
+                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&event));
+    xcb_flush(connection_);
+}
+
+} // namespace kaleidra::test

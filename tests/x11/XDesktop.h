@@ -1,0 +1,93 @@
+#pragma once
+
+#include <QSize>
+#include <QString>
+#include <QStringList>
+
+#include <xcb/xcb.h>
+
+#include <optional>
+#include <sys/types.h>
+#include <vector>
+
+namespace kaleidra::test {
+
+/// A private desktop for tests: Xvfb on a free display, openbox (configured without its
+/// own Alt+Tab) and real client windows. Everything it starts dies with it, also when a
+/// test fails or the test process crashes.
+class XDesktop {
+public:
+    struct Client {
+        pid_t pid = 0;
+        xcb_window_t window = 0;
+    };
+
+    XDesktop() = default;
+    XDesktop(const XDesktop&) = delete;
+    XDesktop& operator=(const XDesktop&) = delete;
+    ~XDesktop();
+
+    /// Starts the server (screens side by side with Xinerama when more than one) and the
+    /// window manager; sets DISPLAY for this process. False with a reason on failure.
+    bool start(QString* error, int screens = 1, QSize screenSize = {1280, 800});
+    void stop();
+
+    QString display() const { return display_; }
+    /// The test's own connection, for checks and for sending keys.
+    xcb_connection_t* connection() const { return connection_; }
+    xcb_window_t root() const { return root_; }
+
+    /// Starts kaleidra-testclient with these options; once its window is managed.
+    std::optional<Client> startClient(const QStringList& options = {});
+    /// Starts any program on this display.
+    pid_t spawn(const QStringList& argv, int* stdoutFd = nullptr);
+    /// Whether the process ended within the time, reaping it.
+    bool waitForExit(pid_t pid, int milliseconds);
+
+    xcb_window_t activeWindow() const;
+    std::uint32_t currentDesktop() const;
+    std::vector<xcb_window_t> managedClients() const;
+    /// Sends a root client message, as a pager would.
+    void sendRootMessage(xcb_window_t window, const char* type, std::vector<std::uint32_t> data);
+    xcb_atom_t atom(const char* name) const;
+    /// Waits until the predicate holds, polling; false after the time.
+    template <typename F> bool waitFor(F predicate, int milliseconds = 5000) const;
+
+private:
+    QString display_;
+    QString configDir_;
+    xcb_connection_t* connection_ = nullptr;
+    xcb_window_t root_ = 0;
+    std::vector<pid_t> children_;
+};
+
+template <typename F> bool XDesktop::waitFor(F predicate, int milliseconds) const {
+    for (int waited = 0; waited <= milliseconds; waited += 10) {
+        if (predicate())
+            return true;
+        ::usleep(10 * 1000);
+    }
+    return false;
+}
+
+} // namespace kaleidra::test
+
+/// main() for a test that needs a desktop: the desktop starts before the application
+/// connects to it, and stops after the application has gone.
+#define KALEIDRA_X11_TEST_MAIN(TestClass, ...)                                                    \
+    int main(int argc, char** argv) {                                                             \
+        kaleidra::test::XDesktop desktop;                                                         \
+        QString error;                                                                            \
+        if (!desktop.start(&error, ##__VA_ARGS__)) {                                              \
+            std::fprintf(stderr, "no test desktop: %s\n", qPrintable(error));                     \
+            return 1;                                                                             \
+        }                                                                                         \
+        qputenv("QT_QPA_PLATFORM", "xcb");                                                        \
+        int status = 0;                                                                           \
+        {                                                                                         \
+            QGuiApplication app(argc, argv);                                                      \
+            TestClass test(desktop);                                                              \
+            status = QTest::qExec(&test, argc, argv);                                             \
+        }                                                                                         \
+        return status;                                                                            \
+    }
