@@ -1,16 +1,18 @@
 #include "platform/Platform.h"
 #include "platform/fake/FakePlatform.h"
+#include "platform/x11/X11Platform.h"
 #include "windows/WindowManager.h"
 
 #include <QGuiApplication>
 #include <QTimer>
 #include <cstdio>
+#include <memory>
 
 using namespace kaleidra;
 
 namespace {
 
-/// A few made-up windows for the demo desktop.
+/// A few made-up windows for the demo desktop, used where no real desktop is available.
 void populateDemoDesktop(platform::fake::FakePlatform& fake) {
     fake.addAppWindow(2101, QStringLiteral("Terminal"), 0x400001, QStringLiteral("~/src — zsh"),
                       {80, 60, 1100, 700});
@@ -29,10 +31,19 @@ int main(int argc, char** argv) {
     QGuiApplication::setApplicationName(QStringLiteral("Kaleidra"));
     QGuiApplication::setOrganizationName(QStringLiteral("Kaleidra"));
 
-    // Until the desktop backend lands, every run shows the demo desktop of the fake backend.
-    platform::fake::FakePlatform fake(platform::fake::FakePlatform::Threading::Real);
-    populateDemoDesktop(fake);
-    platform::Platform::install(fake.platform());
+    // The backend is chosen at run time: the real desktop on X11, else the demo desktop.
+    std::unique_ptr<platform::x11::X11Platform> x11;
+    std::unique_ptr<platform::fake::FakePlatform> demo;
+    if (QGuiApplication::platformName() == QLatin1String("xcb"))
+        x11 = platform::x11::X11Platform::create();
+    if (x11) {
+        platform::Platform::install(x11->platform());
+    } else {
+        demo = std::make_unique<platform::fake::FakePlatform>(
+            platform::fake::FakePlatform::Threading::Real);
+        populateDemoDesktop(*demo);
+        platform::Platform::install(demo->platform());
+    }
 
     std::printf("Kaleidra started.\n");
     std::fflush(stdout);
@@ -50,6 +61,9 @@ int main(int argc, char** argv) {
                 QTimer::singleShot(0, &app, &QCoreApplication::quit);
         });
     const int code = app.exec();
-    fake.waitForBackground();
+    if (x11)
+        x11->dispatcher().waitForBackgroundWork();
+    if (demo)
+        demo->waitForBackground();
     return code;
 }

@@ -3,15 +3,14 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-
 #include <algorithm>
 #include <cerrno>
-#include <string>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
+#include <string>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -105,11 +104,11 @@ pid_t XDesktop::spawn(const QStringList& argv, int* stdoutFd) {
 }
 
 bool XDesktop::start(QString* error, int screens, QSize screenSize) {
-    QStringList xvfb{QStringLiteral("Xvfb"), QStringLiteral("-displayfd"), QStringLiteral("1"),
-                     QStringLiteral("-nolisten"), QStringLiteral("tcp"), QStringLiteral("-noreset"),
-                     QStringLiteral("+extension"), QStringLiteral("Composite"),
-                     QStringLiteral("+extension"), QStringLiteral("DAMAGE"),
-                     QStringLiteral("+extension"), QStringLiteral("XTEST")};
+    QStringList xvfb{
+        QStringLiteral("Xvfb"),       QStringLiteral("-displayfd"), QStringLiteral("1"),
+        QStringLiteral("-nolisten"),  QStringLiteral("tcp"),        QStringLiteral("-noreset"),
+        QStringLiteral("+extension"), QStringLiteral("Composite"),  QStringLiteral("+extension"),
+        QStringLiteral("DAMAGE"),     QStringLiteral("+extension"), QStringLiteral("XTEST")};
     for (int s = 0; s < screens; ++s)
         xvfb << QStringLiteral("-screen") << QString::number(s)
              << QStringLiteral("%1x%2x24").arg(screenSize.width()).arg(screenSize.height());
@@ -138,7 +137,8 @@ bool XDesktop::start(QString* error, int screens, QSize screenSize) {
     }
     root_ = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root;
 
-    configDir_ = QDir::tempPath() + QStringLiteral("/kaleidra-openbox-") + QString::number(::getpid());
+    configDir_ =
+        QDir::tempPath() + QStringLiteral("/kaleidra-openbox-") + QString::number(::getpid());
     QDir().mkpath(configDir_);
     QFile rc(configDir_ + QStringLiteral("/rc.xml"));
     if (!rc.open(QIODevice::WriteOnly) || rc.write(kOpenboxConfig) < 0) {
@@ -153,18 +153,30 @@ bool XDesktop::start(QString* error, int screens, QSize screenSize) {
         return false;
     }
     const xcb_atom_t check = atom("_NET_SUPPORTING_WM_CHECK");
-    const bool managed = waitFor([&] {
-        auto cookie = xcb_get_property(connection_, 0, root_, check, XCB_ATOM_WINDOW, 0, 1);
-        auto* reply = xcb_get_property_reply(connection_, cookie, nullptr);
-        const bool ok = reply && xcb_get_property_value_length(reply) == 4;
-        std::free(reply);
-        return ok;
-    }, 10000);
+    const bool managed = waitFor(
+        [&] {
+            auto cookie = xcb_get_property(connection_, 0, root_, check, XCB_ATOM_WINDOW, 0, 1);
+            auto* reply = xcb_get_property_reply(connection_, cookie, nullptr);
+            const bool ok = reply && xcb_get_property_value_length(reply) == 4;
+            std::free(reply);
+            return ok;
+        },
+        10000);
     if (!managed) {
         *error = QStringLiteral("openbox did not come up");
         stop();
         return false;
     }
+    // openbox names itself before it is ready to manage windows (its first start on a
+    // machine also builds the font cache): wait until it frames a first window.
+    auto probe = startClient({QStringLiteral("--title"), QStringLiteral("probe")}, 60000);
+    if (!probe) {
+        *error = QStringLiteral("openbox does not manage windows");
+        stop();
+        return false;
+    }
+    ::kill(probe->pid, SIGTERM);
+    waitForExit(probe->pid, 5000);
     return true;
 }
 
@@ -199,20 +211,23 @@ bool XDesktop::waitForExit(pid_t pid, int milliseconds) {
     return false;
 }
 
-std::optional<XDesktop::Client> XDesktop::startClient(const QStringList& options) {
+std::optional<XDesktop::Client> XDesktop::startClient(const QStringList& options,
+                                                      int milliseconds) {
     int out = -1;
     const pid_t pid = spawn(QStringList{QStringLiteral(KALEIDRA_TESTCLIENT)} + options, &out);
     if (pid <= 0)
         return std::nullopt;
-    const std::string line = readLine(out, 10000);
+    const std::string line = readLine(out, milliseconds);
     ::close(out);
     if (line.empty())
         return std::nullopt;
     Client client{pid, static_cast<xcb_window_t>(std::stoul(line))};
-    const bool managed = waitFor([&] {
-        auto clients = managedClients();
-        return std::find(clients.begin(), clients.end(), client.window) != clients.end();
-    });
+    const bool managed = waitFor(
+        [&] {
+            auto clients = managedClients();
+            return std::find(clients.begin(), clients.end(), client.window) != clients.end();
+        },
+        milliseconds);
     if (!managed)
         return std::nullopt;
     return client;

@@ -3,12 +3,10 @@
 #include <QSize>
 #include <QString>
 #include <QStringList>
-
-#include <xcb/xcb.h>
-
 #include <optional>
 #include <sys/types.h>
 #include <vector>
+#include <xcb/xcb.h>
 
 namespace kaleidra::test {
 
@@ -38,7 +36,7 @@ public:
     xcb_window_t root() const { return root_; }
 
     /// Starts kaleidra-testclient with these options; once its window is managed.
-    std::optional<Client> startClient(const QStringList& options = {});
+    std::optional<Client> startClient(const QStringList& options = {}, int milliseconds = 20000);
     /// Starts any program on this display.
     pid_t spawn(const QStringList& argv, int* stdoutFd = nullptr);
     /// Whether the process ended within the time, reaping it.
@@ -74,20 +72,20 @@ template <typename F> bool XDesktop::waitFor(F predicate, int milliseconds) cons
 
 /// main() for a test that needs a desktop: the desktop starts before the application
 /// connects to it, and stops after the application has gone.
-#define KALEIDRA_X11_TEST_MAIN(TestClass, ...)                                                    \
-    int main(int argc, char** argv) {                                                             \
-        kaleidra::test::XDesktop desktop;                                                         \
-        QString error;                                                                            \
-        if (!desktop.start(&error, ##__VA_ARGS__)) {                                              \
-            std::fprintf(stderr, "no test desktop: %s\n", qPrintable(error));                     \
-            return 1;                                                                             \
-        }                                                                                         \
-        qputenv("QT_QPA_PLATFORM", "xcb");                                                        \
-        int status = 0;                                                                           \
-        {                                                                                         \
-            QGuiApplication app(argc, argv);                                                      \
-            TestClass test(desktop);                                                              \
-            status = QTest::qExec(&test, argc, argv);                                             \
-        }                                                                                         \
-        return status;                                                                            \
+#define KALEIDRA_X11_TEST_MAIN(TestClass, ...)                                                     \
+    int main(int argc, char** argv) {                                                              \
+        kaleidra::test::XDesktop desktop;                                                          \
+        QString error;                                                                             \
+        if (!desktop.start(&error, ##__VA_ARGS__)) {                                               \
+            std::fprintf(stderr, "no test desktop: %s\n", qPrintable(error));                      \
+            return 1;                                                                              \
+        }                                                                                          \
+        qputenv("QT_QPA_PLATFORM", "xcb");                                                         \
+        int status = 0;                                                                            \
+        {                                                                                          \
+            QGuiApplication app(argc, argv);                                                       \
+            TestClass test(desktop);                                                               \
+            status = QTest::qExec(&test, argc, argv);                                              \
+        }                                                                                          \
+        return status;                                                                             \
     }

@@ -1,12 +1,10 @@
 #include "XDesktop.h"
-
 #include "platform/ThumbnailSize.h"
 #include "platform/x11/X11Clients.h"
 #include "platform/x11/X11Platform.h"
 
 #include <QGuiApplication>
 #include <QtTest>
-
 #include <cstdio>
 
 using namespace kaleidra;
@@ -23,7 +21,9 @@ std::optional<WindowListEntry> entryFor(const std::vector<WindowListEntry>& list
     return std::nullopt;
 }
 
-QColor centre(const QImage& image) { return image.pixelColor(image.width() / 2, image.height() / 2); }
+QColor centre(const QImage& image) {
+    return image.pixelColor(image.width() / 2, image.height() / 2);
+}
 } // namespace
 
 class TestX11Backend : public QObject {
@@ -113,6 +113,29 @@ private slots:
         QCOMPARE(covering->size(), thumbnailPixelSize({900, 700}, 1.0)); // scaled down
         QCOMPARE(centre(*covering), QColor(Qt::blue));
         QCOMPARE(server.contentChangedSinceCapture(red.window), false);
+        QVERIFY(server.readsThroughSharedMemory());
+    }
+
+    void damageTellsWhatChanged() {
+        const auto canvas = client({"--title", "Canvas", "--color", "ffffff"});
+        auto& server = backend_->windowServer();
+        QVERIFY(desktop_.waitFor([&] {
+            auto image = server.captureWindow(canvas.window, {});
+            return image && centre(*image) == QColor(Qt::white);
+        }));
+        QCOMPARE(server.contentChangedSinceCapture(canvas.window), false);
+        // Another client draws into the window.
+        xcb_connection_t* c = desktop_.connection();
+        const xcb_gcontext_t gc = xcb_generate_id(c);
+        const std::uint32_t black = 0x000000;
+        xcb_create_gc(c, gc, canvas.window, XCB_GC_FOREGROUND, &black);
+        const xcb_rectangle_t all{0, 0, 2000, 2000};
+        xcb_poly_fill_rectangle(c, canvas.window, gc, 1, &all);
+        xcb_free_gc(c, gc);
+        xcb_flush(c);
+        QTRY_COMPARE(server.contentChangedSinceCapture(canvas.window), std::optional(true));
+        QCOMPARE(centre(*server.captureWindow(canvas.window, {})), QColor(Qt::black));
+        QCOMPARE(server.contentChangedSinceCapture(canvas.window), false);
     }
 
     void minimisedWindowKeepsItsLastPicture() {
@@ -212,9 +235,9 @@ private slots:
         QCOMPARE(icon->size(), QSize(3, 3));
         QVERIFY(decodeNetWmIcon(data, 2)->size() == QSize(2, 2));
         QVERIFY(!decodeNetWmIcon({}, 64));
-        QVERIFY(!decodeNetWmIcon({5, 5, 1, 2}, 64));    // claims more than it has
-        QVERIFY(!decodeNetWmIcon({0, 7, 1}, 64));       // no width
-        QVERIFY(!decodeNetWmIcon({70000, 1, 1}, 64));   // absurd size
+        QVERIFY(!decodeNetWmIcon({5, 5, 1, 2}, 64));  // claims more than it has
+        QVERIFY(!decodeNetWmIcon({0, 7, 1}, 64));     // no width
+        QVERIFY(!decodeNetWmIcon({70000, 1, 1}, 64)); // absurd size
     }
 };
 

@@ -1,7 +1,6 @@
 #include "platform/x11/X11Accessibility.h"
 
 #include <QThread>
-
 #include <cstdlib>
 #include <memory>
 

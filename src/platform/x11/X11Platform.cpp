@@ -2,11 +2,9 @@
 
 #include <QGuiApplication>
 #include <QScreen>
-
-#include <xcb/res.h>
-
 #include <cstdlib>
 #include <memory>
+#include <xcb/res.h>
 
 namespace kaleidra::platform::x11 {
 
@@ -76,7 +74,8 @@ X11Platform::X11Platform() {
         xcb_res_query_version_reply(c, xcb_res_query_version(c, 1, 2), nullptr));
     Q_UNUSED(res)
 
-    const double dpr = qGuiApp->primaryScreen() ? qGuiApp->primaryScreen()->devicePixelRatio() : 1.0;
+    const double dpr =
+        qGuiApp->primaryScreen() ? qGuiApp->primaryScreen()->devicePixelRatio() : 1.0;
     apps_ = std::make_unique<X11Applications>(x_);
     windowServer_ = std::make_unique<X11WindowServer>(x_, *apps_, dpr);
     accessibility_ = std::make_unique<X11Accessibility>(x_, *apps_);

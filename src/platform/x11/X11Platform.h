@@ -12,7 +12,6 @@
 #include "platform/x11/X11Workspace.h"
 
 #include <QAbstractNativeEventFilter>
-
 #include <memory>
 
 namespace kaleidra::platform::x11 {

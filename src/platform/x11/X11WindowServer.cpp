@@ -5,9 +5,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <sys/ipc.h>
+#include <sys/shm.h>
 #include <xcb/composite.h>
 #include <xcb/damage.h>
 #include <xcb/res.h>
+#include <xcb/shm.h>
 
 namespace kaleidra::platform::x11 {
 
@@ -34,6 +37,7 @@ X11WindowServer::~X11WindowServer() {
     std::lock_guard lock(mutex_);
     for (auto& [number, kept] : kept_)
         forget(number, kept);
+    detachSharedMemory();
     xcb_flush(x_.get());
 }
 
@@ -96,6 +100,9 @@ bool X11WindowServer::setUp() {
         return false;
     if (damage)
         damageEventBase_ = xcb_get_extension_data(c, &xcb_damage_id)->first_event;
+    Reply<xcb_shm_query_version_reply_t> shm(
+        xcb_shm_query_version_reply(c, xcb_shm_query_version(c), nullptr));
+    canShare_ = shm != nullptr;
 
     // Every top-level window keeps its content off screen; the server still draws the
     // screen itself, so nothing changes for the user without a compositing manager.
@@ -245,20 +252,77 @@ std::optional<QImage> X11WindowServer::render(const Source& kept) {
     xcb_render_composite(c, XCB_RENDER_PICT_OP_SRC, source, kNone, destination, 0, 0, 0, 0, 0, 0,
                          width, height);
 
-    xcb_generic_error_t* error = nullptr;
-    Reply<xcb_get_image_reply_t> image(xcb_get_image_reply(
-        c, xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, canvas, 0, 0, width, height, ~0u), &error));
-    std::free(error);
+    auto image = read(canvas, width, height);
     xcb_render_free_picture(c, source);
     xcb_render_free_picture(c, destination);
     xcb_free_pixmap(c, canvas);
     xcb_flush(c);
-    if (!image || image->depth != 32)
-        return std::nullopt;
-    const int bytes = xcb_get_image_data_length(image.get());
-    if (bytes < int(width) * int(height) * 4)
-        return std::nullopt;
+    return image;
+}
+
+bool X11WindowServer::attachSharedMemory(std::size_t bytes) {
+    if (shmAddress_ && shmBytes_ >= bytes)
+        return true;
+    detachSharedMemory();
+    const int id = ::shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
+    if (id < 0)
+        return false;
+    void* address = ::shmat(id, nullptr, 0);
+    xcb_connection_t* c = x_.get();
+    const std::uint32_t segment = xcb_generate_id(c);
+    const bool attached =
+        address != reinterpret_cast<void*>(-1) &&
+        checked(c, xcb_shm_attach_checked(c, segment, static_cast<std::uint32_t>(id), 0));
+    ::shmctl(id, IPC_RMID, nullptr); // freed once both sides let go
+    if (!attached) {
+        if (address != reinterpret_cast<void*>(-1))
+            ::shmdt(address);
+        return false;
+    }
+    shmSegment_ = segment;
+    shmAddress_ = address;
+    shmBytes_ = bytes;
+    return true;
+}
+
+void X11WindowServer::detachSharedMemory() {
+    if (!shmAddress_)
+        return;
+    xcb_shm_detach(x_.get(), shmSegment_);
+    ::shmdt(shmAddress_);
+    shmAddress_ = nullptr;
+    shmBytes_ = 0;
+}
+
+std::optional<QImage> X11WindowServer::read(xcb_pixmap_t pixmap, std::uint16_t width,
+                                            std::uint16_t height) {
+    xcb_connection_t* c = x_.get();
+    const std::size_t bytes = std::size_t(width) * height * 4;
     QImage result(width, height, QImage::Format_ARGB32_Premultiplied);
+    if (canShare_ && attachSharedMemory(bytes)) {
+        xcb_generic_error_t* error = nullptr;
+        Reply<xcb_shm_get_image_reply_t> reply(
+            xcb_shm_get_image_reply(c,
+                                    xcb_shm_get_image(c, pixmap, 0, 0, width, height, ~0u,
+                                                      XCB_IMAGE_FORMAT_Z_PIXMAP, shmSegment_, 0),
+                                    &error));
+        std::free(error);
+        if (reply && reply->depth == 32 && reply->size >= bytes) {
+            const auto* data = static_cast<const std::uint8_t*>(shmAddress_);
+            for (int y = 0; y < height; ++y)
+                std::memcpy(result.scanLine(y), data + std::size_t(y) * width * 4,
+                            std::size_t(width) * 4);
+            return result;
+        }
+        canShare_ = false; // e.g. a remote server: fall back for good
+        detachSharedMemory();
+    }
+    xcb_generic_error_t* error = nullptr;
+    Reply<xcb_get_image_reply_t> image(xcb_get_image_reply(
+        c, xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, pixmap, 0, 0, width, height, ~0u), &error));
+    std::free(error);
+    if (!image || image->depth != 32 || xcb_get_image_data_length(image.get()) < int(bytes))
+        return std::nullopt;
     const auto* data = xcb_get_image_data(image.get());
     for (int y = 0; y < height; ++y)
         std::memcpy(result.scanLine(y), data + std::size_t(y) * width * 4, std::size_t(width) * 4);
@@ -270,6 +334,11 @@ std::optional<bool> X11WindowServer::contentChangedSinceCapture(std::uint32_t nu
     if (!damageEventBase_ || !kept_.count(number))
         return std::nullopt;
     return changed_.count(number) > 0;
+}
+
+bool X11WindowServer::readsThroughSharedMemory() {
+    std::lock_guard lock(mutex_);
+    return canShare_ && shmAddress_ != nullptr;
 }
 
 void X11WindowServer::handleEvent(const xcb_generic_event_t* event) {

@@ -24,6 +24,9 @@ public:
     std::optional<QImage> captureWindow(std::uint32_t number, const QRectF& bounds) override;
     std::optional<bool> contentChangedSinceCapture(std::uint32_t number) override;
 
+    /// Whether pictures are read through shared memory (a local server), for tests.
+    bool readsThroughSharedMemory();
+
     /// Called with every X event the application receives, on the main thread.
     void handleEvent(const xcb_generic_event_t* event);
 
@@ -45,6 +48,10 @@ private:
     void forget(std::uint32_t number, Kept& kept);
     void forgetVanished(const std::vector<xcb_window_t>& present);
     std::optional<QImage> render(const Source& source);
+    /// Reads an ARGB32 pixmap: through shared memory when the server offers it.
+    std::optional<QImage> read(xcb_pixmap_t pixmap, std::uint16_t width, std::uint16_t height);
+    bool attachSharedMemory(std::size_t bytes);
+    void detachSharedMemory();
 
     const X11Connection& x_;
     X11Applications& apps_;
@@ -57,6 +64,10 @@ private:
     xcb_render_pictformat_t argb32_ = 0;
     std::map<std::pair<xcb_visualid_t, std::uint8_t>, xcb_render_pictformat_t> formats_;
     std::map<std::uint32_t, Kept> kept_;
+    bool canShare_ = false;
+    std::uint32_t shmSegment_ = 0;
+    void* shmAddress_ = nullptr;
+    std::size_t shmBytes_ = 0;
     std::set<std::uint32_t> changed_;
 };
 

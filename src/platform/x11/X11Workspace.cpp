@@ -59,7 +59,8 @@ void X11Workspace::yieldActivation(const QString&) {
     // X11 has no activation tokens between applications; _NET_ACTIVE_WINDOW decides.
 }
 
-void X11Workspace::openApplication(const QString& path, bool, std::function<void(bool)> completion) {
+void X11Workspace::openApplication(const QString& path, bool,
+                                   std::function<void(bool)> completion) {
     QString program = path;
     QStringList arguments;
     if (path.endsWith(QLatin1String(".desktop"))) {
@@ -71,9 +72,10 @@ void X11Workspace::openApplication(const QString& path, bool, std::function<void
         }
     }
     // An argument list, never a shell line: nothing in a path or an Exec key is run as script.
-    const bool started = QFileInfo(program).isAbsolute() || !QStandardPaths::findExecutable(program).isEmpty()
-                             ? QProcess::startDetached(program, arguments)
-                             : false;
+    const bool started =
+        QFileInfo(program).isAbsolute() || !QStandardPaths::findExecutable(program).isEmpty()
+            ? QProcess::startDetached(program, arguments)
+            : false;
     if (completion)
         QTimer::singleShot(0, QCoreApplication::instance(),
                            [completion, started] { completion(started); });
@@ -95,8 +97,8 @@ std::optional<QImage> X11Workspace::iconForFile(const QString& path) {
     return DesktopEntries::loadIcon(entry->icon, X11Applications::kMaxIconSide);
 }
 
-ObserverId X11Workspace::observeApplicationActivated(
-    std::function<void(const RunningApplication&)> handler) {
+ObserverId
+X11Workspace::observeApplicationActivated(std::function<void(const RunningApplication&)> handler) {
     std::lock_guard lock(mutex_);
     const ObserverId id = nextObserver_++;
     observers_[id] = std::move(handler);

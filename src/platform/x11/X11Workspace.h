@@ -27,8 +27,8 @@ public:
                          std::function<void(bool)> completion) override;
     bool openUrl(const QUrl& url) override;
     std::optional<QImage> iconForFile(const QString& path) override;
-    ObserverId observeApplicationActivated(
-        std::function<void(const RunningApplication&)> handler) override;
+    ObserverId
+    observeApplicationActivated(std::function<void(const RunningApplication&)> handler) override;
     void removeObserver(ObserverId observer) override;
 
     /// Called with every X event on the main thread.
