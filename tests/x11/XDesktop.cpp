@@ -167,9 +167,12 @@ bool XDesktop::start(QString* error, int screens, QSize screenSize) {
         stop();
         return false;
     }
-    // openbox names itself before it is ready to manage windows (its first start on a
-    // machine also builds the font cache): wait until it frames a first window.
-    auto probe = startClient({QStringLiteral("--title"), QStringLiteral("probe")}, 60000);
+    // openbox names itself before it is ready to manage windows, and a window mapped in
+    // that moment is never framed: wait until a probe window is managed, trying again with
+    // a new one while openbox finishes starting (its first start also builds the font cache).
+    std::optional<Client> probe;
+    for (int attempt = 0; attempt < 30 && !probe; ++attempt)
+        probe = startClient({QStringLiteral("--title"), QStringLiteral("probe")}, 2000);
     if (!probe) {
         *error = QStringLiteral("openbox does not manage windows");
         stop();
@@ -219,8 +222,11 @@ std::optional<XDesktop::Client> XDesktop::startClient(const QStringList& options
         return std::nullopt;
     const std::string line = readLine(out, milliseconds);
     ::close(out);
-    if (line.empty())
+    if (line.empty()) {
+        ::kill(pid, SIGKILL);
+        waitForExit(pid, 2000);
         return std::nullopt;
+    }
     Client client{pid, static_cast<xcb_window_t>(std::stoul(line))};
     const bool managed = waitFor(
         [&] {
@@ -228,8 +234,11 @@ std::optional<XDesktop::Client> XDesktop::startClient(const QStringList& options
             return std::find(clients.begin(), clients.end(), client.window) != clients.end();
         },
         milliseconds);
-    if (!managed)
+    if (!managed) {
+        ::kill(pid, SIGKILL);
+        waitForExit(pid, 2000);
         return std::nullopt;
+    }
     return client;
 }
 
