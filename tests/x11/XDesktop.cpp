@@ -64,7 +64,8 @@ pid_t XDesktop::spawn(const QStringList& argv, int* stdoutFd) {
     // async-signal-safe calls are allowed (other threads may hold the allocator's lock).
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e)
-        if (std::strncmp(*e, "DISPLAY=", 8) != 0)
+        // Programs started here run on this desktop, whatever platform the test itself uses.
+        if (std::strncmp(*e, "DISPLAY=", 8) != 0 && std::strncmp(*e, "QT_QPA_PLATFORM=", 16) != 0)
             env.emplace_back(*e);
     if (!display_.isEmpty())
         env.push_back("DISPLAY=" + display_.toStdString());
@@ -202,9 +203,9 @@ void XDesktop::stop() {
     configDir_.clear();
 }
 
-bool XDesktop::waitForExit(pid_t pid, int milliseconds) {
+bool XDesktop::waitForExit(pid_t pid, int milliseconds, int* status) {
     for (int waited = 0; waited <= milliseconds; waited += 10) {
-        const pid_t r = ::waitpid(pid, nullptr, WNOHANG);
+        const pid_t r = ::waitpid(pid, status, WNOHANG);
         if (r == pid || (r < 0 && errno == ECHILD)) {
             std::erase(children_, pid);
             return true;

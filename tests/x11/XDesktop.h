@@ -31,6 +31,8 @@ public:
     void stop();
 
     QString display() const { return display_; }
+    /// The X server's process, for tests that take the server away.
+    pid_t serverPid() const { return children_.empty() ? 0 : children_.front(); }
     /// The test's own connection, for checks and for sending keys.
     xcb_connection_t* connection() const { return connection_; }
     xcb_window_t root() const { return root_; }
@@ -39,8 +41,8 @@ public:
     std::optional<Client> startClient(const QStringList& options = {}, int milliseconds = 20000);
     /// Starts any program on this display.
     pid_t spawn(const QStringList& argv, int* stdoutFd = nullptr);
-    /// Whether the process ended within the time, reaping it.
-    bool waitForExit(pid_t pid, int milliseconds);
+    /// Whether the process ended within the time, reaping it; its wait status in status.
+    bool waitForExit(pid_t pid, int milliseconds, int* status = nullptr);
 
     xcb_window_t activeWindow() const;
     std::uint32_t currentDesktop() const;

@@ -163,16 +163,41 @@ std::optional<QImage> X11WindowServer::captureWindow(std::uint32_t number, const
     std::lock_guard lock(mutex_);
     if (!setUp())
         return std::nullopt;
-    xcb_connection_t* c = x_.get();
-    const auto frame = x_.frameOf(number);
-    if (!frame)
-        return std::nullopt;
+    Kept& kept = kept_[number];
+    // The frame is looked up once: window managers keep a client in one frame for life,
+    // and a frame that is gone makes the reads below fail, which looks it up again.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (kept.frame == kNoWindow || attempt > 0) {
+            const auto frame = x_.frameOf(number);
+            if (!frame)
+                return std::nullopt;
+            kept.frame = *frame;
+        }
+        if (auto image = capture(number, kept); image || kept.frame != kNoWindow)
+            return image;
+    }
+    return std::nullopt;
+}
 
-    auto attributesCookie = xcb_get_window_attributes(c, *frame);
+std::optional<QImage> X11WindowServer::capture(std::uint32_t number, Kept& kept) {
+    xcb_connection_t* c = x_.get();
+    const xcb_window_t frame = kept.frame;
+    // One round trip for everything the picture needs, the pixmap's name included (naming
+    // an unmapped frame fails harmlessly).
+    Source source;
+    source.pixmap = xcb_generate_id(c);
+    auto attributesCookie = xcb_get_window_attributes(c, frame);
     auto clientAttributesCookie = xcb_get_window_attributes(c, number);
-    auto frameGeometryCookie = xcb_get_geometry(c, *frame);
+    auto frameGeometryCookie = xcb_get_geometry(c, frame);
     auto clientGeometryCookie = xcb_get_geometry(c, number);
-    auto offsetCookie = xcb_translate_coordinates(c, number, *frame, 0, 0);
+    auto offsetCookie = xcb_translate_coordinates(c, number, frame, 0, 0);
+    auto nameCookie = xcb_composite_name_window_pixmap_checked(c, frame, source.pixmap);
+    std::optional<xcb_void_cookie_t> damageCookie;
+    if (damageEventBase_ && kept.damage == kNone) {
+        kept.damage = xcb_generate_id(c);
+        damageCookie =
+            xcb_damage_create_checked(c, kept.damage, number, XCB_DAMAGE_REPORT_LEVEL_NON_EMPTY);
+    }
     Reply<xcb_get_window_attributes_reply_t> attributes(
         xcb_get_window_attributes_reply(c, attributesCookie, nullptr));
     Reply<xcb_get_window_attributes_reply_t> clientAttributes(
@@ -183,33 +208,38 @@ std::optional<QImage> X11WindowServer::captureWindow(std::uint32_t number, const
         xcb_get_geometry_reply(c, clientGeometryCookie, nullptr));
     Reply<xcb_translate_coordinates_reply_t> offset(
         xcb_translate_coordinates_reply(c, offsetCookie, nullptr));
-    if (!attributes || !clientAttributes || !frameGeometry || !clientGeometry || !offset)
-        return std::nullopt; // gone meanwhile
+    const bool named = checked(c, nameCookie);
+    if (damageCookie && !checked(c, *damageCookie))
+        kept.damage = kNone;
+    auto release = [&] {
+        if (named)
+            xcb_free_pixmap(c, source.pixmap);
+        xcb_flush(c);
+    };
 
-    Kept& kept = kept_[number];
-    if (attributes->map_state != XCB_MAP_STATE_VIEWABLE ||
+    if (!clientAttributes || !clientGeometry) {
+        release();
+        return std::nullopt; // the window is gone
+    }
+    if (!attributes || !frameGeometry || !offset) {
+        kept.frame = kNoWindow; // the frame is gone: look it up again
+        release();
+        return std::nullopt;
+    }
+    if (!named || attributes->map_state != XCB_MAP_STATE_VIEWABLE ||
         clientAttributes->map_state != XCB_MAP_STATE_VIEWABLE) {
         // Minimised or on another desktop: the frame's pixmap no longer holds the client
         // (window managers unmap the client first), so the last picture taken stands.
+        release();
         if (kept.last.isNull())
             return std::nullopt;
         return kept.last;
     }
 
-    if (damageEventBase_ && kept.damage == kNone) {
-        kept.damage = xcb_generate_id(c);
-        if (!checked(c, xcb_damage_create_checked(c, kept.damage, number,
-                                                  XCB_DAMAGE_REPORT_LEVEL_NON_EMPTY)))
-            kept.damage = kNone;
-    }
     if (kept.damage != kNone)
         xcb_damage_subtract(c, kept.damage, kNone, kNone);
     changed_.erase(number);
 
-    Source source;
-    source.pixmap = xcb_generate_id(c);
-    if (!checked(c, xcb_composite_name_window_pixmap_checked(c, *frame, source.pixmap)))
-        return std::nullopt;
     source.visual = attributes->visual;
     source.depth = frameGeometry->depth;
     source.clientX = offset->dst_x;
@@ -217,8 +247,7 @@ std::optional<QImage> X11WindowServer::captureWindow(std::uint32_t number, const
     source.clientWidth = clientGeometry->width;
     source.clientHeight = clientGeometry->height;
     auto image = render(source);
-    xcb_free_pixmap(c, source.pixmap);
-    xcb_flush(c);
+    release();
     if (image)
         kept.last = *image;
     return image;

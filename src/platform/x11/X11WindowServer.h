@@ -39,7 +39,8 @@ private:
         int clientX = 0, clientY = 0, clientWidth = 0, clientHeight = 0;
     };
     struct Kept {
-        QImage last; ///< the last picture taken while the window was mapped
+        xcb_window_t frame = kNoWindow; ///< the window manager's frame around the client
+        QImage last;                    ///< the last picture taken while the window was mapped
         std::uint32_t damage = kNone;
     };
 
@@ -47,6 +48,7 @@ private:
     std::optional<xcb_render_pictformat_t> formatFor(xcb_visualid_t visual, std::uint8_t depth);
     void forget(std::uint32_t number, Kept& kept);
     void forgetVanished(const std::vector<xcb_window_t>& present);
+    std::optional<QImage> capture(std::uint32_t number, Kept& kept);
     std::optional<QImage> render(const Source& source);
     /// Reads an ARGB32 pixmap: through shared memory when the server offers it.
     std::optional<QImage> read(xcb_pixmap_t pixmap, std::uint16_t width, std::uint16_t height);
