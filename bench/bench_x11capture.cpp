@@ -5,12 +5,10 @@
 // Prints medians and 95th percentiles; asserts nothing.
 
 #include "XDesktop.h"
-
 #include "platform/x11/X11Platform.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
-
 #include <algorithm>
 #include <cstdio>
 #include <vector>
@@ -60,18 +58,17 @@ int main(int argc, char** argv) {
 
     const Stats capture = measure(200, [&] { server.captureWindow(big->window, {}); });
     std::size_t listed = 0;
-    const Stats list = measure(200, [&] {
-        listed = server.copyWindowList(WindowListOption::All)->size();
-    });
+    const Stats list =
+        measure(200, [&] { listed = server.copyWindowList(WindowListOption::All)->size(); });
 
     std::printf("X11 backend on Xvfb + openbox (%s)\n", server.readsThroughSharedMemory()
-                                                          ? "pictures read through MIT-SHM"
-                                                          : "pictures read with GetImage");
+                                                            ? "pictures read through MIT-SHM"
+                                                            : "pictures read with GetImage");
     std::printf("%-44s %10s %10s\n", "operation", "median ms", "p95 ms");
     std::printf("%-44s %10.3f %10.3f\n", "capture of a 1920x1080 window (to 696x392)",
                 capture.median, capture.p95);
     std::printf("%-44s %10.3f %10.3f\n",
-                qPrintable(QStringLiteral("window-list copy, %1 windows").arg(listed)),
-                list.median, list.p95);
+                qPrintable(QStringLiteral("window-list copy, %1 windows").arg(listed)), list.median,
+                list.p95);
     return 0;
 }

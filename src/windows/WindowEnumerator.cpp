@@ -1,5 +1,7 @@
 #include "windows/WindowEnumerator.h"
 
+#include "windows/BrowserTabs.h"
+
 #include <cmath>
 #include <unordered_set>
 
@@ -40,6 +42,41 @@ const QStringList& WindowEnumerator::excludedAppNames() {
 
 WindowEnumerator::WindowEnumerator(const platform::Platform& platform) : platform_(platform) {}
 
+bool WindowEnumerator::isKept(const platform::WindowListEntry& e, platform::Workspace& workspace) {
+    // The keep rules, in order; an entry lacking a required value is passed over.
+    if (!e.layer || *e.layer != 0)
+        return false;
+    if (!e.ownerPID)
+        return false;
+    if (!e.ownerName)
+        return false;
+    if (excludedAppNames().contains(*e.ownerName))
+        return false;
+    if (auto app = workspace.runningApplication(*e.ownerPID);
+        app && app->activationPolicy != platform::ActivationPolicy::Regular)
+        return false;
+    // A non-finite alpha is no number at all and so does not hide the window.
+    if (e.alpha && std::isfinite(*e.alpha) && *e.alpha < kMinimumAlpha)
+        return false;
+    const QRectF bounds = boundsOf(e);
+    return bounds.width() >= kMinimumWindowSide && bounds.height() >= kMinimumWindowSide;
+}
+
+bool WindowEnumerator::claimTabScan() {
+    if (tabMode() == BrowserTabMode::disabled)
+        return false;
+    std::lock_guard lock(tabScanMutex_);
+    const double now = platform_.clock->now();
+    if (lastBrowserTabScanTime_ && !(now - *lastBrowserTabScanTime_ > kTabScanInterval))
+        return false;
+    lastBrowserTabScanTime_ = now;
+    return true;
+}
+
+std::vector<WindowItem> WindowEnumerator::extractBrowserTabs() {
+    return kaleidra::extractBrowserTabs(platform_, tabMode(), [this] { return safariIcon(); });
+}
+
 WindowEnumerator::Result WindowEnumerator::enumerate(bool forceScreenshots) {
     std::lock_guard lock(mutex_);
     Result result;
@@ -49,25 +86,9 @@ WindowEnumerator::Result WindowEnumerator::enumerate(bool forceScreenshots) {
     result.listRead = true;
 
     for (const auto& e : *list) {
-        // The keep rules, in order; an entry lacking a required value is passed over.
-        if (!e.layer || *e.layer != 0)
-            continue;
-        if (!e.ownerPID)
-            continue;
-        if (!e.ownerName)
-            continue;
-        if (excludedAppNames().contains(*e.ownerName))
-            continue;
-        if (auto app = platform_.workspace->runningApplication(*e.ownerPID);
-            app && app->activationPolicy != platform::ActivationPolicy::Regular)
-            continue;
-        // A non-finite alpha is no number at all and so does not hide the window.
-        if (e.alpha && std::isfinite(*e.alpha) && *e.alpha < kMinimumAlpha)
+        if (!isKept(e, *platform_.workspace))
             continue;
         const QRectF bounds = boundsOf(e);
-        if (!(bounds.width() >= kMinimumWindowSide && bounds.height() >= kMinimumWindowSide))
-            continue;
-
         const std::uint32_t number = e.number.value_or(0);
         QString title = cappedTitle(e.name.value_or(QString()));
         if (title.trimmed().isEmpty())

@@ -1,9 +1,11 @@
 #pragma once
 
 #include "platform/Platform.h"
+#include "windows/BrowserTabMode.h"
 #include "windows/WindowItem.h"
 
 #include <QStringList>
+#include <atomic>
 #include <mutex>
 #include <optional>
 #include <unordered_map>
@@ -33,7 +35,22 @@ public:
         std::vector<WindowItem> items;
     };
 
+    /// Browser tabs are scanned at most this often.
+    static constexpr double kTabScanInterval = 15.0;
+
     explicit WindowEnumerator(const platform::Platform& platform);
+
+    /// Whether a window-list entry is a real application window (the seven keep rules).
+    static bool isKept(const platform::WindowListEntry& entry, platform::Workspace& workspace);
+
+    /// The browser-tab mode the next scan uses; safe from any thread.
+    void setTabMode(BrowserTabMode mode) { tabMode_.store(mode); }
+    BrowserTabMode tabMode() const { return tabMode_.load(); }
+    /// True, and the scan time set to now, when tabs are wanted and the last scan started
+    /// more than the interval ago.
+    bool claimTabScan();
+    /// Scans the browsers for tabs in the current mode (slow: scripts to every browser).
+    std::vector<WindowItem> extractBrowserTabs();
 
     /// One enumeration pass. With forceScreenshots every kept window is captured again.
     Result enumerate(bool forceScreenshots);
@@ -68,6 +85,10 @@ private:
     mutable std::mutex mutex_; // one pass at a time; guards the caches
     std::unordered_map<std::int32_t, QImage> iconCache_;
     std::unordered_map<std::uint32_t, Thumbnail> screenshotCache_;
+
+    std::atomic<BrowserTabMode> tabMode_{BrowserTabMode::recentTabs};
+    std::mutex tabScanMutex_;
+    std::optional<double> lastBrowserTabScanTime_; // none: the distant past
 
     std::once_flag safariOnce_;
     std::optional<QImage> safariIcon_;

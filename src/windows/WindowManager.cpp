@@ -1,6 +1,7 @@
 #include "windows/WindowManager.h"
 
 #include "switcher/SoundEffectManager.h"
+#include "windows/BrowserTabs.h"
 
 #include <QHash>
 #include <QJSEngine>
@@ -51,6 +52,7 @@ void WindowManager::setBrowserTabMode(BrowserTabMode mode) {
     browserTabMode_ = mode;
     if (changed)
         emit browserTabModeChanged();
+    enumerator_->setTabMode(mode);
     platform_.defaults->setString(QString::fromLatin1(kBrowserTabModeKey), rawValue(mode));
     refreshWindows(false);
 }
@@ -66,19 +68,40 @@ void WindowManager::refreshWindows(bool forceScreenshots) {
     QPointer<WindowManager> self(this);
     platform::Dispatcher* dispatcher = platform_.dispatcher;
     const bool publishedEmpty = publishedEmpty_.load();
-    dispatcher->background(platform::QualityOfService::UserInteractive,
-                           [weak, self, dispatcher, forceScreenshots, publishedEmpty]() mutable {
-                               auto enumerator = weak.lock();
-                               if (!enumerator)
-                                   return;
-                               auto result = enumerator->enumerate(forceScreenshots);
-                               if (result.items.empty() && publishedEmpty)
-                                   result.items = enumerator->placeholderItems();
-                               dispatcher->async([self, result = std::move(result)]() mutable {
-                                   if (self)
-                                       self->apply(std::move(result));
-                               });
-                           });
+    auto pass = [weak, self, dispatcher, forceScreenshots, publishedEmpty]() mutable {
+        auto enumerator = weak.lock();
+        if (!enumerator)
+            return;
+        auto result = enumerator->enumerate(forceScreenshots);
+        if (result.items.empty() && publishedEmpty)
+            result.items = enumerator->placeholderItems();
+        dispatcher->async([self, result = std::move(result)]() mutable {
+            if (self)
+                self->apply(std::move(result));
+        });
+        // Tabs come from a slower scan of their own; this refresh never waits for it.
+        if (!enumerator->claimTabScan())
+            return;
+        dispatcher->background(platform::QualityOfService::Utility, [weak, self, dispatcher] {
+            auto scanner = weak.lock();
+            if (!scanner)
+                return;
+            auto tabs = scanner->extractBrowserTabs();
+            if (tabs.empty())
+                return; // nothing found changes nothing
+            dispatcher->async([self, tabs = std::move(tabs)]() mutable {
+                if (self)
+                    self->mergeTabs(std::move(tabs));
+            });
+        });
+    };
+    dispatcher->background(platform::QualityOfService::UserInteractive, std::move(pass));
+}
+
+void WindowManager::mergeTabs(std::vector<WindowItem> tabs) {
+    const auto front = platform_.workspace->frontmostApplication();
+    const QString frontName = front ? front->localizedName.value_or(QString()) : QString();
+    publish(kaleidra::mergeTabs(windows_, tabs, frontName));
 }
 
 void WindowManager::endScan() {

@@ -66,6 +66,17 @@ public:
     /// Highlights the previous item (wrapping) and plays the switch sound.
     Q_INVOKABLE void selectPrevious();
 
+    /// Moves the item to the head of the list and brings it to the front: a window through
+    /// accessibility, activation and an activate script, a tab through its browser. Any
+    /// thread; returns when done.
+    void focusWindow(const WindowItem& item);
+    /// Plays the switch sound, queues the close of the window or tab and drops it from the
+    /// list at once; a window that does not close comes back with the next refresh.
+    void closeWindow(const WindowItem& item);
+    /// Moves the window the user is in to the head of the list, leaving the selection; called
+    /// just before the switcher opens.
+    void detectAndFrontCurrentWindow();
+
     /// The remembered order of item ids, most recent first.
     const QStringList& mruOrder() const { return mruOrder_; }
     /// The enumeration half, for tests and benchmarks.
@@ -79,6 +90,11 @@ signals:
 
 private:
     void apply(WindowEnumerator::Result result);
+    void scheduleTabScan();
+    void mergeTabs(std::vector<WindowItem> tabs);
+    void moveToFrontById(const QString& id);
+    void closeAppWindow(const WindowItem& item);
+    void closeBrowserTab(const WindowItem& item);
     void endScan();
     void applicationActivated(const platform::RunningApplication& app);
     void publish(QList<WindowItem> list);

@@ -2,7 +2,6 @@
 
 #include <QCoreApplication>
 #include <QtTest>
-
 #include <csignal>
 #include <fcntl.h>
 #include <sys/wait.h>
@@ -27,13 +26,15 @@ private slots:
         ::fcntl(out, F_SETFL, O_NONBLOCK);
         // Wait until it has listed the desktop.
         QByteArray seen;
-        QVERIFY(desktop.waitFor([&] {
-            char buffer[512];
-            const ssize_t n = ::read(out, buffer, sizeof buffer);
-            if (n > 0)
-                seen.append(buffer, n);
-            return seen.contains("Some window");
-        }, 20000));
+        QVERIFY(desktop.waitFor(
+            [&] {
+                char buffer[512];
+                const ssize_t n = ::read(out, buffer, sizeof buffer);
+                if (n > 0)
+                    seen.append(buffer, n);
+                return seen.contains("Some window");
+            },
+            20000));
         ::kill(desktop.serverPid(), SIGKILL);
         int status = 0;
         QVERIFY(desktop.waitForExit(app, 10000, &status));

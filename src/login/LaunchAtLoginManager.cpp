@@ -1,0 +1,170 @@
+#include "login/LaunchAtLoginManager.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QJSEngine>
+#include <QSaveFile>
+#include <QStringList>
+
+#include <cstdio>
+
+namespace kaleidra {
+
+namespace {
+const QString kTag = QStringLiteral("[LaunchAtLogin] ");
+
+QString xmlEscaped(const QString& text) {
+    return text.toHtmlEscaped().replace(QLatin1Char('\''), QLatin1String("&apos;"));
+}
+} // namespace
+
+LaunchAtLoginManager::LaunchAtLoginManager(const platform::Platform& platform,
+                                           std::function<void(const QString&)> log,
+                                           std::function<bool(const QString&)> exists,
+                                           QObject* parent)
+    : QObject(parent), platform_(platform), log_(std::move(log)), exists_(std::move(exists)) {
+    if (!log_)
+        log_ = [](const QString& line) {
+            std::printf("%s\n", qPrintable(line));
+            std::fflush(stdout);
+        };
+    if (!exists_)
+        exists_ = [](const QString& path) { return QFileInfo::exists(path); };
+
+    const QString key = QString::fromLatin1(kDefaultsKey);
+    if (platform_.defaults->contains(key)) {
+        // A stored "off" touches nothing: whatever is registered stays until the user acts.
+        isEnabled_ = platform_.defaults->boolean(key).value_or(false);
+        if (isEnabled_)
+            applyState(true);
+    } else {
+        platform_.defaults->setBoolean(key, true); // first launch: on
+        isEnabled_ = true;
+        applyState(true);
+    }
+}
+
+LaunchAtLoginManager& LaunchAtLoginManager::shared() {
+    static auto* instance = new LaunchAtLoginManager(platform::Platform::current());
+    return *instance;
+}
+
+LaunchAtLoginManager* LaunchAtLoginManager::create(QQmlEngine*, QJSEngine*) {
+    auto* instance = &shared();
+    QJSEngine::setObjectOwnership(instance, QJSEngine::CppOwnership);
+    return instance;
+}
+
+void LaunchAtLoginManager::setEnabled(bool enabled) {
+    const bool changed = isEnabled_ != enabled;
+    isEnabled_ = enabled;
+    platform_.defaults->setBoolean(QString::fromLatin1(kDefaultsKey), enabled);
+    if (changed)
+        emit isEnabledChanged();
+    applyState(enabled);
+}
+
+void LaunchAtLoginManager::applyState(bool enabled) {
+    auto& service = *platform_.loginItems;
+    const bool registered = service.status() == platform::LoginItemStatus::Enabled;
+    if (enabled) {
+        if (!registered) {
+            if (auto error = service.registerMainApp())
+                log_(kTag + QStringLiteral("SMAppService note: ") + *error);
+            else
+                log_(kTag + QStringLiteral("Registered via SMAppService.mainApp successfully."));
+        }
+        installLaunchAgent();
+    } else {
+        if (registered) {
+            if (auto error = service.unregisterMainApp())
+                log_(kTag + QStringLiteral("SMAppService note: ") + *error);
+            else
+                log_(kTag + QStringLiteral("Unregistered via SMAppService.mainApp."));
+        }
+        removeLaunchAgent();
+    }
+}
+
+QString LaunchAtLoginManager::agentFilePath() const {
+    const auto folder = platform_.loginItems->launchAgentsFolder();
+    if (!folder)
+        return {};
+    return QDir(*folder).filePath(QString::fromLatin1(kAgentPlistName));
+}
+
+QString LaunchAtLoginManager::applicationPath() const {
+    const QString installed = QString::fromLatin1(kInstalledPath);
+    return exists_(installed) ? installed : platform_.workspace->currentApplicationPath();
+}
+
+QString LaunchAtLoginManager::agentFileText(const QString& applicationPath) {
+    const QString indent = QStringLiteral("    ");
+    const QString indent2 = indent + indent;
+    const QStringList lines{
+        QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"),
+        QStringLiteral("<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
+                       "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">"),
+        QStringLiteral("<plist version=\"1.0\">"),
+        QStringLiteral("<dict>"),
+        indent + QStringLiteral("<key>Label</key>"),
+        indent + QStringLiteral("<string>com.kaleidra.launcher</string>"),
+        indent + QStringLiteral("<key>ProgramArguments</key>"),
+        indent + QStringLiteral("<array>"),
+        indent2 + QStringLiteral("<string>/usr/bin/open</string>"),
+        indent2 + QStringLiteral("<string>-a</string>"),
+        indent2 + QStringLiteral("<string>") + xmlEscaped(applicationPath) +
+            QStringLiteral("</string>"),
+        indent2 + QStringLiteral("<string>--args</string>"),
+        indent2 + QStringLiteral("<string>--background</string>"),
+        indent + QStringLiteral("</array>"),
+        indent + QStringLiteral("<key>RunAtLoad</key>"),
+        indent + QStringLiteral("<true/>"),
+        indent + QStringLiteral("<key>ProcessType</key>"),
+        indent + QStringLiteral("<string>Interactive</string>"),
+        QStringLiteral("</dict>"),
+        QStringLiteral("</plist>"),
+    };
+    return lines.join(QLatin1Char('\n')); // no line feed after the last line
+}
+
+void LaunchAtLoginManager::installLaunchAgent() {
+    const auto folder = platform_.loginItems->launchAgentsFolder();
+    const QString path = agentFilePath();
+    auto fail = [&](const QString& why) {
+        log_(kTag + QStringLiteral("Error creating launch agent: ") + why);
+    };
+    if (!folder) {
+        fail(QStringLiteral("this platform has no launch-agents folder"));
+        return;
+    }
+    if (!QFileInfo::exists(*folder) && !QDir().mkpath(*folder)) {
+        fail(QStringLiteral("cannot create the folder ") + *folder);
+        return;
+    }
+    if (!QFileInfo(*folder).isDir()) {
+        fail(*folder + QStringLiteral(" is not a folder"));
+        return;
+    }
+    // Written atomically: a half-written agent never starts anything.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        fail(file.errorString());
+        return;
+    }
+    file.write(agentFileText(applicationPath()).toUtf8());
+    if (!file.commit()) {
+        fail(file.errorString());
+        return;
+    }
+    log_(kTag + QStringLiteral("Plist installed at ") + path);
+}
+
+void LaunchAtLoginManager::removeLaunchAgent() {
+    const QString path = agentFilePath();
+    if (!path.isEmpty())
+        QFile::remove(path);
+    log_(kTag + QStringLiteral("Plist removed from ") + path);
+}
+
+} // namespace kaleidra

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "platform/Platform.h"
+
+#include <QObject>
+#include <QString>
+#include <QtQmlIntegration/qqmlintegration.h>
+
+#include <functional>
+
+class QQmlEngine;
+class QJSEngine;
+
+namespace kaleidra {
+
+/// Starts Kaleidra when the user logs in, through the platform's login-item service and,
+/// in every case as well, a per-user launch-agent file. The switch is on by default and
+/// kept in the user defaults; every change is stored and applied. Main thread only.
+class LaunchAtLoginManager : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+    Q_PROPERTY(bool isEnabled READ isEnabled WRITE setEnabled NOTIFY isEnabledChanged)
+
+public:
+    static constexpr const char* kDefaultsKey = "Kaleidra_LaunchAtLogin";
+    static constexpr const char* kAgentPlistName = "com.kaleidra.launcher.plist";
+    static constexpr const char* kInstalledPath = "/Applications/Kaleidra.app";
+
+    /// `log` receives each diagnostic line (standard output by default); `exists` tells
+    /// whether something is at a path (the file system by default).
+    explicit LaunchAtLoginManager(const platform::Platform& platform,
+                                  std::function<void(const QString&)> log = {},
+                                  std::function<bool(const QString&)> exists = {},
+                                  QObject* parent = nullptr);
+
+    static LaunchAtLoginManager& shared();
+    static LaunchAtLoginManager* create(QQmlEngine*, QJSEngine*);
+
+    bool isEnabled() const { return isEnabled_; }
+    /// Stores the switch and applies it.
+    void setEnabled(bool enabled);
+    /// Applies a state without storing it.
+    void applyState(bool enabled);
+
+    /// The launch-agent file's path; empty when the platform has no launch-agents folder.
+    QString agentFilePath() const;
+    /// The launch-agent file's text for an application at this path (escaped for XML).
+    static QString agentFileText(const QString& applicationPath);
+
+signals:
+    void isEnabledChanged();
+
+private:
+    void installLaunchAgent();
+    void removeLaunchAgent();
+    QString applicationPath() const;
+
+    platform::Platform platform_;
+    std::function<void(const QString&)> log_;
+    std::function<bool(const QString&)> exists_;
+    bool isEnabled_ = true;
+};
+
+} // namespace kaleidra

@@ -1,0 +1,159 @@
+#include "windows/BrowserTabs.h"
+
+#include "windows/Scripts.h"
+#include "windows/WindowEnumerator.h"
+
+#include <chrono>
+#include <future>
+#include <map>
+#include <thread>
+
+namespace kaleidra {
+
+namespace {
+constexpr int kMaxIndex = 100000;      // no browser has more windows or tabs than this
+constexpr int kMaxAddressLength = 8192; // no card shows more of an address
+
+int readIndex(const QString& part) {
+    // Read as written, untrimmed: " 2" is no number.
+    if (part.isEmpty() || part.front().isSpace() || part.back().isSpace())
+        return 1;
+    bool ok = false;
+    const int value = part.toInt(&ok, 10);
+    return ok && value >= 1 && value <= kMaxIndex ? value : 1;
+}
+} // namespace
+
+const std::vector<Browser>& browsers() {
+    static const std::vector<Browser> list{
+        {QStringLiteral("Safari"), QStringLiteral("com.apple.Safari"), 20000,
+         {QStringLiteral("Untitled"), QStringLiteral("Start Page")}, true},
+        {QStringLiteral("Google Chrome"), QStringLiteral("com.google.Chrome"), 30000,
+         {QStringLiteral("New Tab")}, false},
+        {QStringLiteral("Brave Browser"), QStringLiteral("com.brave.Browser"), 40000,
+         {QStringLiteral("New Tab")}, false},
+        {QStringLiteral("Chromium"), QStringLiteral("org.chromium.Chromium"), 50000,
+         {QStringLiteral("New Tab")}, false},
+    };
+    return list;
+}
+
+std::optional<Browser> browserNamed(const QString& name) {
+    for (const auto& b : browsers())
+        if (b.name == name)
+            return b;
+    return std::nullopt;
+}
+
+std::optional<TabLine> parseTabLine(const QString& line) {
+    const QStringList parts = line.split(QStringLiteral("|||"));
+    if (parts.size() < 4)
+        return std::nullopt;
+    const qsizetype n = parts.size();
+    TabLine tab;
+    tab.title = parts.mid(0, n - 3).join(QStringLiteral("|||")).trimmed();
+    tab.address = parts[n - 3].trimmed().left(kMaxAddressLength);
+    tab.window = readIndex(parts[n - 2]);
+    tab.tab = readIndex(parts[n - 1]);
+    if (tab.title.size() > WindowEnumerator::kMaxTitleLength)
+        tab.title.truncate(WindowEnumerator::kMaxTitleLength);
+    return tab;
+}
+
+platform::ScriptAnswer runScriptBounded(platform::ScriptRunner& runner, const QString& script,
+                                        double seconds) {
+    auto task = std::make_shared<std::packaged_task<platform::ScriptAnswer()>>(
+        [&runner, script] { return runner.run(script); });
+    auto answer = task->get_future();
+    std::thread([task] { (*task)(); }).detach();
+    if (answer.wait_for(std::chrono::duration<double>(seconds)) != std::future_status::ready)
+        return {QStringLiteral("the application did not answer in time"), {}};
+    return answer.get();
+}
+
+std::vector<WindowItem> extractBrowserTabs(const platform::Platform& platform, BrowserTabMode mode,
+                                           const std::function<std::optional<QImage>()>& safariIcon,
+                                           double scriptTimeout) {
+    std::vector<WindowItem> tabs;
+    if (mode == BrowserTabMode::disabled)
+        return tabs;
+    const int limit = maxTabsPerWindow(mode);
+    const auto running = platform.workspace->runningApplications();
+    for (const Browser& browser : browsers()) {
+        const auto app = std::find_if(running.begin(), running.end(), [&](const auto& a) {
+            return a.bundleIdentifier == browser.bundleIdentifier;
+        });
+        if (app == running.end())
+            continue;
+        const auto answer = runScriptBounded(
+            *platform.scripts,
+            scripts::listTabs(browser.name,
+                              browser.safariStyle ? QStringLiteral("name") : QStringLiteral("title")),
+            scriptTimeout);
+        if (!answer.ok())
+            continue;
+        const std::optional<QImage> icon = browser.safariStyle ? safariIcon() : app->icon;
+        std::map<int, int> acceptedPerWindow;
+        for (const auto& text : answer.items) {
+            if (!text)
+                continue;
+            const auto line = parseTabLine(*text);
+            if (!line)
+                continue;
+            int& accepted = acceptedPerWindow[line->window];
+            if (accepted >= limit || line->title.isEmpty() ||
+                browser.placeholderTitles.contains(line->title))
+                continue; // skipped tabs do not count against the limit
+            ++accepted;
+            WindowItem::Fields f;
+            f.windowID = browser.numberBase + static_cast<std::uint32_t>(tabs.size());
+            f.ownerPID = app->pid;
+            f.appName = browser.name;
+            f.windowTitle = line->title;
+            f.isTab = true;
+            f.tabBrowser = browser.name;
+            f.tabURL = line->address;
+            f.tabWindowIndex = line->window;
+            f.tabIndex = line->tab;
+            f.icon = icon;
+            tabs.emplace_back(std::move(f));
+        }
+    }
+    return tabs;
+}
+
+QList<WindowItem> mergeTabs(const QList<WindowItem>& windows, const std::vector<WindowItem>& tabs,
+                            const QString& frontmostName) {
+    QList<WindowItem> merged;
+    for (const auto& item : windows)
+        if (!item.isTab())
+            merged.append(item);
+    const QString& f = frontmostName;
+    const bool inBrowser = !f.isEmpty() && (f.contains(QLatin1String("Chrome")) ||
+                                            f.contains(QLatin1String("Safari")) ||
+                                            f.contains(QLatin1String("Brave")) ||
+                                            f.contains(QLatin1String("Chromium")));
+    if (!inBrowser) {
+        for (const auto& tab : tabs)
+            merged.append(tab);
+        return merged;
+    }
+    QList<WindowItem> active;
+    QList<WindowItem> others;
+    for (const auto& tab : tabs) {
+        const bool mine = tab.appName().contains(f) || tab.tabBrowser().value_or(QString()).contains(f);
+        (mine ? active : others).append(tab);
+    }
+    qsizetype insertAt = 0;
+    for (qsizetype i = 0; i < merged.size(); ++i)
+        if (merged[i].appName().contains(f)) {
+            insertAt = i + 1;
+            break;
+        }
+    for (qsizetype i = 0; i < active.size(); ++i)
+        merged.insert(insertAt + i, active[i]);
+    merged.append(others);
+    return merged;
+}
+
+} // namespace kaleidra

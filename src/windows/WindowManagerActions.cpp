@@ -1,0 +1,179 @@
+// WindowManager: what it does to other applications' windows and tabs.
+
+#include "windows/WindowManager.h"
+
+#include "switcher/SoundEffectManager.h"
+#include "windows/BrowserTabs.h"
+#include "windows/Scripts.h"
+
+#include <QPointer>
+#include <QThread>
+
+#include <future>
+
+namespace kaleidra {
+
+using platform::UIElement;
+
+void WindowManager::moveToFrontById(const QString& id) {
+    for (qsizetype i = 0; i < windows_.size(); ++i) {
+        if (windows_[i].id() == id) {
+            moveToFront(i);
+            setSelectedIndex(0);
+            syncMRUOrder();
+            return;
+        }
+    }
+}
+
+void WindowManager::focusWindow(const WindowItem& item) {
+    // The list changes on the main thread only; from elsewhere, wait for it.
+    if (QThread::currentThread() == thread()) {
+        moveToFrontById(item.id());
+    } else {
+        auto done = std::make_shared<std::promise<void>>();
+        auto finished = done->get_future();
+        QPointer<WindowManager> self(this);
+        platform_.dispatcher->async([self, id = item.id(), done] {
+            if (self)
+                self->moveToFrontById(id);
+            done->set_value();
+        });
+        finished.wait();
+    }
+
+    auto& ax = *platform_.accessibility;
+    auto& workspace = *platform_.workspace;
+    if (item.isTab()) {
+        const auto browser = browserNamed(item.tabBrowser().value_or(QString()));
+        if (browser && item.tabWindowIndex() && item.tabIndex())
+            runScriptBounded(*platform_.scripts,
+                             scripts::selectTab(browser->name, browser->safariStyle,
+                                                *item.tabWindowIndex(), *item.tabIndex(),
+                                                item.tabURL().value_or(QString())),
+                             10.0);
+        if (workspace.runningApplication(item.ownerPID()))
+            workspace.activate(item.ownerPID(), true);
+        return;
+    }
+
+    const auto app = workspace.runningApplication(item.ownerPID());
+    if (!app)
+        return;
+    if (app->bundleIdentifier)
+        workspace.yieldActivation(*app->bundleIdentifier);
+    const UIElement appElement = ax.applicationElement(item.ownerPID());
+    ax.setFrontmost(appElement, true);
+    const auto windows = ax.windows(appElement);
+    if (!windows.empty()) {
+        // The window with the item's title, or one whose title holds it or is held by it.
+        const QString& title = item.windowTitle();
+        const UIElement* chosen = nullptr;
+        if (!title.isEmpty())
+            for (const auto& w : windows) {
+                const auto t = ax.title(w);
+                if (t && (*t == title || t->contains(title) || title.contains(*t))) {
+                    chosen = &w;
+                    break;
+                }
+            }
+        if (!chosen)
+            chosen = &windows.front();
+        if (ax.isMinimized(*chosen) == std::optional(true))
+            ax.setMinimized(*chosen, false);
+        ax.setMain(*chosen, true);
+        ax.raise(*chosen);
+    }
+    workspace.activate(item.ownerPID(), true);
+    if (app->bundlePath)
+        workspace.openApplication(*app->bundlePath, true, {});
+    if (app->bundleIdentifier)
+        runScriptBounded(*platform_.scripts, scripts::activateApplication(*app->bundleIdentifier),
+                         10.0);
+}
+
+void WindowManager::closeWindow(const WindowItem& item) {
+    sounds_.playSwitchSound();
+    platform_.haptics->perform(platform::HapticPattern::Alignment);
+    if (item.isTab())
+        closeBrowserTab(item);
+    else
+        closeAppWindow(item);
+
+    // The list does not wait for the close: a window that stays returns with the next refresh.
+    QPointer<WindowManager> self(this);
+    platform_.dispatcher->async([self, id = item.id()] {
+        if (!self)
+            return;
+        QList<WindowItem> list = self->windows_;
+        list.removeIf([&](const WindowItem& w) { return w.id() == id; });
+        self->mruOrder_.removeAll(id);
+        self->publish(std::move(list));
+        if (self->selectedIndex_ >= self->count())
+            self->setSelectedIndex(std::max(0, self->count() - 1));
+    });
+}
+
+void WindowManager::closeAppWindow(const WindowItem& item) {
+    // The queued work holds a copy of the item and the services, not the manager.
+    platform_.dispatcher->background(
+        platform::QualityOfService::UserInteractive, [platform = platform_, item] {
+            auto& ax = *platform.accessibility;
+            const auto windows = ax.windows(ax.applicationElement(item.ownerPID()));
+            for (const auto& w : windows) {
+                const bool matches =
+                    windows.size() == 1 || ax.title(w).value_or(QString()) == item.windowTitle();
+                if (!matches)
+                    continue;
+                if (auto button = ax.closeButton(w); button && ax.press(*button))
+                    return;
+            }
+            runScriptBounded(*platform.scripts,
+                             scripts::closeWindowViaSystemEvents(item.appName(), item.windowTitle()),
+                             10.0);
+        });
+}
+
+void WindowManager::closeBrowserTab(const WindowItem& item) {
+    const QString browser = item.tabBrowser().value_or(QString()).isEmpty()
+                                ? item.appName()
+                                : *item.tabBrowser();
+    const QString script = scripts::closeTab(browser, item.tabWindowIndex().value_or(1),
+                                             item.tabIndex().value_or(1),
+                                             item.tabURL().value_or(QString()));
+    platform_.dispatcher->background(platform::QualityOfService::UserInitiated,
+                                     [platform = platform_, script] {
+                                         runScriptBounded(*platform.scripts, script, 10.0);
+                                     });
+}
+
+void WindowManager::detectAndFrontCurrentWindow() {
+    const auto list = platform_.windowServer->copyWindowList(platform::WindowListOption::OnScreenOnly);
+    if (!list)
+        return;
+    const platform::WindowListEntry* current = nullptr;
+    for (const auto& e : *list)
+        if (WindowEnumerator::isKept(e, *platform_.workspace)) {
+            current = &e;
+            break;
+        }
+    if (!current)
+        return;
+    const std::uint32_t number = current->number.value_or(0);
+    const std::int32_t pid = *current->ownerPID;
+    if (!windows_.isEmpty() && windows_.front().windowID() == number)
+        return;
+    qsizetype index = -1;
+    for (qsizetype i = 0; i < windows_.size() && index < 0; ++i)
+        if (windows_[i].windowID() == number)
+            index = i;
+    for (qsizetype i = 0; i < windows_.size() && index < 0; ++i)
+        if (windows_[i].ownerPID() == pid && !windows_[i].isTab())
+            index = i;
+    if (index < 0)
+        return;
+    moveToFront(index);
+    syncMRUOrder(); // the selection is the shell's to set next
+}
+
+} // namespace kaleidra
