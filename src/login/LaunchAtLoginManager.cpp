@@ -5,7 +5,6 @@
 #include <QJSEngine>
 #include <QSaveFile>
 #include <QStringList>
-
 #include <cstdio>
 
 namespace kaleidra {

@@ -5,7 +5,6 @@
 #include <QObject>
 #include <QString>
 #include <QtQmlIntegration/qqmlintegration.h>
-
 #include <functional>
 
 class QQmlEngine;

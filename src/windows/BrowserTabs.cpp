@@ -11,7 +11,7 @@
 namespace kaleidra {
 
 namespace {
-constexpr int kMaxIndex = 100000;      // no browser has more windows or tabs than this
+constexpr int kMaxIndex = 100000;       // no browser has more windows or tabs than this
 constexpr int kMaxAddressLength = 8192; // no card shows more of an address
 
 int readIndex(const QString& part) {
@@ -26,14 +26,26 @@ int readIndex(const QString& part) {
 
 const std::vector<Browser>& browsers() {
     static const std::vector<Browser> list{
-        {QStringLiteral("Safari"), QStringLiteral("com.apple.Safari"), 20000,
-         {QStringLiteral("Untitled"), QStringLiteral("Start Page")}, true},
-        {QStringLiteral("Google Chrome"), QStringLiteral("com.google.Chrome"), 30000,
-         {QStringLiteral("New Tab")}, false},
-        {QStringLiteral("Brave Browser"), QStringLiteral("com.brave.Browser"), 40000,
-         {QStringLiteral("New Tab")}, false},
-        {QStringLiteral("Chromium"), QStringLiteral("org.chromium.Chromium"), 50000,
-         {QStringLiteral("New Tab")}, false},
+        {QStringLiteral("Safari"),
+         QStringLiteral("com.apple.Safari"),
+         20000,
+         {QStringLiteral("Untitled"), QStringLiteral("Start Page")},
+         true},
+        {QStringLiteral("Google Chrome"),
+         QStringLiteral("com.google.Chrome"),
+         30000,
+         {QStringLiteral("New Tab")},
+         false},
+        {QStringLiteral("Brave Browser"),
+         QStringLiteral("com.brave.Browser"),
+         40000,
+         {QStringLiteral("New Tab")},
+         false},
+        {QStringLiteral("Chromium"),
+         QStringLiteral("org.chromium.Chromium"),
+         50000,
+         {QStringLiteral("New Tab")},
+         false},
     };
     return list;
 }
@@ -87,8 +99,8 @@ std::vector<WindowItem> extractBrowserTabs(const platform::Platform& platform, B
             continue;
         const auto answer = runScriptBounded(
             *platform.scripts,
-            scripts::listTabs(browser.name,
-                              browser.safariStyle ? QStringLiteral("name") : QStringLiteral("title")),
+            scripts::listTabs(browser.name, browser.safariStyle ? QStringLiteral("name")
+                                                                : QStringLiteral("title")),
             scriptTimeout);
         if (!answer.ok())
             continue;
@@ -129,10 +141,10 @@ QList<WindowItem> mergeTabs(const QList<WindowItem>& windows, const std::vector<
         if (!item.isTab())
             merged.append(item);
     const QString& f = frontmostName;
-    const bool inBrowser = !f.isEmpty() && (f.contains(QLatin1String("Chrome")) ||
-                                            f.contains(QLatin1String("Safari")) ||
-                                            f.contains(QLatin1String("Brave")) ||
-                                            f.contains(QLatin1String("Chromium")));
+    const bool inBrowser =
+        !f.isEmpty() &&
+        (f.contains(QLatin1String("Chrome")) || f.contains(QLatin1String("Safari")) ||
+         f.contains(QLatin1String("Brave")) || f.contains(QLatin1String("Chromium")));
     if (!inBrowser) {
         for (const auto& tab : tabs)
             merged.append(tab);
@@ -141,7 +153,8 @@ QList<WindowItem> mergeTabs(const QList<WindowItem>& windows, const std::vector<
     QList<WindowItem> active;
     QList<WindowItem> others;
     for (const auto& tab : tabs) {
-        const bool mine = tab.appName().contains(f) || tab.tabBrowser().value_or(QString()).contains(f);
+        const bool mine =
+            tab.appName().contains(f) || tab.tabBrowser().value_or(QString()).contains(f);
         (mine ? active : others).append(tab);
     }
     qsizetype insertAt = 0;

@@ -6,7 +6,6 @@
 
 #include <QList>
 #include <QStringList>
-
 #include <functional>
 #include <optional>
 #include <vector>
@@ -15,11 +14,11 @@ namespace kaleidra {
 
 /// A browser whose tabs can be listed, selected and closed.
 struct Browser {
-    QString name;             ///< application and browser name, e.g. "Google Chrome"
-    QString bundleIdentifier; ///< how its running application is found
-    std::uint32_t numberBase; ///< synthetic window numbers of its tabs start here
+    QString name;                  ///< application and browser name, e.g. "Google Chrome"
+    QString bundleIdentifier;      ///< how its running application is found
+    std::uint32_t numberBase;      ///< synthetic window numbers of its tabs start here
     QStringList placeholderTitles; ///< titles of empty tabs, never listed
-    bool safariStyle;         ///< selects with "current tab" and names tabs "name"
+    bool safariStyle;              ///< selects with "current tab" and names tabs "name"
 };
 
 /// The browsers in scan order: Safari, Google Chrome, Brave Browser, Chromium.

@@ -69,16 +69,18 @@ QString selectTab(const QString& browser, bool safariStyle, int window, int tab,
                   const QString& address) {
     const QString select =
         safariStyle
-            ? QStringLiteral("            tell window %1\n                set current tab to tab %2\n"
-                             "            end tell")
+            ? QStringLiteral(
+                  "            tell window %1\n                set current tab to tab %2\n"
+                  "            end tell")
                   .arg(window)
                   .arg(tab)
             : QStringLiteral("            tell window %1\n                set active tab index to "
                              "%2\n            end tell")
                   .arg(window)
                   .arg(tab);
-    const QString found = safariStyle ? QStringLiteral("                set current tab of w to t")
-                                      : QStringLiteral("                set active tab index of w to i");
+    const QString found = safariStyle
+                              ? QStringLiteral("                set current tab of w to t")
+                              : QStringLiteral("                set active tab index of w to i");
     return checkedTabHead(browser, window, tab, address, select, true) + QLatin1Char('\n') +
            QStringLiteral("    repeat with w in windows\n"
                           "        set i to 0\n"
@@ -96,7 +98,8 @@ QString selectTab(const QString& browser, bool safariStyle, int window, int tab,
 }
 
 QString closeTab(const QString& browser, int window, int tab, const QString& address) {
-    const QString close = QStringLiteral("            close tab %1 of window %2").arg(tab).arg(window);
+    const QString close =
+        QStringLiteral("            close tab %1 of window %2").arg(tab).arg(window);
     return checkedTabHead(browser, window, tab, address, close, false) + QLatin1Char('\n') +
            QStringLiteral("    repeat with w in windows\n"
                           "        repeat with t in tabs of w\n"

@@ -1,14 +1,12 @@
 // WindowManager: what it does to other applications' windows and tabs.
 
-#include "windows/WindowManager.h"
-
 #include "switcher/SoundEffectManager.h"
 #include "windows/BrowserTabs.h"
 #include "windows/Scripts.h"
+#include "windows/WindowManager.h"
 
 #include <QPointer>
 #include <QThread>
-
 #include <future>
 
 namespace kaleidra {
@@ -66,17 +64,26 @@ void WindowManager::focusWindow(const WindowItem& item) {
     ax.setFrontmost(appElement, true);
     const auto windows = ax.windows(appElement);
     if (!windows.empty()) {
-        // The window with the item's title, or one whose title holds it or is held by it.
+        // The window with the item's title; failing that, the first whose title holds it or
+        // is held by it. An exact match wins over an earlier partial one ("Notes" must not
+        // raise "Notes — draft").
         const QString& title = item.windowTitle();
         const UIElement* chosen = nullptr;
+        const UIElement* partial = nullptr;
         if (!title.isEmpty())
             for (const auto& w : windows) {
                 const auto t = ax.title(w);
-                if (t && (*t == title || t->contains(title) || title.contains(*t))) {
+                if (!t)
+                    continue;
+                if (*t == title) {
                     chosen = &w;
                     break;
                 }
+                if (!partial && (t->contains(title) || title.contains(*t)))
+                    partial = &w;
             }
+        if (!chosen)
+            chosen = partial;
         if (!chosen)
             chosen = &windows.front();
         if (ax.isMinimized(*chosen) == std::optional(true))
@@ -128,27 +135,26 @@ void WindowManager::closeAppWindow(const WindowItem& item) {
                 if (auto button = ax.closeButton(w); button && ax.press(*button))
                     return;
             }
-            runScriptBounded(*platform.scripts,
-                             scripts::closeWindowViaSystemEvents(item.appName(), item.windowTitle()),
-                             10.0);
+            runScriptBounded(
+                *platform.scripts,
+                scripts::closeWindowViaSystemEvents(item.appName(), item.windowTitle()), 10.0);
         });
 }
 
 void WindowManager::closeBrowserTab(const WindowItem& item) {
-    const QString browser = item.tabBrowser().value_or(QString()).isEmpty()
-                                ? item.appName()
-                                : *item.tabBrowser();
-    const QString script = scripts::closeTab(browser, item.tabWindowIndex().value_or(1),
-                                             item.tabIndex().value_or(1),
-                                             item.tabURL().value_or(QString()));
-    platform_.dispatcher->background(platform::QualityOfService::UserInitiated,
-                                     [platform = platform_, script] {
-                                         runScriptBounded(*platform.scripts, script, 10.0);
-                                     });
+    const QString browser =
+        item.tabBrowser().value_or(QString()).isEmpty() ? item.appName() : *item.tabBrowser();
+    const QString script =
+        scripts::closeTab(browser, item.tabWindowIndex().value_or(1), item.tabIndex().value_or(1),
+                          item.tabURL().value_or(QString()));
+    platform_.dispatcher->background(
+        platform::QualityOfService::UserInitiated,
+        [platform = platform_, script] { runScriptBounded(*platform.scripts, script, 10.0); });
 }
 
 void WindowManager::detectAndFrontCurrentWindow() {
-    const auto list = platform_.windowServer->copyWindowList(platform::WindowListOption::OnScreenOnly);
+    const auto list =
+        platform_.windowServer->copyWindowList(platform::WindowListOption::OnScreenOnly);
     if (!list)
         return;
     const platform::WindowListEntry* current = nullptr;

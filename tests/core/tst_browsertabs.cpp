@@ -1,10 +1,8 @@
 #include "CoreFixture.h"
-
 #include "windows/BrowserTabs.h"
 #include "windows/Scripts.h"
 
 #include <QtTest>
-
 #include <condition_variable>
 
 using namespace kaleidra;
@@ -72,33 +70,38 @@ private slots:
         QString chrome = safari;
         chrome.replace(QStringLiteral("\"Safari\""), QStringLiteral("\"Google Chrome\""))
             .replace(QStringLiteral("(name of t"), QStringLiteral("(title of t"));
-        QCOMPARE(scripts::listTabs(QStringLiteral("Google Chrome"), QStringLiteral("title")), chrome);
+        QCOMPARE(scripts::listTabs(QStringLiteral("Google Chrome"), QStringLiteral("title")),
+                 chrome);
         QCOMPARE(scripts::activateApplication(QStringLiteral("org.example.app")),
                  QStringLiteral("tell application id \"org.example.app\" to activate"));
     }
 
     void systemEventsCloseScriptVerbatim() {
-        QCOMPARE(scripts::closeWindowViaSystemEvents(QStringLiteral("TextEdit"),
-                                                     QStringLiteral("Notes")),
-                 QStringLiteral(
-                     "tell application \"System Events\"\n    try\n        tell process "
-                     "\"TextEdit\"\n            click (first button whose subrole is "
-                     "\"AXCloseButton\") of (first window whose name contains \"Notes\")\n"
-                     "        end tell\n    on error\n        try\n            tell process "
-                     "\"TextEdit\"\n                click button 1 of (first window)\n"
-                     "            end tell\n        end try\n    end try\nend tell"));
+        QCOMPARE(
+            scripts::closeWindowViaSystemEvents(QStringLiteral("TextEdit"),
+                                                QStringLiteral("Notes")),
+            QStringLiteral("tell application \"System Events\"\n    try\n        tell process "
+                           "\"TextEdit\"\n            click (first button whose subrole is "
+                           "\"AXCloseButton\") of (first window whose name contains \"Notes\")\n"
+                           "        end tell\n    on error\n        try\n            tell process "
+                           "\"TextEdit\"\n                click button 1 of (first window)\n"
+                           "            end tell\n        end try\n    end try\nend tell"));
     }
 
     void hostileValuesStayInsideTheirString_data() {
         QTest::addColumn<QString>("value");
         QTest::addColumn<QString>("escaped");
-        QTest::newRow("quote") << "say \"hi\"" << "say \\\"hi\\\"";
-        QTest::newRow("backslash before a quote") << "a\\\" & (do shell script \"x\") & \""
-                                                  << "a\\\\\\\" & (do shell script \\\"x\\\") & \\\"";
+        QTest::newRow("quote") << "say \"hi\""
+                               << "say \\\"hi\\\"";
+        QTest::newRow("backslash before a quote")
+            << "a\\\" & (do shell script \"x\") & \""
+            << "a\\\\\\\" & (do shell script \\\"x\\\") & \\\"";
         QTest::newRow("line break") << "one\nend tell\ndo shell script \"x\""
                                     << "one\\nend tell\\ndo shell script \\\"x\\\"";
-        QTest::newRow("carriage return") << "a\rb" << "a\\rb";
-        QTest::newRow("lone backslash at the end") << "path\\" << "path\\\\";
+        QTest::newRow("carriage return") << "a\rb"
+                                         << "a\\rb";
+        QTest::newRow("lone backslash at the end") << "path\\"
+                                                   << "path\\\\";
     }
 
     void hostileValuesStayInsideTheirString() {
@@ -138,11 +141,16 @@ private slots:
         QTest::addColumn<int>("tab");
         QTest::newRow("plain") << " Docs |||https://a.org/ ||| 2|||3" << true << "Docs"
                                << "https://a.org/" << 1 << 3; // " 2" does not read: 1
-        QTest::newRow("three parts") << "Docs|||https://a.org|||1" << false << "" << "" << 0 << 0;
-        QTest::newRow("window not a number") << "A|||u|||x|||2" << true << "A" << "u" << 1 << 2;
-        QTest::newRow("negative index") << "A|||u|||-4|||-1" << true << "A" << "u" << 1 << 1;
-        QTest::newRow("huge index") << "A|||u|||99999999999|||7" << true << "A" << "u" << 1 << 7;
-        QTest::newRow("empty parts") << "|||||||||" << true << "" << "" << 1 << 1;
+        QTest::newRow("three parts") << "Docs|||https://a.org|||1" << false << ""
+                                     << "" << 0 << 0;
+        QTest::newRow("window not a number") << "A|||u|||x|||2" << true << "A"
+                                             << "u" << 1 << 2;
+        QTest::newRow("negative index") << "A|||u|||-4|||-1" << true << "A"
+                                        << "u" << 1 << 1;
+        QTest::newRow("huge index") << "A|||u|||99999999999|||7" << true << "A"
+                                    << "u" << 1 << 7;
+        QTest::newRow("empty parts") << "|||||||||" << true << ""
+                                     << "" << 1 << 1;
         QTest::newRow("title holding |||") << "a|||b|||https://c.org|||1|||2" << true << "a|||b"
                                            << "https://c.org" << 1 << 2;
     }
@@ -173,11 +181,11 @@ private slots:
         // Two Chrome windows with six tabs each; window 2 opens with a "New Tab".
         for (int w = 1; w <= 2; ++w)
             for (int t = 1; t <= 6; ++t)
-                b.answers["Google Chrome"].push_back(QStringLiteral("%1|||https://c.org/%2/%3|||%2|||%3")
-                                                         .arg(w == 2 && t == 1 ? "New Tab"
-                                                                                : QStringLiteral("C%1.%2").arg(w).arg(t))
-                                                         .arg(w)
-                                                         .arg(t));
+                b.answers["Google Chrome"].push_back(
+                    QStringLiteral("%1|||https://c.org/%2/%3|||%2|||%3")
+                        .arg(w == 2 && t == 1 ? "New Tab" : QStringLiteral("C%1.%2").arg(w).arg(t))
+                        .arg(w)
+                        .arg(t));
         b.answers["Chromium"] = {line("Linux news|||https://lwn.net|||1|||1"), std::nullopt,
                                  line("broken line")};
         fake.setScriptHandler(b.handler());
@@ -234,8 +242,9 @@ private slots:
             }
             return {std::nullopt, {line("Mail|||https://m.org|||1|||1")}};
         });
-        auto tabs = extractBrowserTabs(fake.platform(), BrowserTabMode::recentTabs,
-                                       [] { return std::optional<QImage>(); }, 0.2);
+        auto tabs = extractBrowserTabs(
+            fake.platform(), BrowserTabMode::recentTabs, [] { return std::optional<QImage>(); },
+            0.2);
         QCOMPARE(titles(tabs), QStringList({"Mail"}));
         {
             std::lock_guard lock(m);
@@ -248,12 +257,12 @@ private slots:
     void mergePlacesTheFrontBrowsersTabs_data() {
         QTest::addColumn<QString>("front");
         QTest::addColumn<QStringList>("order");
-        QTest::newRow("Safari in front") << "Safari"
-                                         << QStringList{"Finder", "Safari", "s1", "s2", "Mail", "c1"};
-        QTest::newRow("Finder in front") << "Finder"
-                                         << QStringList{"Finder", "Safari", "Mail", "s1", "s2", "c1"};
-        QTest::newRow("nothing in front") << ""
-                                          << QStringList{"Finder", "Safari", "Mail", "s1", "s2", "c1"};
+        QTest::newRow("Safari in front")
+            << "Safari" << QStringList{"Finder", "Safari", "s1", "s2", "Mail", "c1"};
+        QTest::newRow("Finder in front")
+            << "Finder" << QStringList{"Finder", "Safari", "Mail", "s1", "s2", "c1"};
+        QTest::newRow("nothing in front")
+            << "" << QStringList{"Finder", "Safari", "Mail", "s1", "s2", "c1"};
         QTest::newRow("browser without a window")
             << "Google Chrome" << QStringList{"c1", "Finder", "Safari", "Mail", "s1", "s2"};
     }
@@ -272,10 +281,9 @@ private slots:
                 f.tabBrowser = app;
             return WindowItem(f);
         };
-        const QList<WindowItem> windows{item("Finder", "Finder", false, 1),
-                                        item("Safari", "Safari", false, 2),
-                                        item("Old", "old tab", true, 3),
-                                        item("Mail", "Mail", false, 4)};
+        const QList<WindowItem> windows{
+            item("Finder", "Finder", false, 1), item("Safari", "Safari", false, 2),
+            item("Old", "old tab", true, 3), item("Mail", "Mail", false, 4)};
         const std::vector<WindowItem> tabs{item("Safari", "s1", true, 20000),
                                            item("Safari", "s2", true, 20001),
                                            item("Google Chrome", "c1", true, 30002)};
