@@ -69,10 +69,10 @@ public:
     /// Moves the item to the head of the list and brings it to the front: a window through
     /// accessibility, activation and an activate script, a tab through its browser. Any
     /// thread; returns when done.
-    void focusWindow(const WindowItem& item);
+    void focusWindow(WindowItem item);
     /// Plays the switch sound, queues the close of the window or tab and drops it from the
     /// list at once; a window that does not close comes back with the next refresh.
-    void closeWindow(const WindowItem& item);
+    void closeWindow(WindowItem item);
     /// Moves the window the user is in to the head of the list, leaving the selection; called
     /// just before the switcher opens.
     void detectAndFrontCurrentWindow();

@@ -24,7 +24,8 @@ void WindowManager::moveToFrontById(const QString& id) {
     }
 }
 
-void WindowManager::focusWindow(const WindowItem& item) {
+void WindowManager::focusWindow(WindowItem item) {
+    // A copy: the caller's item may live in the list this call replaces.
     // The list changes on the main thread only; from elsewhere, wait for it.
     if (QThread::currentThread() == thread()) {
         moveToFrontById(item.id());
@@ -99,7 +100,7 @@ void WindowManager::focusWindow(const WindowItem& item) {
                          10.0);
 }
 
-void WindowManager::closeWindow(const WindowItem& item) {
+void WindowManager::closeWindow(WindowItem item) {
     sounds_.playSwitchSound();
     platform_.haptics->perform(platform::HapticPattern::Alignment);
     if (item.isTab())

@@ -1,7 +1,6 @@
 #include "CoreFixture.h"
 
 #include <QtTest>
-
 #include <thread>
 
 using namespace kaleidra;
@@ -15,9 +14,12 @@ namespace {
 /// An editor (pid 10) with three windows, and a terminal (pid 20); editor's "Notes" in front.
 struct Desk : CoreFixture {
     Desk() {
-        fake.addApplication({10, "Editor", QStringLiteral("org.example.editor"),
+        fake.addApplication({10,
+                             "Editor",
+                             QStringLiteral("org.example.editor"),
                              QStringLiteral("/usr/share/applications/editor.desktop"),
-                             ActivationPolicy::Regular, {}});
+                             ActivationPolicy::Regular,
+                             {}});
         fake.addApplication({20, "Terminal", {}, {}, ActivationPolicy::Regular, {}});
         window(20, "Terminal", 200, "shell");
         window(10, "Editor", 102, "Notes — draft");
@@ -142,8 +144,10 @@ private slots:
         QTest::addColumn<bool>("withIndices");
         QTest::addColumn<QString>("expected"); // a line the script must hold; empty: no script
         QTest::newRow("Safari") << "Safari" << true << "        set current tab to tab 3";
-        QTest::newRow("Google Chrome") << "Google Chrome" << true << "        set active tab index to 3";
-        QTest::newRow("Brave Browser") << "Brave Browser" << true << "        set active tab index to 3";
+        QTest::newRow("Google Chrome")
+            << "Google Chrome" << true << "        set active tab index to 3";
+        QTest::newRow("Brave Browser")
+            << "Brave Browser" << true << "        set active tab index to 3";
         QTest::newRow("Chromium") << "Chromium" << true << "        set active tab index to 3";
         QTest::newRow("unknown browser") << "Firefox" << true << "";
         QTest::newRow("missing indices") << "Google Chrome" << false << "";
@@ -155,7 +159,8 @@ private slots:
         QFETCH(QString, expected);
         Desk d;
         d.fake.addApplication({80, browser, {}, {}, ActivationPolicy::Regular, {}});
-        d.manager->focusWindow(d.tab(qPrintable(browser), withIndices ? std::optional(2) : std::nullopt,
+        d.manager->focusWindow(d.tab(qPrintable(browser),
+                                     withIndices ? std::optional(2) : std::nullopt,
                                      withIndices ? std::optional(3) : std::nullopt));
         const QStringList scripts = d.fake.scriptsRun();
         if (expected.isEmpty()) {

@@ -47,8 +47,9 @@ private slots:
         QVERIFY(m.isEnabled());
         QCOMPARE(l.fake.storedValue(kKey), QVariant(true));
         QCOMPARE(l.fake.loginItemLog(), QStringList({"register"}));
-        QCOMPARE(l.log, QStringList({"[LaunchAtLogin] Registered via SMAppService.mainApp successfully.",
-                                     "[LaunchAtLogin] Plist installed at " + l.agentFile()}));
+        QCOMPARE(l.log,
+                 QStringList({"[LaunchAtLogin] Registered via SMAppService.mainApp successfully.",
+                              "[LaunchAtLogin] Plist installed at " + l.agentFile()}));
         QVERIFY(QFile::exists(l.agentFile()));
     }
 
@@ -67,13 +68,14 @@ private slots:
         QTest::addColumn<bool>("enable");
         QTest::addColumn<QStringList>("calls");
         QTest::addColumn<QString>("firstLine");
-        QTest::newRow("on, registered: file only") << true << true << QStringList() << "Plist installed";
+        QTest::newRow("on, registered: file only")
+            << true << true << QStringList() << "Plist installed";
         QTest::newRow("on, not registered") << false << true << QStringList{"register"}
                                             << "Registered via SMAppService.mainApp successfully.";
         QTest::newRow("off, registered") << true << false << QStringList{"unregister"}
                                          << "Unregistered via SMAppService.mainApp.";
-        QTest::newRow("off, not registered: removal only") << false << false << QStringList()
-                                                           << "Plist removed from";
+        QTest::newRow("off, not registered: removal only")
+            << false << false << QStringList() << "Plist removed from";
     }
 
     void theFourPaths() {
@@ -89,7 +91,8 @@ private slots:
         m.setEnabled(enable);
         QCOMPARE(l.fake.storedValue(kKey), QVariant(enable));
         QCOMPARE(l.fake.loginItemLog(), calls);
-        QVERIFY2(l.log.first().startsWith("[LaunchAtLogin] " + firstLine), qPrintable(l.log.first()));
+        QVERIFY2(l.log.first().startsWith("[LaunchAtLogin] " + firstLine),
+                 qPrintable(l.log.first()));
         QCOMPARE(QFile::exists(l.agentFile()), enable);
     }
 
@@ -97,7 +100,8 @@ private slots:
         Login l;
         l.fake.setLoginItemError(QStringLiteral("Operation not permitted"));
         l.start();
-        QCOMPARE(l.log.first(), QStringLiteral("[LaunchAtLogin] SMAppService note: Operation not permitted"));
+        QCOMPARE(l.log.first(),
+                 QStringLiteral("[LaunchAtLogin] SMAppService note: Operation not permitted"));
         QVERIFY(QFile::exists(l.agentFile()));
         l.manager->setEnabled(false);
         QVERIFY(!QFile::exists(l.agentFile()));
