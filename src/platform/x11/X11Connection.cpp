@@ -65,7 +65,8 @@ std::vector<std::uint32_t> Property::values32() const {
     if (format != 32)
         return values;
     values.resize(static_cast<std::size_t>(data.size()) / 4);
-    std::memcpy(values.data(), data.constData(), values.size() * 4);
+    if (!values.empty())
+        std::memcpy(values.data(), data.constData(), values.size() * 4);
     return values;
 }
 
