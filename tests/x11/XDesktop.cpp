@@ -14,6 +14,8 @@
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <xcb/xcb_keysyms.h>
+#include <xcb/xtest.h>
 
 namespace kaleidra::test {
 
@@ -198,6 +200,9 @@ void XDesktop::stop() {
             ::waitpid(*it, nullptr, 0);
         }
     children_.clear();
+    for (int fd : outputs_)
+        ::close(fd);
+    outputs_.clear();
     if (!configDir_.isEmpty())
         QDir(configDir_).removeRecursively();
     configDir_.clear();
@@ -222,13 +227,15 @@ std::optional<XDesktop::Client> XDesktop::startClient(const QStringList& options
     if (pid <= 0)
         return std::nullopt;
     const std::string line = readLine(out, milliseconds);
-    ::close(out);
     if (line.empty()) {
+        ::close(out);
         ::kill(pid, SIGKILL);
         waitForExit(pid, 2000);
         return std::nullopt;
     }
-    Client client{pid, static_cast<xcb_window_t>(std::stoul(line))};
+    ::fcntl(out, F_SETFL, O_NONBLOCK);
+    outputs_.push_back(out);
+    Client client{pid, static_cast<xcb_window_t>(std::stoul(line)), out};
     const bool managed = waitFor(
         [&] {
             auto clients = managedClients();
@@ -236,11 +243,38 @@ std::optional<XDesktop::Client> XDesktop::startClient(const QStringList& options
         },
         milliseconds);
     if (!managed) {
+        std::erase(outputs_, out);
+        ::close(out);
         ::kill(pid, SIGKILL);
         waitForExit(pid, 2000);
         return std::nullopt;
     }
     return client;
+}
+
+QByteArray XDesktop::readOutput(const Client& client) {
+    QByteArray text;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = ::read(client.output, buffer, sizeof buffer);
+        if (n <= 0)
+            return text;
+        text.append(buffer, n);
+    }
+}
+
+bool XDesktop::key(xcb_keysym_t keysym, bool press) {
+    xcb_key_symbols_t* symbols = xcb_key_symbols_alloc(connection_);
+    xcb_keycode_t* codes = xcb_key_symbols_get_keycode(symbols, keysym);
+    const xcb_keycode_t code = codes ? codes[0] : 0;
+    std::free(codes);
+    xcb_key_symbols_free(symbols);
+    if (code == 0)
+        return false;
+    xcb_test_fake_input(connection_, press ? XCB_KEY_PRESS : XCB_KEY_RELEASE, code,
+                        XCB_CURRENT_TIME, root_, 0, 0, 0);
+    xcb_flush(connection_);
+    return true;
 }
 
 xcb_atom_t XDesktop::atom(const char* name) const {

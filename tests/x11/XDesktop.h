@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QSize>
 #include <QString>
 #include <QStringList>
@@ -18,6 +19,7 @@ public:
     struct Client {
         pid_t pid = 0;
         xcb_window_t window = 0;
+        int output = -1; ///< its standard output after the window id, non-blocking
     };
 
     XDesktop() = default;
@@ -44,6 +46,13 @@ public:
     /// Whether the process ended within the time, reaping it; its wait status in status.
     bool waitForExit(pid_t pid, int milliseconds, int* status = nullptr);
 
+    /// What a client printed since the last call.
+    QByteArray readOutput(const Client& client);
+    /// Presses or releases a key through XTEST, by keysym; false when no key has it.
+    bool key(xcb_keysym_t keysym, bool press);
+    /// Presses and releases a key.
+    bool tap(xcb_keysym_t keysym) { return key(keysym, true) && key(keysym, false); }
+
     xcb_window_t activeWindow() const;
     std::uint32_t currentDesktop() const;
     std::vector<xcb_window_t> managedClients() const;
@@ -59,6 +68,7 @@ private:
     xcb_connection_t* connection_ = nullptr;
     xcb_window_t root_ = 0;
     std::vector<pid_t> children_;
+    std::vector<int> outputs_;
 };
 
 template <typename F> bool XDesktop::waitFor(F predicate, int milliseconds) const {

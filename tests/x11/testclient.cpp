@@ -4,7 +4,7 @@
 //
 //   kaleidra-testclient [--title T] [--title-bytes HEX] [--long-title N] [--class C]
 //                       [--no-pid] [--size WxH] [--color RRGGBB] [--icon WxH]
-//                       [--bad-icon] [--no-delete]
+//                       [--bad-icon] [--no-delete] [--log-keys]
 
 #include <cstdint>
 #include <cstdio>
@@ -46,6 +46,7 @@ int main(int argc, char** argv) {
     bool withPid = true;
     bool withDelete = true;
     bool badIcon = false;
+    bool logKeys = false;
     int width = 400, height = 300, iconW = 0, iconH = 0;
     std::uint32_t color = 0x3366cc;
     for (int i = 1; i < argc; ++i) {
@@ -65,6 +66,8 @@ int main(int argc, char** argv) {
             withDelete = false;
         else if (arg == "--bad-icon")
             badIcon = true;
+        else if (arg == "--log-keys")
+            logKeys = true;
         else if (arg == "--size")
             std::sscanf(next().c_str(), "%dx%d", &width, &height);
         else if (arg == "--icon")
@@ -79,7 +82,8 @@ int main(int argc, char** argv) {
     xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
     const xcb_window_t w = xcb_generate_id(c);
     const std::uint32_t values[] = {color,
-                                    XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_STRUCTURE_NOTIFY};
+                                    XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_STRUCTURE_NOTIFY |
+                                        (logKeys ? std::uint32_t{XCB_EVENT_MASK_KEY_PRESS} : 0u)};
     xcb_create_window(c, XCB_COPY_FROM_PARENT, w, screen->root, 0, 0,
                       static_cast<std::uint16_t>(width), static_cast<std::uint16_t>(height), 0,
                       XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual,
@@ -121,6 +125,10 @@ int main(int argc, char** argv) {
             std::printf("%u\n", w);
             std::fflush(stdout);
             announced = true;
+        }
+        if (type == XCB_KEY_PRESS) {
+            std::printf("key %u\n", reinterpret_cast<xcb_key_press_event_t*>(event)->detail);
+            std::fflush(stdout);
         }
         if (type == XCB_CLIENT_MESSAGE) {
             const auto* message = reinterpret_cast<xcb_client_message_event_t*>(event);

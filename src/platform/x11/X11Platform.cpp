@@ -10,24 +10,8 @@ namespace kaleidra::platform::x11 {
 
 namespace {
 
-// Services whose Linux implementations arrive with the keyboard and browser work: they
-// answer "not available", which the core absorbs (no tap: the Studio shows it).
-class NoKeyboard final : public KeyboardEvents {
-public:
-    std::optional<TapId> createTap(TapLocation, TapOption, TapCallback) override {
-        return std::nullopt;
-    }
-    void enableTap(TapId, bool) override {}
-    void removeTap(TapId) override {}
-    std::optional<MonitorId> addGlobalMonitor(GlobalHandler) override { return std::nullopt; }
-    std::optional<MonitorId> addLocalMonitor(LocalHandler) override { return std::nullopt; }
-    void removeMonitor(MonitorId) override {}
-    bool preflightListenAccess() override { return true; }
-    bool requestListenAccess() override { return true; }
-    bool isTextInputFocused() override { return false; }
-    void clearTextInputFocus() override {}
-};
-
+// Services whose Linux implementations arrive with the browser and login work: they answer
+// "not available", which the core absorbs.
 class NoScripts final : public ScriptRunner {
 public:
     ScriptAnswer run(const QString&) override {
@@ -80,7 +64,7 @@ X11Platform::X11Platform() {
     windowServer_ = std::make_unique<X11WindowServer>(x_, *apps_, dpr);
     accessibility_ = std::make_unique<X11Accessibility>(x_, *apps_);
     workspace_ = std::make_unique<X11Workspace>(x_, *apps_, *accessibility_);
-    keyboard_ = std::make_unique<NoKeyboard>();
+    keyboard_ = std::make_unique<X11Keyboard>(x_);
     scripts_ = std::make_unique<NoScripts>();
     loginItems_ = std::make_unique<NoLoginItems>();
     haptics_ = std::make_unique<NoHaptics>();
@@ -141,7 +125,8 @@ bool X11Platform::nativeEventFilter(const QByteArray& eventType, void* message, 
     }
     windowServer_->handleEvent(event);
     workspace_->handleEvent(event);
-    return false; // observe only: Qt still handles every event
+    // Keys our grabs took are ours alone; everything else Qt still handles.
+    return keyboard_->handleEvent(event);
 }
 
 } // namespace kaleidra::platform::x11

@@ -8,6 +8,7 @@
 #include "platform/x11/X11Accessibility.h"
 #include "platform/x11/X11Applications.h"
 #include "platform/x11/X11Connection.h"
+#include "platform/x11/X11Keyboard.h"
 #include "platform/x11/X11WindowServer.h"
 #include "platform/x11/X11Workspace.h"
 
@@ -28,6 +29,7 @@ public:
     X11WindowServer& windowServer() { return *windowServer_; }
     X11Accessibility& accessibility() { return *accessibility_; }
     X11Workspace& workspace() { return *workspace_; }
+    X11Keyboard& keyboard() { return *keyboard_; }
     QtDispatcher& dispatcher() { return dispatcher_; }
     const X11Connection& connection() const { return x_; }
 
@@ -41,7 +43,7 @@ private:
     std::unique_ptr<X11WindowServer> windowServer_;
     std::unique_ptr<X11Accessibility> accessibility_;
     std::unique_ptr<X11Workspace> workspace_;
-    std::unique_ptr<KeyboardEvents> keyboard_;
+    std::unique_ptr<X11Keyboard> keyboard_;
     std::unique_ptr<ScriptRunner> scripts_;
     std::unique_ptr<LoginItems> loginItems_;
     std::unique_ptr<Haptics> haptics_;

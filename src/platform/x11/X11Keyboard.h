@@ -1,0 +1,105 @@
+#pragma once
+
+#include "platform/KeyboardEvents.h"
+#include "platform/qt/MainQueue.h"
+#include "platform/x11/X11Connection.h"
+
+#include <QObject>
+
+#include <xcb/xcb_keysyms.h>
+
+#include <atomic>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace kaleidra::platform::x11 {
+
+/// Keyboard events on X11.
+///
+/// The default tap grabs Alt+Tab and Alt+Shift+Tab on the root window (in every combination
+/// of the lock modifiers); when one arrives it grabs the whole keyboard until Alt is up, so
+/// that every further key of the switch comes here and nowhere else. When another client
+/// already holds Alt+Tab the grab fails and no default tap is made.
+///
+/// The listen-only tap and the global monitor read XInput2 raw key events on a second
+/// connection: they see every key, consume nothing. The local monitor is an event filter on
+/// Kaleidra's own windows. Every event reaches its handlers on the GUI thread, translated to
+/// the key codes and modifier bits the core reads.
+class X11Keyboard final : public QObject, public KeyboardEvents {
+    Q_OBJECT
+public:
+    explicit X11Keyboard(const X11Connection& x);
+    ~X11Keyboard() override;
+
+    std::optional<TapId> createTap(TapLocation location, TapOption option,
+                                   TapCallback callback) override;
+    void enableTap(TapId tap, bool enabled) override;
+    void removeTap(TapId tap) override;
+    std::optional<MonitorId> addGlobalMonitor(GlobalHandler handler) override;
+    std::optional<MonitorId> addLocalMonitor(LocalHandler handler) override;
+    void removeMonitor(MonitorId monitor) override;
+    bool preflightListenAccess() override { return true; }
+    bool requestListenAccess() override { return true; }
+    bool isTextInputFocused() override;
+    void clearTextInputFocus() override;
+
+    /// Whether the keyboard is grabbed for a switch right now.
+    bool isKeyboardGrabbed() const { return keyboardGrabbed_; }
+    /// Lets go of the keyboard (the switch ended some other way).
+    void releaseKeyboard();
+
+    /// Called with every X event of Qt's connection on the GUI thread; true when consumed.
+    bool handleEvent(const xcb_generic_event_t* event);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    struct Tap {
+        TapOption option;
+        TapCallback callback;
+        bool enabled = false;
+    };
+    struct Modifiers {
+        std::uint16_t alt = XCB_MOD_MASK_1;
+        std::uint16_t numLock = 0;
+        std::uint16_t scrollLock = 0;
+    };
+
+    void loadKeymap();
+    bool grabTriggerKeys();
+    void ungrabTriggerKeys();
+    void grabKeyboard(std::uint32_t time);
+    std::optional<KeyEvent> translate(std::uint8_t type, std::uint8_t keycode, std::uint16_t state,
+                                      std::uint32_t time) const;
+    TapDecision deliverToTaps(const KeyEvent& event, TapOption kind);
+    void deliverToGlobalMonitors(const KeyEvent& event);
+    bool startRawListener();
+    void stopRawListener();
+    void rawLoop();
+
+    const X11Connection& x_;
+    xcb_key_symbols_t* symbols_ = nullptr;
+    Modifiers modifiers_;
+    std::vector<xcb_keycode_t> tabKeycodes_;
+    bool triggerGrabbed_ = false;
+    bool keyboardGrabbed_ = false;
+    std::uint64_t nextId_ = 1;
+    std::map<TapId, Tap> taps_;
+    std::map<MonitorId, GlobalHandler> globalMonitors_;
+    std::map<MonitorId, LocalHandler> localMonitors_;
+
+    // The raw-event listener: its own connection and thread; events hop to the GUI thread.
+    xcb_connection_t* raw_ = nullptr;
+    std::thread rawThread_;
+    std::atomic<bool> rawStopping_{false};
+    std::uint8_t xinputOpcode_ = 0;
+    std::uint16_t rawModifierState_ = 0; // GUI thread
+    MainQueue mainQueue_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+} // namespace kaleidra::platform::x11

@@ -1,0 +1,199 @@
+#include "XDesktop.h"
+
+#include "input/HotkeyManager.h"
+#include "platform/x11/X11Platform.h"
+#include "switcher/SoundEffectManager.h"
+#include "windows/WindowManager.h"
+
+#include <QGuiApplication>
+#include <QtTest>
+
+#include <cstdio>
+
+using namespace kaleidra;
+using namespace kaleidra::platform;
+using kaleidra::test::XDesktop;
+
+namespace {
+constexpr xcb_keysym_t kAlt = 0xffe9, kShift = 0xffe1, kTab = 0xff09, kEscape = 0xff1b,
+                       kNumLock = 0xff7f, kCapsLock = 0xffe5, kA = 0x61;
+
+QString describe(const KeyEvent& e) {
+    QString text = e.type == KeyEventType::KeyDown ? QStringLiteral("down %1").arg(e.keyCode)
+                                                   : QStringLiteral("flags");
+    if (e.flags & keys::kOptionFlag)
+        text += QStringLiteral(" alt");
+    if (e.flags & keys::kShiftFlag)
+        text += QStringLiteral(" shift");
+    return text;
+}
+} // namespace
+
+class TestX11Keyboard : public QObject {
+    Q_OBJECT
+
+public:
+    explicit TestX11Keyboard(XDesktop& desktop) : desktop_(desktop) {}
+
+private:
+    XDesktop& desktop_;
+    std::unique_ptr<x11::X11Platform> backend_;
+    QStringList seen_;
+    std::optional<TapId> tap_;
+
+    /// Lets the server and Qt deliver what was sent.
+    void settle() {
+        xcb_aux_sync(desktop_.connection());
+        for (int i = 0; i < 10; ++i) {
+            QCoreApplication::processEvents();
+            QTest::qWait(10);
+        }
+    }
+
+    void xcb_aux_sync(xcb_connection_t* c) {
+        std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    }
+
+private slots:
+    void initTestCase() {
+        backend_ = x11::X11Platform::create();
+        QVERIFY(backend_);
+    }
+
+    void init() {
+        seen_.clear();
+        tap_ = backend_->keyboard().createTap(TapLocation::Session, TapOption::Default,
+                                              [this](const KeyEvent& e) {
+                                                  seen_ << describe(e);
+                                                  return TapDecision::Consume;
+                                              });
+        QVERIFY(tap_);
+        backend_->keyboard().enableTap(*tap_, true);
+    }
+
+    void cleanup() {
+        if (tap_)
+            backend_->keyboard().removeTap(*tap_);
+        tap_.reset();
+        QVERIFY(!backend_->keyboard().isKeyboardGrabbed());
+    }
+
+    void altTabSequenceReachesTheTapAndNotTheApplication_data() {
+        QTest::addColumn<QList<xcb_keysym_t>>("locks");
+        QTest::newRow("no locks") << QList<xcb_keysym_t>{};
+        QTest::newRow("NumLock on") << QList<xcb_keysym_t>{kNumLock};
+        QTest::newRow("CapsLock on") << QList<xcb_keysym_t>{kCapsLock};
+        QTest::newRow("both on") << QList<xcb_keysym_t>{kNumLock, kCapsLock};
+    }
+
+    void altTabSequenceReachesTheTapAndNotTheApplication() {
+        QFETCH(QList<xcb_keysym_t>, locks);
+        const auto client = desktop_.startClient({"--title", "Typing here", "--log-keys"});
+        QVERIFY(client);
+        QVERIFY(desktop_.waitFor([&] { return desktop_.activeWindow() == client->window; }));
+        for (auto lock : locks)
+            desktop_.tap(lock);
+        settle();
+        desktop_.readOutput(*client);
+        desktop_.key(kAlt, true);
+        desktop_.tap(kTab);
+        settle();
+        QVERIFY(backend_->keyboard().isKeyboardGrabbed());
+        desktop_.tap(kTab);
+        desktop_.key(kShift, true);
+        desktop_.tap(kTab);
+        desktop_.key(kShift, false);
+        desktop_.tap(kEscape);
+        desktop_.key(kAlt, false);
+        settle();
+        QCOMPARE(seen_, QStringList({"down 48 alt", "down 48 alt", "flags alt shift",
+                                     "down 48 alt shift", "flags alt", "down 53 alt", "flags"}));
+        QVERIFY(!backend_->keyboard().isKeyboardGrabbed());
+        // The focused client saw the Alt press (nobody takes Alt alone) and nothing after it;
+        // then the keyboard is its own again.
+        QCOMPARE(desktop_.readOutput(*client).count('\n'), 1);
+        desktop_.tap(kA);
+        settle();
+        QVERIFY(desktop_.readOutput(*client).startsWith("key "));
+        for (auto lock : locks)
+            desktop_.tap(lock); // locks off again
+        settle();
+    }
+
+    void quickAltTabStillCommits() {
+        // Alt is up again before Kaleidra gets to grab the keyboard.
+        desktop_.key(kAlt, true);
+        desktop_.tap(kTab);
+        desktop_.key(kAlt, false);
+        settle();
+        QCOMPARE(seen_, QStringList({"down 48 alt", "flags"}));
+        QVERIFY(!backend_->keyboard().isKeyboardGrabbed());
+    }
+
+    void grabHeldByAnotherClient() {
+        backend_->keyboard().removeTap(*tap_);
+        tap_.reset();
+        // Another client binds Alt+Tab, as most window managers do.
+        xcb_connection_t* other = desktop_.connection();
+        xcb_key_symbols_t* symbols = xcb_key_symbols_alloc(other);
+        xcb_keycode_t* codes = xcb_key_symbols_get_keycode(symbols, kTab);
+        const xcb_keycode_t tab = codes[0];
+        std::free(codes);
+        xcb_key_symbols_free(symbols);
+        std::free(xcb_request_check(other, xcb_grab_key_checked(other, 1, desktop_.root(),
+                                                                XCB_MOD_MASK_1, tab,
+                                                                XCB_GRAB_MODE_ASYNC,
+                                                                XCB_GRAB_MODE_ASYNC)));
+        auto& keyboard = backend_->keyboard();
+        QVERIFY(!keyboard.createTap(TapLocation::Session, TapOption::Default,
+                                    [](const KeyEvent&) { return TapDecision::Consume; }));
+        // The listen-only tap still hears it.
+        QStringList heard;
+        auto listen = keyboard.createTap(TapLocation::Session, TapOption::ListenOnly,
+                                         [&](const KeyEvent& e) {
+                                             heard << describe(e);
+                                             return TapDecision::Pass;
+                                         });
+        QVERIFY(listen);
+        keyboard.enableTap(*listen, true);
+        desktop_.key(kAlt, true);
+        desktop_.tap(kTab);
+        desktop_.key(kAlt, false);
+        settle();
+        QTRY_COMPARE(heard, QStringList({"flags alt", "down 48 alt", "flags"}));
+        keyboard.removeTap(*listen);
+        xcb_ungrab_key(other, tab, desktop_.root(), XCB_MOD_MASK_1);
+        xcb_flush(other);
+        settle();
+    }
+
+    void onePressReachesTheCoreOnce() {
+        backend_->keyboard().removeTap(*tap_);
+        tap_.reset();
+        const Platform platform = backend_->platform();
+        SoundEffectManager sounds(platform, [] { return SwitcherSoundEffect::mute; });
+        WindowManager windows(platform, sounds);
+        HotkeyManager hotkeys(platform, windows);
+        int toggles = 0;
+        int releases = 0;
+        hotkeys.onToggleRequested = [&] { ++toggles; };
+        hotkeys.onOptionReleased = [&] { ++releases; };
+        hotkeys.startListening();
+        settle();
+        QVERIFY(hotkeys.hasEventTap());
+        QVERIFY(!hotkeys.isListenOnly());
+        desktop_.key(kAlt, true);
+        desktop_.tap(kTab);
+        settle();
+        desktop_.key(kAlt, false);
+        settle();
+        // The tap and the global monitor both see the press: one advance, one release.
+        QTRY_COMPARE(toggles, 1);
+        QCOMPARE(releases, 1);
+        hotkeys.stopListening();
+        QVERIFY(!backend_->keyboard().isKeyboardGrabbed());
+    }
+};
+
+KALEIDRA_X11_TEST_MAIN(TestX11Keyboard)
+#include "tst_x11keyboard.moc"
