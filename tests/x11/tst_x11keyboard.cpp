@@ -1,5 +1,4 @@
 #include "XDesktop.h"
-
 #include "input/HotkeyManager.h"
 #include "platform/x11/X11Platform.h"
 #include "switcher/SoundEffectManager.h"
@@ -7,7 +6,6 @@
 
 #include <QGuiApplication>
 #include <QtTest>
-
 #include <cstdio>
 
 using namespace kaleidra;
@@ -16,7 +14,8 @@ using kaleidra::test::XDesktop;
 
 namespace {
 constexpr xcb_keysym_t kAlt = 0xffe9, kShift = 0xffe1, kTab = 0xff09, kEscape = 0xff1b,
-                       kNumLock = 0xff7f, kCapsLock = 0xffe5, kA = 0x61;
+                       kLeft = 0xff51, kRight = 0xff53, kNumLock = 0xff7f, kCapsLock = 0xffe5,
+                       kA = 0x61;
 
 QString describe(const KeyEvent& e) {
     QString text = e.type == KeyEventType::KeyDown ? QStringLiteral("down %1").arg(e.keyCode)
@@ -103,11 +102,14 @@ private slots:
         desktop_.key(kShift, true);
         desktop_.tap(kTab);
         desktop_.key(kShift, false);
+        desktop_.tap(kRight);
+        desktop_.tap(kLeft);
         desktop_.tap(kEscape);
         desktop_.key(kAlt, false);
         settle();
         QCOMPARE(seen_, QStringList({"down 48 alt", "down 48 alt", "flags alt shift",
-                                     "down 48 alt shift", "flags alt", "down 53 alt", "flags"}));
+                                     "down 48 alt shift", "flags alt", "down 124 alt",
+                                     "down 123 alt", "down 53 alt", "flags"}));
         QVERIFY(!backend_->keyboard().isKeyboardGrabbed());
         // The focused client saw the Alt press (nobody takes Alt alone) and nothing after it;
         // then the keyboard is its own again.
@@ -130,6 +132,21 @@ private slots:
         QVERIFY(!backend_->keyboard().isKeyboardGrabbed());
     }
 
+    void keyboardMappingChangeKeepsTheGrab() {
+        // Another client changes the keymap (an unused keycode gets a keysym): the server
+        // tells every client, and the grabs are made again for the new map.
+        xcb_connection_t* c = desktop_.connection();
+        const xcb_keysym_t sym = 0x1008ff13; // XF86AudioRaiseVolume
+        const xcb_setup_t* setup = xcb_get_setup(c);
+        xcb_change_keyboard_mapping(c, 1, setup->max_keycode, 1, &sym);
+        settle();
+        desktop_.key(kAlt, true);
+        desktop_.tap(kTab);
+        desktop_.key(kAlt, false);
+        settle();
+        QCOMPARE(seen_, QStringList({"down 48 alt", "flags"}));
+    }
+
     void grabHeldByAnotherClient() {
         backend_->keyboard().removeTap(*tap_);
         tap_.reset();
@@ -140,20 +157,19 @@ private slots:
         const xcb_keycode_t tab = codes[0];
         std::free(codes);
         xcb_key_symbols_free(symbols);
-        std::free(xcb_request_check(other, xcb_grab_key_checked(other, 1, desktop_.root(),
-                                                                XCB_MOD_MASK_1, tab,
-                                                                XCB_GRAB_MODE_ASYNC,
-                                                                XCB_GRAB_MODE_ASYNC)));
+        std::free(xcb_request_check(
+            other, xcb_grab_key_checked(other, 1, desktop_.root(), XCB_MOD_MASK_1, tab,
+                                        XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC)));
         auto& keyboard = backend_->keyboard();
         QVERIFY(!keyboard.createTap(TapLocation::Session, TapOption::Default,
                                     [](const KeyEvent&) { return TapDecision::Consume; }));
         // The listen-only tap still hears it.
         QStringList heard;
-        auto listen = keyboard.createTap(TapLocation::Session, TapOption::ListenOnly,
-                                         [&](const KeyEvent& e) {
-                                             heard << describe(e);
-                                             return TapDecision::Pass;
-                                         });
+        auto listen =
+            keyboard.createTap(TapLocation::Session, TapOption::ListenOnly, [&](const KeyEvent& e) {
+                heard << describe(e);
+                return TapDecision::Pass;
+            });
         QVERIFY(listen);
         keyboard.enableTap(*listen, true);
         desktop_.key(kAlt, true);

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <unistd.h>
 
 namespace kaleidra::platform::x11 {
@@ -18,6 +19,16 @@ QString processExecutable(std::int32_t pid) {
     if (pid <= 0)
         return {};
     return QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).symLinkTarget();
+}
+
+QString bundleIdentifierOf(const QString& desktopId) {
+    // The browsers whose tabs Kaleidra lists are known by their macOS identifiers.
+    static const QMap<QString, QString> aliases{
+        {QStringLiteral("chromium"), QStringLiteral("org.chromium.Chromium")},
+        {QStringLiteral("google-chrome"), QStringLiteral("com.google.Chrome")},
+        {QStringLiteral("brave-browser"), QStringLiteral("com.brave.Browser")},
+    };
+    return aliases.value(desktopId, desktopId);
 }
 
 X11Applications::X11Applications(const X11Connection& x) : x_(x) {}
@@ -74,7 +85,7 @@ std::map<std::int32_t, X11Applications::App> X11Applications::snapshot() {
                 const auto entry = entries_.forWindowClass(client.wmClass, client.wmInstance);
                 app.app.localizedName = ownerName(client.pid, client.wmClass, client.wmInstance);
                 if (entry) {
-                    app.app.bundleIdentifier = entry->id;
+                    app.app.bundleIdentifier = bundleIdentifierOf(entry->id);
                     app.app.bundlePath = entry->path;
                 } else if (const QString exe = processExecutable(*client.pid); !exe.isEmpty()) {
                     app.app.bundlePath = exe;

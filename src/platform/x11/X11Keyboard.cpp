@@ -5,13 +5,11 @@
 #include <QInputMethodQueryEvent>
 #include <QKeyEvent>
 #include <QPointer>
-
-#include <xcb/xinput.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <sys/socket.h>
+#include <xcb/xinput.h>
 
 namespace kaleidra::platform::x11 {
 
@@ -31,17 +29,25 @@ constexpr std::uint16_t kNotOurs = 0xffff; // a key the core has no code for
 
 std::uint16_t macKeyCode(xcb_keysym_t keysym) {
     switch (keysym) {
-    case kTab: return keys::kTab;
+    case kTab:
+        return keys::kTab;
     case kReturn:
-    case kKpEnter: return keys::kReturn;
-    case kEscape: return keys::kEscape;
+    case kKpEnter:
+        return keys::kReturn;
+    case kEscape:
+        return keys::kEscape;
     case kBackSpace:
-    case kDeleteKey: return keys::kDelete;
-    case kLeft: return keys::kLeftArrow;
-    case kRight: return keys::kRightArrow;
+    case kDeleteKey:
+        return keys::kDelete;
+    case kLeft:
+        return keys::kLeftArrow;
+    case kRight:
+        return keys::kRightArrow;
     case kW:
-    case kW - 0x20: return keys::kW;
-    default: return kNotOurs;
+    case kW - 0x20:
+        return keys::kW;
+    default:
+        return kNotOurs;
     }
 }
 
@@ -51,16 +57,24 @@ bool isShift(xcb_keysym_t k) { return k == kShiftL || k == kShiftR; }
 std::uint16_t macKeyCode(int qtKey) {
     switch (qtKey) {
     case Qt::Key_Tab:
-    case Qt::Key_Backtab: return keys::kTab;
+    case Qt::Key_Backtab:
+        return keys::kTab;
     case Qt::Key_Return:
-    case Qt::Key_Enter: return keys::kReturn;
-    case Qt::Key_Escape: return keys::kEscape;
+    case Qt::Key_Enter:
+        return keys::kReturn;
+    case Qt::Key_Escape:
+        return keys::kEscape;
     case Qt::Key_Backspace:
-    case Qt::Key_Delete: return keys::kDelete;
-    case Qt::Key_W: return keys::kW;
-    case Qt::Key_Left: return keys::kLeftArrow;
-    case Qt::Key_Right: return keys::kRightArrow;
-    default: return kNotOurs;
+    case Qt::Key_Delete:
+        return keys::kDelete;
+    case Qt::Key_W:
+        return keys::kW;
+    case Qt::Key_Left:
+        return keys::kLeftArrow;
+    case Qt::Key_Right:
+        return keys::kRightArrow;
+    default:
+        return kNotOurs;
     }
 }
 } // namespace
@@ -138,7 +152,8 @@ bool X11Keyboard::grabTriggerKeys() {
     xcb_connection_t* c = x_.get();
     std::vector<xcb_void_cookie_t> cookies;
     for (xcb_keycode_t code : tabKeycodes_)
-        for (std::uint16_t base : {modifiers_.alt, std::uint16_t(modifiers_.alt | XCB_MOD_MASK_SHIFT)})
+        for (std::uint16_t base :
+             {modifiers_.alt, std::uint16_t(modifiers_.alt | XCB_MOD_MASK_SHIFT)})
             for (std::uint16_t lock : lockCombinations(modifiers_.numLock, modifiers_.scrollLock))
                 cookies.push_back(xcb_grab_key_checked(c, 1, x_.root(), base | lock, code,
                                                        XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
@@ -159,7 +174,8 @@ void X11Keyboard::ungrabTriggerKeys() {
         return;
     xcb_connection_t* c = x_.get();
     for (xcb_keycode_t code : tabKeycodes_)
-        for (std::uint16_t base : {modifiers_.alt, std::uint16_t(modifiers_.alt | XCB_MOD_MASK_SHIFT)})
+        for (std::uint16_t base :
+             {modifiers_.alt, std::uint16_t(modifiers_.alt | XCB_MOD_MASK_SHIFT)})
             for (std::uint16_t lock : lockCombinations(modifiers_.numLock, modifiers_.scrollLock))
                 xcb_ungrab_key(c, code, x_.root(), base | lock);
     xcb_flush(c);
@@ -244,8 +260,8 @@ bool X11Keyboard::handleEvent(const xcb_generic_event_t* event) {
     // root window are the ones our grabs took.
     if (key->event != x_.root() || (!keyboardGrabbed_ && !triggerGrabbed_))
         return false;
-    const auto translated = translate(static_cast<std::uint8_t>(type), key->detail, key->state,
-                                      key->time);
+    const auto translated =
+        translate(static_cast<std::uint8_t>(type), key->detail, key->state, key->time);
     if (!translated)
         return true;
     const bool trigger = translated->type == KeyEventType::KeyDown &&
@@ -398,8 +414,8 @@ bool X11Keyboard::startRawListener() {
         return false;
     }
     const xcb_query_extension_reply_t* ext = xcb_get_extension_data(raw_, &xcb_input_id);
-    Reply<xcb_input_xi_query_version_reply_t> version(xcb_input_xi_query_version_reply(
-        raw_, xcb_input_xi_query_version(raw_, 2, 2), nullptr));
+    Reply<xcb_input_xi_query_version_reply_t> version(
+        xcb_input_xi_query_version_reply(raw_, xcb_input_xi_query_version(raw_, 2, 2), nullptr));
     if (!ext || !ext->present || !version) {
         xcb_disconnect(raw_);
         raw_ = nullptr;
@@ -442,12 +458,12 @@ void X11Keyboard::rawLoop() {
         if ((event->response_type & 0x7f) != XCB_GE_GENERIC)
             continue;
         const auto* ge = reinterpret_cast<const xcb_ge_generic_event_t*>(event);
-        if (ge->extension != xinputOpcode_ ||
-            (ge->event_type != XCB_INPUT_RAW_KEY_PRESS && ge->event_type != XCB_INPUT_RAW_KEY_RELEASE))
+        if (ge->extension != xinputOpcode_ || (ge->event_type != XCB_INPUT_RAW_KEY_PRESS &&
+                                               ge->event_type != XCB_INPUT_RAW_KEY_RELEASE))
             continue;
         const auto* raw = reinterpret_cast<const xcb_input_raw_key_press_event_t*>(event);
-        const std::uint8_t type = ge->event_type == XCB_INPUT_RAW_KEY_PRESS ? XCB_KEY_PRESS
-                                                                              : XCB_KEY_RELEASE;
+        const std::uint8_t type =
+            ge->event_type == XCB_INPUT_RAW_KEY_PRESS ? XCB_KEY_PRESS : XCB_KEY_RELEASE;
         const auto keycode = static_cast<std::uint8_t>(raw->detail);
         const std::uint32_t time = raw->time;
         mainQueue_.post([self, type, keycode, time] {
@@ -458,8 +474,8 @@ void X11Keyboard::rawLoop() {
             const xcb_keysym_t sym = xcb_key_symbols_get_keysym(self->symbols_, keycode, 0);
             const bool press = type == XCB_KEY_PRESS;
             auto set = [&](std::uint16_t bit) {
-                self->rawModifierState_ = press ? (self->rawModifierState_ | bit)
-                                                : (self->rawModifierState_ & ~bit);
+                self->rawModifierState_ =
+                    press ? (self->rawModifierState_ | bit) : (self->rawModifierState_ & ~bit);
             };
             if (isAlt(sym))
                 set(self->modifiers_.alt);
@@ -470,11 +486,10 @@ void X11Keyboard::rawLoop() {
             self->deliverToTaps(*translated, TapOption::ListenOnly);
             // The global monitor sees what goes to other applications: not what the default
             // tap took, not what goes to Kaleidra's own windows.
-            const bool takenByTap = self->keyboardGrabbed_ ||
-                                    (self->triggerGrabbed_ &&
-                                     translated->type == KeyEventType::KeyDown &&
-                                     translated->keyCode == keys::kTab &&
-                                     (translated->flags & keys::kOptionFlag));
+            const bool takenByTap =
+                self->keyboardGrabbed_ ||
+                (self->triggerGrabbed_ && translated->type == KeyEventType::KeyDown &&
+                 translated->keyCode == keys::kTab && (translated->flags & keys::kOptionFlag));
             const bool ours = qGuiApp && qGuiApp->focusWindow() != nullptr;
             if (!takenByTap && !ours)
                 self->deliverToGlobalMonitors(*translated);

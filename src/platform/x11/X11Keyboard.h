@@ -5,15 +5,13 @@
 #include "platform/x11/X11Connection.h"
 
 #include <QObject>
-
-#include <xcb/xcb_keysyms.h>
-
 #include <atomic>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
+#include <xcb/xcb_keysyms.h>
 
 namespace kaleidra::platform::x11 {
 

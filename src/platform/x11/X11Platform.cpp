@@ -1,5 +1,9 @@
 #include "platform/x11/X11Platform.h"
 
+#include "platform/x11/DevToolsScriptRunner.h"
+#include "platform/x11/XdgLoginItems.h"
+
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QScreen>
 #include <cstdlib>
@@ -9,27 +13,6 @@
 namespace kaleidra::platform::x11 {
 
 namespace {
-
-// Services whose Linux implementations arrive with the browser and login work: they answer
-// "not available", which the core absorbs.
-class NoScripts final : public ScriptRunner {
-public:
-    ScriptAnswer run(const QString&) override {
-        return {QStringLiteral("no script runner on this desktop"), {}};
-    }
-};
-
-class NoLoginItems final : public LoginItems {
-public:
-    LoginItemStatus status() override { return LoginItemStatus::NotFound; }
-    std::optional<QString> registerMainApp() override {
-        return QStringLiteral("login items are not available on this desktop");
-    }
-    std::optional<QString> unregisterMainApp() override {
-        return QStringLiteral("login items are not available on this desktop");
-    }
-    std::optional<QString> launchAgentsFolder() override { return std::nullopt; }
-};
 
 class NoHaptics final : public Haptics {
 public:
@@ -65,8 +48,16 @@ X11Platform::X11Platform() {
     accessibility_ = std::make_unique<X11Accessibility>(x_, *apps_);
     workspace_ = std::make_unique<X11Workspace>(x_, *apps_, *accessibility_);
     keyboard_ = std::make_unique<X11Keyboard>(x_);
-    scripts_ = std::make_unique<NoScripts>();
-    loginItems_ = std::make_unique<NoLoginItems>();
+    // Each browser's DevTools port: "Kaleidra_DevToolsPort/<browser>" in the settings.
+    QMap<QString, quint16> ports;
+    for (const char* browser : {"Google Chrome", "Brave Browser", "Chromium"}) {
+        const auto text = defaults_.string(QStringLiteral("Kaleidra_DevToolsPort/") + browser);
+        const uint port = text ? text->toUInt() : 0;
+        if (port > 0 && port < 65536)
+            ports.insert(QString::fromLatin1(browser), static_cast<quint16>(port));
+    }
+    scripts_ = std::make_unique<DevToolsScriptRunner>(ports);
+    loginItems_ = std::make_unique<XdgLoginItems>(QCoreApplication::applicationFilePath());
     haptics_ = std::make_unique<NoHaptics>();
 
     // Watch the root window's properties (the active window) without dropping the events

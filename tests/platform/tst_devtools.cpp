@@ -1,0 +1,162 @@
+#include "platform/x11/DevToolsScriptRunner.h"
+#include "windows/BrowserTabs.h"
+#include "windows/Scripts.h"
+
+#include <QFile>
+#include <QHostAddress>
+#include <QProcess>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <csignal>
+#include <sys/prctl.h>
+#include <thread>
+
+using namespace kaleidra;
+using namespace kaleidra::platform;
+using kaleidra::platform::x11::DevToolsScriptRunner;
+
+/// The script runner against a real headless Chromium on a loopback port, with three pages.
+class TestDevTools : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir profile_;
+    QProcess chromium_;
+    quint16 port_ = 0;
+
+    /// Every page's "title|||url|||window|||tab" line, as the runner lists them.
+    QStringList listed(DevToolsScriptRunner& runner) {
+        const auto answer = runner.run(scripts::listTabs("Chromium", "title"));
+        QStringList lines;
+        for (const auto& item : answer.items)
+            lines << item.value_or(QString());
+        return lines;
+    }
+
+    static QString page(const char* title) {
+        return QStringLiteral("data:text/html,<title>%1</title>").arg(QLatin1String(title));
+    }
+
+private slots:
+    void initTestCase() {
+        QVERIFY(profile_.isValid());
+        chromium_.setProgram(QStringLiteral("chromium"));
+        chromium_.setArguments({"--headless=new", "--no-sandbox", "--disable-gpu", "--no-first-run",
+                                "--disable-background-networking", "--disable-component-update",
+                                "--disable-sync", "--disable-extensions",
+                                "--user-data-dir=" + profile_.path(),
+                                "--remote-debugging-address=127.0.0.1",
+                                "--remote-debugging-port=0", "about:blank"});
+        chromium_.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
+        chromium_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        chromium_.start();
+        QVERIFY(chromium_.waitForStarted(10000));
+        const QString portFile = profile_.path() + "/DevToolsActivePort";
+        auto readPort = [&] {
+            QFile file(portFile);
+            if (!file.open(QIODevice::ReadOnly))
+                return 0u;
+            return QString::fromLatin1(file.readLine()).trimmed().toUInt();
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(readPort() > 0, 30000);
+        port_ = static_cast<quint16>(readPort());
+        // Three pages; local data only, nothing leaves the machine.
+        for (const char* title : {"One", "Two", "Three"}) {
+            QTcpSocket s;
+            s.connectToHost(QHostAddress::LocalHost, port_);
+            QVERIFY(s.waitForConnected(5000));
+            s.write(QStringLiteral("PUT /json/new?%1 HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n")
+                        .arg(page(title))
+                        .toLatin1());
+            QVERIFY(s.waitForBytesWritten(5000));
+            QVERIFY(s.waitForReadyRead(5000)); // the new page's description
+        }
+    }
+
+    void cleanupTestCase() {
+        chromium_.terminate();
+        if (!chromium_.waitForFinished(10000))
+            chromium_.kill();
+        chromium_.waitForFinished(5000);
+    }
+
+    void listActivateClose() {
+        DevToolsScriptRunner runner({{"Chromium", port_}});
+        // Titles arrive once the pages have loaded.
+        QTRY_VERIFY_WITH_TIMEOUT(listed(runner).join('\n').contains("Two|||"), 10000);
+
+        QStringList lines = listed(runner);
+        QCOMPARE(lines.size(), 4);
+        const auto two = std::find_if(lines.begin(), lines.end(),
+                                      [](const QString& l) { return l.startsWith("Two|||"); });
+        const auto parsed = parseTabLine(*two);
+        QCOMPARE(parsed->address, page("Two"));
+        QCOMPARE(parsed->window, 1);
+
+        // Select the tab the card shows: it is found by its place and its address.
+        auto answer = runner.run(scripts::selectTab("Chromium", false, 1, parsed->tab, page("Two")));
+        QVERIFY(answer.ok());
+        // Close it, with a stale index: the address finds it anyway.
+        const int stale = parsed->tab == 1 ? 2 : 1;
+        answer = runner.run(scripts::closeTab("Chromium", 1, stale, page("Two")));
+        QVERIFY(answer.ok());
+        QTRY_VERIFY(!listed(runner).join('\n').contains("Two|||"));
+        QCOMPARE(listed(runner).size(), 3);
+        // A tab that is gone closes nothing else.
+        answer = runner.run(scripts::closeTab("Chromium", 1, 1, page("Two")));
+        QVERIFY(answer.ok());
+        QCOMPARE(listed(runner).size(), 3);
+        QVERIFY(runner.run(scripts::activateApplication("org.chromium.Chromium")).ok());
+    }
+
+    void unknownScriptsAndDeadEndpoints() {
+        DevToolsScriptRunner runner({{"Chromium", port_}}, 300);
+        QVERIFY(!runner.run(scripts::closeWindowViaSystemEvents("Chromium", "x")).ok());
+        QVERIFY(!runner.run(QStringLiteral("do shell script \"rm -rf /\"")).ok());
+        // Nothing listens: an error at once.
+        DevToolsScriptRunner nobody({{"Chromium", 1}}, 300);
+        QVERIFY(!nobody.run(scripts::listTabs("Chromium", "title")).ok());
+    }
+
+    void slowOrGarbageEndpointsAreBounded() {
+        // A server that accepts and never answers, and one that answers garbage.
+        QTcpServer silent;
+        QVERIFY(silent.listen(QHostAddress::LocalHost));
+        QTcpServer garbage;
+        QVERIFY(garbage.listen(QHostAddress::LocalHost));
+        connect(&garbage, &QTcpServer::newConnection, this, [&] {
+            QTcpSocket* s = garbage.nextPendingConnection();
+            s->write("HTTP/1.0 200 OK\r\n\r\n{not json]");
+            s->disconnectFromHost();
+        });
+        for (auto [server, name] : {std::pair{&silent, "silent"}, std::pair{&garbage, "garbage"}}) {
+            DevToolsScriptRunner runner({{"Chromium", server->serverPort()}}, 300);
+            QElapsedTimer clock;
+            clock.start();
+            ScriptAnswer answer;
+            std::atomic<bool> done = false;
+            std::thread worker([&] {
+                answer = runner.run(scripts::listTabs("Chromium", "title"));
+                done = true;
+            });
+            // The servers live on this thread: keep its events flowing meanwhile.
+            while (!done && clock.elapsed() < 5000)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            worker.join();
+            QVERIFY2(!answer.ok(), name);
+            QVERIFY2(clock.elapsed() < 2000, name);
+        }
+    }
+
+    void quotedValuesRoundTrip() {
+        for (const QString& value : {QStringLiteral("plain"), QStringLiteral("a \"quote\""),
+                                     QStringLiteral("back\\slash\\\" & x"),
+                                     QStringLiteral("two\nlines\r")})
+            QCOMPARE(DevToolsScriptRunner::unquoted(scripts::quoted(value)), value);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDevTools)
+#include "tst_devtools.moc"
