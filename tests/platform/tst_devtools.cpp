@@ -9,7 +9,6 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QtTest>
-
 #include <csignal>
 #include <sys/prctl.h>
 #include <thread>
@@ -43,12 +42,11 @@ private slots:
     void initTestCase() {
         QVERIFY(profile_.isValid());
         chromium_.setProgram(QStringLiteral("chromium"));
-        chromium_.setArguments({"--headless=new", "--no-sandbox", "--disable-gpu", "--no-first-run",
-                                "--disable-background-networking", "--disable-component-update",
-                                "--disable-sync", "--disable-extensions",
-                                "--user-data-dir=" + profile_.path(),
-                                "--remote-debugging-address=127.0.0.1",
-                                "--remote-debugging-port=0", "about:blank"});
+        chromium_.setArguments(
+            {"--headless=new", "--no-sandbox", "--disable-gpu", "--no-first-run",
+             "--disable-background-networking", "--disable-component-update", "--disable-sync",
+             "--disable-extensions", "--user-data-dir=" + profile_.path(),
+             "--remote-debugging-address=127.0.0.1", "--remote-debugging-port=0", "about:blank"});
         chromium_.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
         chromium_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         chromium_.start();
@@ -96,7 +94,8 @@ private slots:
         QCOMPARE(parsed->window, 1);
 
         // Select the tab the card shows: it is found by its place and its address.
-        auto answer = runner.run(scripts::selectTab("Chromium", false, 1, parsed->tab, page("Two")));
+        auto answer =
+            runner.run(scripts::selectTab("Chromium", false, 1, parsed->tab, page("Two")));
         QVERIFY(answer.ok());
         // Close it, with a stale index: the address finds it anyway.
         const int stale = parsed->tab == 1 ? 2 : 1;
@@ -151,9 +150,9 @@ private slots:
     }
 
     void quotedValuesRoundTrip() {
-        for (const QString& value : {QStringLiteral("plain"), QStringLiteral("a \"quote\""),
-                                     QStringLiteral("back\\slash\\\" & x"),
-                                     QStringLiteral("two\nlines\r")})
+        for (const QString& value :
+             {QStringLiteral("plain"), QStringLiteral("a \"quote\""),
+              QStringLiteral("back\\slash\\\" & x"), QStringLiteral("two\nlines\r")})
             QCOMPARE(DevToolsScriptRunner::unquoted(scripts::quoted(value)), value);
     }
 };

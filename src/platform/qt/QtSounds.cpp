@@ -1,8 +1,8 @@
 #include "platform/qt/QtSounds.h"
 
-#include <QAudioOutput>
 #include <QFile>
-#include <QMediaPlayer>
+#include <QFileInfo>
+#include <QProcess>
 #include <QSoundEffect>
 #include <QStandardPaths>
 #include <QUrl>
@@ -24,15 +24,6 @@ private:
     QSoundEffect effect_;
 };
 } // namespace
-
-struct QtSounds::Player {
-    QAudioOutput output;
-    QMediaPlayer player;
-    Player() { player.setAudioOutput(&output); }
-};
-
-QtSounds::QtSounds() = default;
-QtSounds::~QtSounds() = default;
 
 std::unique_ptr<Sound> QtSounds::loadSound(const QString& name, double volume) {
     const QString path = QStringLiteral(":/sounds/%1.wav").arg(name);
@@ -62,11 +53,15 @@ void QtSounds::playSystemSound(int soundId) {
     const QString file = systemSoundFile(soundId);
     if (file.isEmpty())
         return;
-    if (!player_)
-        player_ = std::make_unique<Player>();
-    player_->player.stop();
-    player_->player.setSource(QUrl::fromLocalFile(file));
-    player_->player.play();
+    // An argument list, never a shell line; the player ends by itself.
+    const QString canberra = QStandardPaths::findExecutable(QStringLiteral("canberra-gtk-play"));
+    if (!canberra.isEmpty()) {
+        QProcess::startDetached(canberra, {QStringLiteral("--file=") + file});
+        return;
+    }
+    const QString paplay = QStandardPaths::findExecutable(QStringLiteral("paplay"));
+    if (!paplay.isEmpty())
+        QProcess::startDetached(paplay, {file});
 }
 
 } // namespace kaleidra::platform

@@ -27,7 +27,9 @@ QString DevToolsScriptRunner::unquoted(const QString& text) {
             continue;
         }
         const QChar next = text[++i];
-        value += next == QLatin1Char('n') ? QChar('\n') : next == QLatin1Char('r') ? QChar('\r') : next;
+        value += next == QLatin1Char('n')   ? QChar('\n')
+                 : next == QLatin1Char('r') ? QChar('\r')
+                                            : next;
     }
     return value;
 }
@@ -45,10 +47,11 @@ std::optional<QByteArray> DevToolsScriptRunner::get(quint16 port, const QString&
     socket.connectToHost(QHostAddress(QHostAddress::LocalHost), port);
     if (!socket.waitForConnected(timeoutMs_))
         return std::nullopt;
-    socket.write(QStringLiteral("GET %1 HTTP/1.1\r\nHost: 127.0.0.1:%2\r\nConnection: close\r\n\r\n")
-                     .arg(path)
-                     .arg(port)
-                     .toLatin1());
+    socket.write(
+        QStringLiteral("GET %1 HTTP/1.1\r\nHost: 127.0.0.1:%2\r\nConnection: close\r\n\r\n")
+            .arg(path)
+            .arg(port)
+            .toLatin1());
     QByteArray answer;
     qsizetype headerEnd = -1;
     qsizetype length = -1;
@@ -70,7 +73,7 @@ std::optional<QByteArray> DevToolsScriptRunner::get(quint16 port, const QString&
             return std::nullopt;
         if (!socket.waitForReadyRead(left)) {
             if (socket.state() == QAbstractSocket::ConnectedState || headerEnd < 0)
-                return std::nullopt; // too slow, or closed before it said anything
+                return std::nullopt;          // too slow, or closed before it said anything
             return answer.mid(headerEnd + 4); // closed: the body is what came
         }
         answer += socket.readAll();
@@ -78,7 +81,8 @@ std::optional<QByteArray> DevToolsScriptRunner::get(quint16 port, const QString&
     return std::nullopt;
 }
 
-std::optional<std::vector<DevToolsScriptRunner::Page>> DevToolsScriptRunner::pages(quint16 port) const {
+std::optional<std::vector<DevToolsScriptRunner::Page>>
+DevToolsScriptRunner::pages(quint16 port) const {
     const auto body = get(port, QStringLiteral("/json/list"));
     if (!body)
         return std::nullopt;
@@ -124,9 +128,10 @@ ScriptAnswer DevToolsScriptRunner::run(const QString& source) {
     static const QRegularExpression list(
         QStringLiteral(R"re(^tell application %1\n    set tabList to \{\}\n)re").arg(kQuoted));
     static const QRegularExpression tabAction(
-        QStringLiteral(R"re(^tell application %1\n(    activate\n)?    set targetURL to %1\n    try\n)re"
-                       R"re(        if URL of tab (\d+) of window (\d+) is targetURL then\n)re"
-                       R"re(            (tell window|close tab))re")
+        QStringLiteral(
+            R"re(^tell application %1\n(    activate\n)?    set targetURL to %1\n    try\n)re"
+            R"re(        if URL of tab (\d+) of window (\d+) is targetURL then\n)re"
+            R"re(            (tell window|close tab))re")
             .arg(kQuoted));
     static const QRegularExpression activate(
         QStringLiteral(R"re(^tell application id %1 to activate$)re").arg(kQuoted));
@@ -139,9 +144,8 @@ ScriptAnswer DevToolsScriptRunner::run(const QString& source) {
         ScriptAnswer answer;
         int index = 0;
         for (const auto& page : *pageList)
-            answer.items.emplace_back(QStringLiteral("%1|||%2|||1|||%3")
-                                          .arg(page.title, page.url)
-                                          .arg(++index));
+            answer.items.emplace_back(
+                QStringLiteral("%1|||%2|||1|||%3").arg(page.title, page.url).arg(++index));
         return answer;
     }
     if (auto m = tabAction.match(source); m.hasMatch()) {

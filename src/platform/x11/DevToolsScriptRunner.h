@@ -5,7 +5,6 @@
 #include <QByteArray>
 #include <QJsonArray>
 #include <QMap>
-
 #include <optional>
 
 namespace kaleidra::platform::x11 {

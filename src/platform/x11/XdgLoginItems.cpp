@@ -26,9 +26,8 @@ XdgLoginItems::XdgLoginItems(QString applicationPath, QString autostartFolder,
     : applicationPath_(std::move(applicationPath)), autostartFolder_(std::move(autostartFolder)),
       launchAgentsFolder_(std::move(launchAgentsFolder)) {
     if (autostartFolder_.isEmpty())
-        autostartFolder_ =
-            QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
-            QStringLiteral("/autostart");
+        autostartFolder_ = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+                           QStringLiteral("/autostart");
     if (launchAgentsFolder_.isEmpty())
         launchAgentsFolder_ = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) +
                               QStringLiteral("/LaunchAgents");
