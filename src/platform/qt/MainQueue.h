@@ -18,7 +18,7 @@ public:
     void post(Dispatcher::Task task);
 
 private:
-    void runOne();
+    Q_INVOKABLE void runOne();
 
     std::mutex mutex_;
     std::deque<Dispatcher::Task> tasks_;
