@@ -1,12 +1,20 @@
+#include "app/AppDelegate.h"
+#include "app/SingleInstance.h"
+#include "input/HotkeyManager.h"
+#include "login/LaunchAtLoginManager.h"
 #include "platform/Platform.h"
 #include "platform/fake/FakePlatform.h"
 #include "platform/x11/X11Platform.h"
+#include "switcher/SwitcherViewModel.h"
 #include "windows/WindowManager.h"
 
-#include <QGuiApplication>
-#include <QTimer>
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QtQml/qqmlextensionplugin.h>
 #include <cstdio>
 #include <memory>
+
+Q_IMPORT_QML_PLUGIN(KaleidraPlugin)
 
 using namespace kaleidra;
 
@@ -27,9 +35,36 @@ void populateDemoDesktop(platform::fake::FakePlatform& fake) {
 } // namespace
 
 int main(int argc, char** argv) {
-    QGuiApplication app(argc, argv);
-    QGuiApplication::setApplicationName(QStringLiteral("Kaleidra"));
-    QGuiApplication::setOrganizationName(QStringLiteral("Kaleidra"));
+    // The threaded render loop can stall on software OpenGL (a virtual display).
+    if (qEnvironmentVariableIsEmpty("QSG_RENDER_LOOP"))
+        qputenv("QSG_RENDER_LOOP", "basic");
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Kaleidra"));
+    QApplication::setOrganizationName(QStringLiteral("Kaleidra"));
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    QCommandLineParser options;
+    options.addOption(
+        {QStringLiteral("background"), QStringLiteral("Started at login (no effect).")});
+    options.addOption({QStringLiteral("after-restart"),
+                       QStringLiteral("Wait for the previous Kaleidra to end.")});
+    options.addOption(
+        {QStringLiteral("screenshots"),
+         QStringLiteral("Save a picture of the overlay into <folder> whenever it opens."),
+         QStringLiteral("folder")});
+    options.addOption({QStringLiteral("once"), QStringLiteral("List the windows once and end.")});
+    options.addOption({QStringLiteral("arrangement"),
+                       QStringLiteral("Start with the arrangement <name>."),
+                       QStringLiteral("name")});
+    options.process(app);
+
+    SingleInstance single;
+    if (options.isSet(QStringLiteral("after-restart")))
+        single.waitUntilAlone(5000);
+    else if (single.handOverToRunning()) {
+        std::printf("Kaleidra is already running: showing its Studio.\n");
+        return 0;
+    }
 
     // The backend is chosen at run time: the real desktop on X11, else the demo desktop.
     std::unique_ptr<platform::x11::X11Platform> x11;
@@ -45,22 +80,34 @@ int main(int argc, char** argv) {
         platform::Platform::install(demo->platform());
     }
 
-    std::printf("Kaleidra started.\n");
-    std::fflush(stdout);
-
-    auto& manager = WindowManager::shared();
-    QObject::connect(&manager, &WindowManager::windowsChanged, &app, [&] {
-        std::printf("Windows, most recent first:\n");
-        for (const auto& item : manager.windows())
-            std::printf("  %-10s %s\n", qPrintable(item.appName()), qPrintable(item.windowTitle()));
-        std::fflush(stdout);
-    });
-    if (app.arguments().contains(QStringLiteral("--once")))
-        QObject::connect(&manager, &WindowManager::isScanningChanged, &app, [&] {
-            if (!manager.isScanning())
-                QTimer::singleShot(0, &app, &QCoreApplication::quit);
+    auto& windows = WindowManager::shared();
+    if (options.isSet(QStringLiteral("once"))) {
+        QObject::connect(&windows, &WindowManager::isScanningChanged, &app, [&] {
+            if (windows.isScanning())
+                return;
+            std::printf("Windows, most recent first:\n");
+            for (const auto& item : windows.windows())
+                std::printf("  %-10s %s\n", qPrintable(item.appName()),
+                            qPrintable(item.windowTitle()));
+            std::fflush(stdout);
+            app.quit();
         });
+        const int code = app.exec();
+        if (x11)
+            x11->dispatcher().waitForBackgroundWork();
+        return code;
+    }
+
+    SwitcherViewModel::shared().setCurrentStyleText(options.value(QStringLiteral("arrangement")));
+    AppDelegate delegate(platform::Platform::current(), windows, HotkeyManager::shared());
+    if (options.isSet(QStringLiteral("screenshots")))
+        delegate.setScreenshotFolder(options.value(QStringLiteral("screenshots")));
+    delegate.start();
+    LaunchAtLoginManager::shared();
+    single.listen([&delegate] { delegate.showMainWindow(); });
+
     const int code = app.exec();
+    platform::Platform::current().keyboard->releaseKeyboard();
     if (x11)
         x11->dispatcher().waitForBackgroundWork();
     if (demo)

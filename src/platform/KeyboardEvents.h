@@ -76,6 +76,9 @@ public:
     /// Asks the user for keyboard-listening access; the answer as preflightListenAccess().
     virtual bool requestListenAccess() = 0;
 
+    /// Lets go of the keyboard if the tap holds it for a switch; the switch ended.
+    virtual void releaseKeyboard() = 0;
+
     /// Whether a text field of this application has keyboard focus.
     virtual bool isTextInputFocused() = 0;
     /// Takes keyboard focus away from the focused text field of this application.

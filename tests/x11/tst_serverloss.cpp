@@ -1,6 +1,7 @@
 #include "XDesktop.h"
 
 #include <QCoreApplication>
+#include <QTemporaryDir>
 #include <QtTest>
 #include <csignal>
 #include <fcntl.h>
@@ -20,11 +21,15 @@ private slots:
         QString error;
         QVERIFY2(desktop.start(&error), qPrintable(error));
         desktop.startClient({"--title", "Some window"});
+        // Kaleidra writes its settings and autostart entry: into a folder of the test's own.
+        QTemporaryDir home;
+        qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toLocal8Bit());
+        qputenv("XDG_DATA_HOME", (home.path() + "/data").toLocal8Bit());
         int out = -1;
         const pid_t app = desktop.spawn({QStringLiteral(KALEIDRA_APP)}, &out);
         QVERIFY(app > 0);
         ::fcntl(out, F_SETFL, O_NONBLOCK);
-        // Wait until it has listed the desktop.
+        // Wait until it is up.
         QByteArray seen;
         QVERIFY(desktop.waitFor(
             [&] {
@@ -32,7 +37,7 @@ private slots:
                 const ssize_t n = ::read(out, buffer, sizeof buffer);
                 if (n > 0)
                     seen.append(buffer, n);
-                return seen.contains("Some window");
+                return seen.contains("Kaleidra launched successfully!");
             },
             20000));
         ::kill(desktop.serverPid(), SIGKILL);

@@ -661,6 +661,11 @@ bool FakePlatform::requestListenAccess() {
     return listenAccess_;
 }
 
+void FakePlatform::releaseKeyboard() {
+    std::lock_guard lock(mutex_);
+    accessibilityLog_ << QStringLiteral("release keyboard");
+}
+
 bool FakePlatform::isTextInputFocused() {
     std::lock_guard lock(mutex_);
     return textInputFocused_;

@@ -129,6 +129,7 @@ public:
     void removeMonitor(MonitorId monitor) override;
     bool preflightListenAccess() override;
     bool requestListenAccess() override;
+    void releaseKeyboard() override;
     bool isTextInputFocused() override;
     void clearTextInputFocus() override;
 

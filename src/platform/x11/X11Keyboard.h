@@ -46,8 +46,7 @@ public:
 
     /// Whether the keyboard is grabbed for a switch right now.
     bool isKeyboardGrabbed() const { return keyboardGrabbed_; }
-    /// Lets go of the keyboard (the switch ended some other way).
-    void releaseKeyboard();
+    void releaseKeyboard() override;
 
     /// Called with every X event of Qt's connection on the GUI thread; true when consumed.
     bool handleEvent(const xcb_generic_event_t* event);

@@ -1,0 +1,289 @@
+#include "app/AppDelegate.h"
+
+#include "app/AppIcon.h"
+#include "input/HotkeyManager.h"
+#include "switcher/ItemImageProvider.h"
+#include "switcher/KaleidraSection.h"
+#include "switcher/SoundEffectManager.h"
+#include "switcher/SwitcherViewModel.h"
+#include "windows/WindowManager.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCursor>
+#include <QMenu>
+#include <QProcess>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QScreen>
+#include <QSystemTrayIcon>
+#include <QTimer>
+
+namespace kaleidra {
+
+namespace {
+AppDelegate* sharedDelegate = nullptr;
+const QUrl kOverlayPanel(QStringLiteral("qrc:/qt/qml/Kaleidra/switcher/qml/OverlayPanel.qml"));
+const QUrl kStudio(QStringLiteral("qrc:/qt/qml/Kaleidra/studio/qml/StudioPlaceholder.qml"));
+} // namespace
+
+AppDelegate::AppDelegate(const platform::Platform& platform, WindowManager& windows,
+                         HotkeyManager& hotkeys, QObject* parent)
+    : QObject(parent), platform_(platform), windows_(windows), hotkeys_(hotkeys) {
+    sharedDelegate = this;
+    engine_ = new QQmlEngine(this);
+    images_ = new ItemImageProvider(windows_);
+    engine_->addImageProvider(QStringLiteral("kaleidra"), images_);
+}
+
+AppDelegate::~AppDelegate() {
+    if (sharedDelegate == this)
+        sharedDelegate = nullptr;
+    delete overlay_;
+    delete studio_;
+}
+
+AppDelegate* AppDelegate::shared() { return sharedDelegate; }
+
+void AppDelegate::start() {
+    QGuiApplication::setWindowIcon(QIcon(QPixmap::fromImage(appIcon(256))));
+    createStudioWindow();
+    createOverlayPanel();
+    createStatusItem();
+    QPointer<AppDelegate> self(this);
+    windows_.setOverlayVisibleQuery([self] { return self && self->isOverlayVisible(); });
+    hotkeys_.setOverlayVisibleQuery([self] { return self && self->isOverlayVisible(); });
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState s) {
+        if (s != Qt::ApplicationActive)
+            return;
+        hotkeys_.checkAccessibility();
+        hotkeys_.startListening();
+        windows_.refreshWindows(false);
+    });
+    windows_.refreshWindows(false);
+    wireTriggers();
+    hotkeys_.startAutoCheckingAccessibility();
+    std::printf("Kaleidra launched successfully! VuzEva HUD ready.\n");
+    std::fflush(stdout);
+}
+
+void AppDelegate::createStudioWindow() {
+    studio_ = new QQuickView(engine_, nullptr);
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const QRect visible = screen ? screen->availableGeometry() : QRect(0, 0, 1440, 900);
+    const QSize size(std::min(visible.width() - 60, 1200), std::min(visible.height() - 60, 800));
+    studio_->setTitle(QStringLiteral("Kaleidra"));
+    studio_->setMinimumSize(QSize(1020, 680));
+    studio_->setResizeMode(QQuickView::SizeRootObjectToView);
+    studio_->setColor(QColor::fromRgbF(0.05f, 0.06f, 0.09f));
+    studio_->setGeometry(QRect(QPoint(0, 0), size.expandedTo(QSize(1020, 680))));
+    studio_->setPosition(visible.center() - QPoint(studio_->width() / 2, studio_->height() / 2));
+    studio_->setSource(kStudio);
+}
+
+void AppDelegate::createOverlayPanel() {
+    overlay_ = new QQuickView(engine_, nullptr);
+    // Above everything and outside the window manager's focus handling: the keyboard comes
+    // through the tap's grab while it shows.
+    overlay_->setFlags(Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
+                       Qt::X11BypassWindowManagerHint | Qt::WindowDoesNotAcceptFocus);
+    overlay_->setResizeMode(QQuickView::SizeRootObjectToView);
+    overlay_->setColor(Qt::black);
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    overlay_->setGeometry(screen ? screen->geometry() : QRect(0, 0, 1728, 1117));
+    overlay_->setSource(kOverlayPanel);
+    if (QQuickItem* root = overlay_->rootObject()) {
+        connect(root, SIGNAL(dismissed()), this, SLOT(hideOverlay()));
+        connect(root, SIGNAL(quitRequested()), this, SLOT(quitApp()));
+    }
+}
+
+std::unique_ptr<QMenu> AppDelegate::buildMenu(AppDelegate* target, bool withAllShortcuts) {
+    auto menu = std::make_unique<QMenu>();
+    auto add = [&](const QString& title, const QKeySequence& keys, auto action) {
+        QAction* a = menu->addAction(title);
+        a->setShortcut(keys);
+        if (target)
+            QObject::connect(a, &QAction::triggered, target, action);
+        return a;
+    };
+    const QKeySequence none;
+    add(QStringLiteral("Switch Windows (⌥Tab)"), none, &AppDelegate::triggerSwitcherManually);
+    add(QStringLiteral("Open Kaleidra Studio"),
+        withAllShortcuts ? QKeySequence(Qt::CTRL | Qt::Key_O) : none, &AppDelegate::showMainWindow);
+    add(QStringLiteral("Preferences..."),
+        withAllShortcuts ? QKeySequence(Qt::CTRL | Qt::Key_Comma) : none,
+        &AppDelegate::showPreferences);
+    menu->addSeparator();
+    add(QStringLiteral("Restart Kaleidra"), QKeySequence(Qt::CTRL | Qt::Key_R),
+        &AppDelegate::restartApp);
+    add(QStringLiteral("Quit Kaleidra"), QKeySequence(Qt::CTRL | Qt::Key_Q), &AppDelegate::quitApp);
+    return menu;
+}
+
+void AppDelegate::createStatusItem() {
+    statusMenu_ = buildMenu(this, true);
+    if (!QSystemTrayIcon::isSystemTrayAvailable())
+        return; // no tray on this desktop: the menu stays reachable from the Studio
+    statusItem_ = std::make_unique<QSystemTrayIcon>(QIcon(QPixmap::fromImage(appIcon(36))));
+    statusItem_->setToolTip(QStringLiteral("Kaleidra - 3D Window Switcher (⌥Tab)"));
+    statusItem_->setContextMenu(statusMenu_.get());
+    statusItem_->show();
+}
+
+void AppDelegate::wireTriggers() {
+    QPointer<AppDelegate> self(this);
+    hotkeys_.onToggleRequested = [self] {
+        if (self)
+            self->handleVuzEvaAdvance(true);
+    };
+    hotkeys_.onPreviousRequested = [self] {
+        if (self)
+            self->handleVuzEvaAdvance(false);
+    };
+    hotkeys_.onOptionReleased = [self] {
+        if (!self || !self->isOverlayVisible())
+            return;
+        const double elapsed = self->platform_.clock->now() - self->lastOverlayOpenTime_.value_or(-1e9);
+        if (elapsed < kReleaseFloor) {
+            // A release right after the opening waits until the overlay has shown a moment.
+            self->platform_.dispatcher->asyncAfter(kReleaseFloor - elapsed, [self] {
+                if (self && self->isOverlayVisible())
+                    self->focusCurrentAndHideOverlay();
+            });
+            return;
+        }
+        self->focusCurrentAndHideOverlay();
+    };
+    hotkeys_.onCloseRequested = [self] {
+        if (!self || !self->isOverlayVisible())
+            return;
+        auto& windows = self->windows_;
+        const int index = windows.selectedIndex();
+        if (index < 0 || index >= windows.count())
+            return;
+        windows.closeWindow(windows.windows().at(index));
+        // The removal is queued; look once it has taken effect.
+        self->platform_.dispatcher->async([self] {
+            if (self && self->windows_.count() == 0)
+                self->hideOverlay();
+        });
+    };
+    hotkeys_.onSelectRequested = [self] {
+        if (!self)
+            return;
+        if (self->isOverlayVisible()) {
+            self->focusCurrentAndHideOverlay();
+            return;
+        }
+        const int index = self->windows_.selectedIndex();
+        if (index >= 0 && index < self->windows_.count())
+            self->windows_.focusWindow(self->windows_.windows().at(index));
+    };
+    hotkeys_.onDismissRequested = [self] {
+        if (!self)
+            return;
+        if (self->isOverlayVisible())
+            self->hideOverlay();
+        else if (self->studio_)
+            self->studio_->showMinimized();
+    };
+}
+
+bool AppDelegate::isOverlayVisible() const { return overlay_ && overlay_->isVisible(); }
+
+void AppDelegate::handleVuzEvaAdvance(bool forward) {
+    if (isOverlayVisible()) {
+        if (forward)
+            windows_.selectNext();
+        else
+            windows_.selectPrevious();
+    } else {
+        windows_.detectAndFrontCurrentWindow();
+        const int n = windows_.count();
+        windows_.setSelectedIndex(n < 2 ? 0 : (forward ? 1 : n - 1));
+        showOverlay();
+        SoundEffectManager::shared().playSwitchSound();
+    }
+    platform_.haptics->perform(platform::HapticPattern::Alignment);
+}
+
+void AppDelegate::showOverlay() {
+    if (!overlay_)
+        return;
+    lastOverlayOpenTime_ = platform_.clock->now();
+    if (studio_)
+        studio_->hide();
+    QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (screen) {
+        // Without a compositor there is no real transparency: the desktop behind is a
+        // picture taken now.
+        images_->setBackdrop(screen->grabWindow(0).toImage());
+        overlay_->setGeometry(screen->geometry());
+        if (QQuickItem* root = overlay_->rootObject())
+            root->setProperty("backdropSource",
+                              QStringLiteral("image://kaleidra/backdrop/%1").arg(++backdropVersion_));
+    }
+    overlay_->show();
+    overlay_->raise();
+    emit overlayShown();
+    if (!screenshotFolder_.isEmpty())
+        QTimer::singleShot(900, this, [this] {
+            if (!isOverlayVisible())
+                return;
+            const QString name = QStringLiteral("%1/overlay-%2.png")
+                                     .arg(screenshotFolder_,
+                                          SwitcherViewModel::shared().currentStyleText().toLower().replace(' ', '-'));
+            overlay_->grabWindow().save(name);
+            std::printf("Screenshot: %s\n", qPrintable(name));
+            std::fflush(stdout);
+        });
+}
+
+void AppDelegate::hideOverlay() {
+    if (overlay_)
+        overlay_->hide();
+    // Whatever ended the switch, the keyboard is the user's again.
+    platform_.keyboard->releaseKeyboard();
+    QPointer<WindowManager> windows(&windows_);
+    platform_.dispatcher->asyncAfter(kRefreshAfterHide, [windows] {
+        if (windows)
+            windows->refreshWindows(false);
+    });
+    emit overlayHidden();
+}
+
+void AppDelegate::focusCurrentAndHideOverlay() {
+    const int index = windows_.selectedIndex();
+    if (index >= 0 && index < windows_.count())
+        windows_.focusWindow(windows_.windows().at(index));
+    hideOverlay();
+}
+
+void AppDelegate::showMainWindow() {
+    if (!studio_)
+        return;
+    windows_.refreshWindows(false);
+    studio_->show();
+    studio_->raise();
+    studio_->requestActivate();
+}
+
+void AppDelegate::showPreferences() {
+    SwitcherViewModel::shared().setSelectedSection(KaleidraSection::settings);
+    showMainWindow();
+}
+
+void AppDelegate::restartApp() {
+    // The new process waits for this one to let go of the single-instance name.
+    QProcess::startDetached(QCoreApplication::applicationFilePath(),
+                            {QStringLiteral("--after-restart")});
+    qApp->quit();
+}
+
+void AppDelegate::quitApp() { qApp->quit(); }
+
+} // namespace kaleidra

@@ -1,0 +1,94 @@
+#pragma once
+
+#include "platform/Platform.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QQuickView>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QMenu;
+class QQmlEngine;
+
+class QSystemTrayIcon;
+
+namespace kaleidra {
+
+class HotkeyManager;
+class ItemImageProvider;
+class WindowManager;
+
+/// The application shell: the overlay panel, the Studio window and the tray item; the
+/// wiring from the keyboard triggers to the overlay. Main thread only.
+class AppDelegate : public QObject {
+    Q_OBJECT
+public:
+    /// The release of Alt is carried out no sooner than this after the overlay opened.
+    static constexpr double kReleaseFloor = 0.04;
+    /// The list is refreshed this long after the overlay hid.
+    static constexpr double kRefreshAfterHide = 0.15;
+
+    AppDelegate(const platform::Platform& platform, WindowManager& windows, HotkeyManager& hotkeys,
+                QObject* parent = nullptr);
+    ~AppDelegate() override;
+
+    /// The running delegate; nullptr before the shell starts.
+    static AppDelegate* shared();
+
+    /// Everything "finished launching" does: windows, tray, wiring, first refresh.
+    void start();
+
+    bool isOverlayVisible() const;
+    void focusCurrentAndHideOverlay();
+    /// Alt+Tab (forward) or Alt+Shift+Tab: opens the overlay or moves the selection.
+    void handleVuzEvaAdvance(bool forward);
+
+public slots:
+    void showOverlay();
+    void hideOverlay();
+    void showMainWindow();
+    void showPreferences();
+    void triggerSwitcherManually() { handleVuzEvaAdvance(true); }
+    /// Starts a new Kaleidra and ends this one.
+    void restartApp();
+    void quitApp();
+
+public:
+
+    /// The tray menu's six entries; `withAllShortcuts` false gives the Dock menu's keys.
+    static std::unique_ptr<QMenu> buildMenu(AppDelegate* target, bool withAllShortcuts);
+
+    /// Saves a picture of the overlay into this folder each time it has opened (the demo).
+    void setScreenshotFolder(const QString& folder) { screenshotFolder_ = folder; }
+
+    QQuickView* overlayWindow() const { return overlay_; }
+    QQuickView* mainWindow() const { return studio_; }
+
+signals:
+    void overlayShown();
+    void overlayHidden();
+
+private:
+    void createStudioWindow();
+    void createOverlayPanel();
+    void createStatusItem();
+    void wireTriggers();
+
+    platform::Platform platform_;
+    WindowManager& windows_;
+    HotkeyManager& hotkeys_;
+    QQmlEngine* engine_ = nullptr;
+    ItemImageProvider* images_ = nullptr; // owned by the engine
+    QPointer<QQuickView> overlay_;
+    QPointer<QQuickView> studio_;
+    std::unique_ptr<QSystemTrayIcon> statusItem_;
+    std::unique_ptr<QMenu> statusMenu_;
+    std::optional<double> lastOverlayOpenTime_;
+    int backdropVersion_ = 0;
+    QString screenshotFolder_;
+};
+
+} // namespace kaleidra

@@ -1,0 +1,35 @@
+#include "switcher/ItemImageProvider.h"
+
+#include "windows/WindowManager.h"
+
+#include <QUrl>
+
+namespace kaleidra {
+
+ItemImageProvider::ItemImageProvider(WindowManager& manager)
+    : QQuickImageProvider(QQuickImageProvider::Image), manager_(manager) {}
+
+QImage ItemImageProvider::requestImage(const QString& id, QSize* size, const QSize& requestedSize) {
+    const QStringList parts = id.split(QLatin1Char('/'));
+    QImage image;
+    if (parts.value(0) == QLatin1String("backdrop")) {
+        image = backdrop_;
+    } else if (parts.size() >= 2) {
+        const QString itemId = QUrl::fromPercentEncoding(parts[1].toLatin1());
+        for (const auto& item : manager_.windows()) {
+            if (item.id() != itemId)
+                continue;
+            const auto& source = parts[0] == QLatin1String("icon") ? item.icon() : item.screenshot();
+            if (source)
+                image = *source;
+            break;
+        }
+    }
+    if (size)
+        *size = image.size();
+    if (!image.isNull() && requestedSize.isValid() && !requestedSize.isEmpty())
+        image = image.scaled(requestedSize, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    return image;
+}
+
+} // namespace kaleidra

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QQuickImageProvider>
+
+namespace kaleidra {
+
+class WindowManager;
+
+/// Serves the icons and thumbnails of the window manager's items to QML as
+/// "image://kaleidra/icon/<id>/<key>" and "image://kaleidra/screenshot/<id>/<key>", and the
+/// overlay's backdrop as "image://kaleidra/backdrop/<key>".
+class ItemImageProvider : public QQuickImageProvider {
+public:
+    explicit ItemImageProvider(WindowManager& manager);
+
+    QImage requestImage(const QString& id, QSize* size, const QSize& requestedSize) override;
+
+    /// The picture of the screen behind the overlay, taken when it opens.
+    void setBackdrop(const QImage& image) { backdrop_ = image; }
+
+private:
+    WindowManager& manager_;
+    QImage backdrop_;
+};
+
+} // namespace kaleidra

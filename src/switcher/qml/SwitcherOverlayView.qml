@@ -1,0 +1,250 @@
+import QtQuick
+import Kaleidra
+
+// The overlay: the information bar at the top, the card stage in the middle, and behind
+// both a layer that dismisses the overlay when clicked.
+Item {
+    id: overlay
+    signal dismissed()
+    signal quitRequested()
+
+    readonly property var selected: windows.selectedItem
+    readonly property bool hasSelection: windows.count > 0
+    readonly property bool cosmic: SwitcherViewModel.neonTheme === "Cosmic Pulse (Animated)"
+
+    WindowListModel { id: windows; reach: 4 }
+
+    MouseArea {
+        objectName: "dismissLayer"
+        anchors.fill: parent
+        onClicked: overlay.dismissed()
+    }
+
+    Column {
+        anchors.fill: parent
+        anchors.leftMargin: 40; anchors.rightMargin: 40
+        spacing: 20
+
+        // The HUD: the selected window or tab.
+        Item {
+            id: hudSlot
+            width: parent.width
+            height: 42 + Math.max(hud.height, emptyBar.height)
+
+            Rectangle {
+                id: hud
+                objectName: "hud"
+                visible: overlay.hasSelection
+                y: 42
+                anchors.horizontalCenter: parent.horizontalCenter
+                width: hudRow.width + 40; height: hudRow.height + 20
+                radius: height / 2
+                color: Qt.rgba(0, 0, 0, 0.8)
+                opacity: visible ? 1 : 0
+                scale: visible ? 1 : 0.95
+                Behavior on opacity { NumberAnimation { duration: 180 } }
+                Behavior on scale { NumberAnimation { duration: 180 } }
+
+                GradientBorder {
+                    anchors.fill: parent
+                    radius: parent.radius
+                    visible: overlay.cosmic
+                    conic: true
+                    lineWidth: 1.8
+                    startAngle: SwitcherViewModel.cosmicAngle
+                    colors: ["#00e6ff", "#a359ff", "#ff0080", "#00ff87", "#00e6ff"]
+                }
+                Rectangle {
+                    anchors.fill: parent
+                    radius: parent.radius
+                    visible: !overlay.cosmic
+                    color: "transparent"
+                    border.width: 1.2
+                    border.color: Qt.rgba(SwitcherViewModel.primaryColor.r, SwitcherViewModel.primaryColor.g,
+                                          SwitcherViewModel.primaryColor.b, 0.45)
+                }
+
+                Row {
+                    id: hudRow
+                    anchors.centerIn: parent
+                    spacing: 12
+                    readonly property bool tab: overlay.selected.isTab === true
+                    Image {
+                        visible: (overlay.selected.iconSource || "") !== ""
+                        source: overlay.selected.iconSource || ""
+                        width: hudRow.tab ? 22 : 24; height: width
+                        anchors.verticalCenter: parent.verticalCenter
+                    }
+                    Text {
+                        visible: (overlay.selected.iconSource || "") === ""
+                        text: hudRow.tab ? "◈" : "▣"; font.pixelSize: 18; color: "cyan"
+                        anchors.verticalCenter: parent.verticalCenter
+                    }
+                    // A window: its application, then its title when that says more.
+                    Text {
+                        objectName: "hudAppName"
+                        visible: !hudRow.tab
+                        text: overlay.selected.appName || ""
+                        font.pixelSize: 16; font.bold: true; color: "white"
+                        anchors.verticalCenter: parent.verticalCenter
+                    }
+                    readonly property bool showsTitle: !tab && (overlay.selected.windowTitle || "") !== ""
+                                                       && overlay.selected.windowTitle !== overlay.selected.appName
+                    Text { visible: hudRow.showsTitle || hudRow.tab; text: "—"; color: Qt.rgba(1, 1, 1, 0.4); anchors.verticalCenter: parent.verticalCenter }
+                    // A tab: browser, TAB badge, domain.
+                    Text {
+                        objectName: "hudBrowser"
+                        visible: hudRow.tab
+                        text: (overlay.selected.tabBrowser || "") !== "" ? overlay.selected.tabBrowser : "Browser"
+                        font.pixelSize: 15; font.bold: true; color: "white"
+                        anchors.verticalCenter: parent.verticalCenter
+                    }
+                    Rectangle {
+                        visible: hudRow.tab
+                        width: tabBadge.width + 10; height: tabBadge.height + 4; radius: 4; color: "cyan"
+                        anchors.verticalCenter: parent.verticalCenter
+                        Text { id: tabBadge; anchors.centerIn: parent; text: "TAB"; font.pixelSize: 9; font.weight: Font.Black; color: "black" }
+                    }
+                    Text {
+                        visible: hudRow.tab && (overlay.selected.domainName || "") !== ""
+                        text: "•"; color: Qt.rgba(1, 1, 1, 0.3); anchors.verticalCenter: parent.verticalCenter
+                    }
+                    Text {
+                        objectName: "hudDomain"
+                        visible: hudRow.tab && (overlay.selected.domainName || "") !== ""
+                        text: overlay.selected.domainName || ""
+                        font.pixelSize: 13; font.weight: Font.DemiBold; color: "cyan"
+                        anchors.verticalCenter: parent.verticalCenter
+                    }
+                    Text {
+                        objectName: "hudTitle"
+                        visible: hudRow.showsTitle || hudRow.tab
+                        width: Math.min(implicitWidth, 520)
+                        text: overlay.selected.windowTitle || ""
+                        font.pixelSize: hudRow.tab ? 14 : 15; color: Qt.rgba(1, 1, 1, 0.9)
+                        elide: Text.ElideMiddle
+                        anchors.verticalCenter: parent.verticalCenter
+                    }
+                    // Close, dismiss, quit.
+                    HudButton {
+                        objectName: "hudClose"
+                        label: "✕  " + (hudRow.tab ? "Close Tab (W)" : "Close Window (W)")
+                        fill: Qt.rgba(1, 0, 0, 0.22); stroke: Qt.rgba(1, 0, 0, 0.45)
+                        onClicked: windows.closeItem(windows.selectedPosition)
+                    }
+                    HudButton {
+                        objectName: "hudDismiss"
+                        label: "✕  Dismiss"
+                        textColor: Qt.rgba(1, 1, 1, 0.75)
+                        onClicked: overlay.dismissed()
+                    }
+                    HudButton {
+                        objectName: "hudQuit"
+                        label: "Quit"; power: true; round: true
+                        fill: Qt.rgba(1, 1, 1, 0.08); textColor: Qt.rgba(1, 1, 1, 0.6)
+                        onClicked: overlay.quitRequested()
+                    }
+                }
+            }
+
+            // The bar shown when there is nothing to switch to.
+            Rectangle {
+                id: emptyBar
+                objectName: "emptyBar"
+                visible: !overlay.hasSelection
+                y: 42
+                anchors.horizontalCenter: parent.horizontalCenter
+                width: emptyRow.width + 32; height: emptyRow.height + 16
+                radius: height / 2
+                color: Qt.rgba(0, 0, 0, 0.75)
+                Row {
+                    id: emptyRow
+                    anchors.centerIn: parent
+                    spacing: 12
+                    Text { text: "Kaleidra"; font.pixelSize: 14; font.bold: true; color: "white"; anchors.verticalCenter: parent.verticalCenter }
+                    HudButton { label: "Dismiss (Esc)"; textColor: Qt.rgba(1, 1, 1, 0.8); onClicked: overlay.dismissed() }
+                    HudButton { label: "Quit"; power: true; round: true; fill: Qt.rgba(1, 1, 1, 0.08); textColor: Qt.rgba(1, 1, 1, 0.6); onClicked: overlay.quitRequested() }
+                }
+            }
+        }
+
+        // The card stage.
+        Item {
+            id: stage
+            objectName: "cardStage"
+            width: parent.width
+            height: parent.height - hudSlot.height - 50 - 2 * parent.spacing
+
+            Column {
+                anchors.centerIn: parent
+                visible: windows.count === 0
+                spacing: 12
+                Text { anchors.horizontalCenter: parent.horizontalCenter; text: "▣"; font.pixelSize: 64; color: Qt.rgba(1, 1, 1, 0.3) }
+                Text { text: "No open windows"; font.pixelSize: 18; font.weight: Font.Medium; color: Qt.rgba(1, 1, 1, 0.6) }
+            }
+
+            Repeater {
+                model: windows
+                delegate: Item {
+                    id: slot
+                    required property int index
+                    required property int relativeIndex
+                    required property bool isShown
+                    required property bool isSelected
+                    required property string appName
+                    required property string windowTitle
+                    required property bool isTab
+                    required property string tabBrowser
+                    required property string tabURL
+                    required property string domainName
+                    required property int ownerPID
+                    required property string iconSource
+                    required property string screenshotSource
+                    readonly property var placement: SwitcherViewModel.transform(relativeIndex, windows.count)
+
+                    objectName: "cardSlot"
+                    visible: isShown
+                    width: cardView.width; height: cardView.height
+                    x: (stage.width - width) / 2
+                    y: (stage.height - height) / 2
+                    z: placement.zIndex
+                    opacity: placement.opacity
+
+                    property real tx: placement.translationX
+                    property real ty: placement.translationY
+                    property real s: placement.scale
+                    property real ry: placement.rotationY
+                    property real rz: placement.rotationZ
+                    Behavior on tx { SpringAnimation { spring: 5; damping: 0.45 } }
+                    Behavior on ty { SpringAnimation { spring: 5; damping: 0.45 } }
+                    Behavior on s { SpringAnimation { spring: 5; damping: 0.45 } }
+                    Behavior on ry { SpringAnimation { spring: 5; damping: 0.45 } }
+                    Behavior on rz { SpringAnimation { spring: 5; damping: 0.45 } }
+
+                    transform: [
+                        Translate { x: slot.tx; y: slot.ty },
+                        Scale { origin.x: slot.width / 2; origin.y: slot.height / 2; xScale: slot.s; yScale: slot.s },
+                        Rotation { origin.x: slot.width / 2; origin.y: slot.height / 2; axis { x: 0; y: 1; z: 0 } angle: slot.ry },
+                        Rotation { origin.x: slot.width / 2; origin.y: slot.height / 2; angle: slot.rz }
+                    ]
+
+                    WindowCardView {
+                        id: cardView
+                        appName: slot.appName
+                        windowTitle: slot.windowTitle
+                        isTab: slot.isTab
+                        tabBrowser: slot.tabBrowser
+                        tabURL: slot.tabURL
+                        domainName: slot.domainName
+                        ownerPID: slot.ownerPID
+                        iconSource: slot.iconSource
+                        screenshotSource: slot.screenshotSource
+                        selected: slot.isSelected
+                        onSelect: { windows.focusItem(slot.index); overlay.dismissed() }
+                        onClose: windows.closeItem(slot.index)
+                    }
+                }
+            }
+        }
+    }
+}
