@@ -32,6 +32,7 @@ AppDelegate::AppDelegate(const platform::Platform& platform, WindowManager& wind
                          HotkeyManager& hotkeys, QObject* parent)
     : QObject(parent), platform_(platform), windows_(windows), hotkeys_(hotkeys) {
     sharedDelegate = this;
+    WindowManager::setShared(&windows_); // what the views show
     engine_ = new QQmlEngine(this);
     images_ = new ItemImageProvider(windows_);
     engine_->addImageProvider(QStringLiteral("kaleidra"), images_);
@@ -145,7 +146,8 @@ void AppDelegate::wireTriggers() {
     hotkeys_.onOptionReleased = [self] {
         if (!self || !self->isOverlayVisible())
             return;
-        const double elapsed = self->platform_.clock->now() - self->lastOverlayOpenTime_.value_or(-1e9);
+        const double elapsed =
+            self->platform_.clock->now() - self->lastOverlayOpenTime_.value_or(-1e9);
         if (elapsed < kReleaseFloor) {
             // A release right after the opening waits until the overlay has shown a moment.
             self->platform_.dispatcher->asyncAfter(kReleaseFloor - elapsed, [self] {
@@ -224,8 +226,9 @@ void AppDelegate::showOverlay() {
         images_->setBackdrop(screen->grabWindow(0).toImage());
         overlay_->setGeometry(screen->geometry());
         if (QQuickItem* root = overlay_->rootObject())
-            root->setProperty("backdropSource",
-                              QStringLiteral("image://kaleidra/backdrop/%1").arg(++backdropVersion_));
+            root->setProperty(
+                "backdropSource",
+                QStringLiteral("image://kaleidra/backdrop/%1").arg(++backdropVersion_));
     }
     overlay_->show();
     overlay_->raise();
@@ -234,9 +237,11 @@ void AppDelegate::showOverlay() {
         QTimer::singleShot(900, this, [this] {
             if (!isOverlayVisible())
                 return;
-            const QString name = QStringLiteral("%1/overlay-%2.png")
-                                     .arg(screenshotFolder_,
-                                          SwitcherViewModel::shared().currentStyleText().toLower().replace(' ', '-'));
+            const QString name =
+                QStringLiteral("%1/overlay-%2.png")
+                    .arg(
+                        screenshotFolder_,
+                        SwitcherViewModel::shared().currentStyleText().toLower().replace(' ', '-'));
             overlay_->grabWindow().save(name);
             std::printf("Screenshot: %s\n", qPrintable(name));
             std::fflush(stdout);

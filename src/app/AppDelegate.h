@@ -5,7 +5,6 @@
 #include <QObject>
 #include <QPointer>
 #include <QQuickView>
-
 #include <functional>
 #include <memory>
 #include <optional>
@@ -57,7 +56,6 @@ public slots:
     void quitApp();
 
 public:
-
     /// The tray menu's six entries; `withAllShortcuts` false gives the Dock menu's keys.
     static std::unique_ptr<QMenu> buildMenu(AppDelegate* target, bool withAllShortcuts);
 

@@ -24,9 +24,10 @@ QImage appIcon(int size) {
 
     // The ring, in the conic colours of the cosmic theme.
     QConicalGradient ring(c, 45);
-    for (auto [at, rgb] : {std::pair{0.0, QColor(0, 230, 255)}, std::pair{0.25, QColor(163, 89, 255)},
-                           std::pair{0.5, QColor(255, 0, 128)}, std::pair{0.75, QColor(0, 255, 135)},
-                           std::pair{1.0, QColor(0, 230, 255)}})
+    for (auto [at, rgb] :
+         {std::pair{0.0, QColor(0, 230, 255)}, std::pair{0.25, QColor(163, 89, 255)},
+          std::pair{0.5, QColor(255, 0, 128)}, std::pair{0.75, QColor(0, 255, 135)},
+          std::pair{1.0, QColor(0, 230, 255)}})
         ring.setColorAt(at, rgb);
     p.save();
     p.translate(c);

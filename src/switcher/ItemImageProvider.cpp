@@ -19,7 +19,8 @@ QImage ItemImageProvider::requestImage(const QString& id, QSize* size, const QSi
         for (const auto& item : manager_.windows()) {
             if (item.id() != itemId)
                 continue;
-            const auto& source = parts[0] == QLatin1String("icon") ? item.icon() : item.screenshot();
+            const auto& source =
+                parts[0] == QLatin1String("icon") ? item.icon() : item.screenshot();
             if (source)
                 image = *source;
             break;

@@ -4,7 +4,8 @@
 
 namespace kaleidra {
 
-WindowListModel::WindowListModel(QObject* parent) : WindowListModel(WindowManager::shared(), parent) {}
+WindowListModel::WindowListModel(QObject* parent)
+    : WindowListModel(WindowManager::shared(), parent) {}
 
 WindowListModel::WindowListModel(WindowManager& manager, QObject* parent)
     : QAbstractListModel(parent), manager_(&manager) {
@@ -49,20 +50,34 @@ QVariant WindowListModel::data(const QModelIndex& index, int role) const {
     const WindowItem& item = items_[index.row()];
     const int rel = index.row() - selectedPosition();
     switch (role) {
-    case IdRole: return item.id();
-    case AppNameRole: return item.appName();
-    case WindowTitleRole: return item.windowTitle();
-    case IsTabRole: return item.isTab();
-    case TabBrowserRole: return item.tabBrowser().value_or(QString());
-    case TabURLRole: return item.tabURL().value_or(QString());
-    case DomainNameRole: return item.domainName().value_or(QString());
-    case OwnerPIDRole: return item.ownerPID();
-    case IconSourceRole: return imageUrl(item, "icon");
-    case ScreenshotSourceRole: return imageUrl(item, "screenshot");
-    case RelativeIndexRole: return rel;
-    case IsShownRole: return std::abs(rel) <= reach_;
-    case IsSelectedRole: return rel == 0;
-    default: return {};
+    case IdRole:
+        return item.id();
+    case AppNameRole:
+        return item.appName();
+    case WindowTitleRole:
+        return item.windowTitle();
+    case IsTabRole:
+        return item.isTab();
+    case TabBrowserRole:
+        return item.tabBrowser().value_or(QString());
+    case TabURLRole:
+        return item.tabURL().value_or(QString());
+    case DomainNameRole:
+        return item.domainName().value_or(QString());
+    case OwnerPIDRole:
+        return item.ownerPID();
+    case IconSourceRole:
+        return imageUrl(item, "icon");
+    case ScreenshotSourceRole:
+        return imageUrl(item, "screenshot");
+    case RelativeIndexRole:
+        return rel;
+    case IsShownRole:
+        return std::abs(rel) <= reach_;
+    case IsSelectedRole:
+        return rel == 0;
+    default:
+        return {};
     }
 }
 

@@ -26,13 +26,24 @@ WindowManager::WindowManager(const platform::Platform& platform, SoundEffectMana
     setBrowserTabMode(mode.value_or(BrowserTabMode::recentTabs));
 }
 
-WindowManager::~WindowManager() { platform_.workspace->removeObserver(activationObserver_); }
+namespace {
+WindowManager* installedShared = nullptr;
+}
+
+WindowManager::~WindowManager() {
+    platform_.workspace->removeObserver(activationObserver_);
+    if (installedShared == this)
+        installedShared = nullptr;
+}
 
 WindowManager& WindowManager::shared() {
-    static auto* instance =
-        new WindowManager(platform::Platform::current(), SoundEffectManager::shared());
-    return *instance;
+    if (!installedShared)
+        installedShared =
+            new WindowManager(platform::Platform::current(), SoundEffectManager::shared());
+    return *installedShared;
 }
+
+void WindowManager::setShared(WindowManager* manager) { installedShared = manager; }
 
 WindowManager* WindowManager::create(QQmlEngine*, QJSEngine*) {
     auto* instance = &shared();

@@ -41,8 +41,11 @@ public:
                   QObject* parent = nullptr);
     ~WindowManager() override;
 
-    /// The instance the whole application shares, created on first use.
+    /// The instance the whole application shares (and QML shows), created on first use
+    /// unless one was set.
     static WindowManager& shared();
+    /// Makes this manager the shared one: the shell's, so that its views show its list.
+    static void setShared(WindowManager* manager);
     static WindowManager* create(QQmlEngine*, QJSEngine*);
 
     const QList<WindowItem>& windows() const { return windows_; }

@@ -1,0 +1,203 @@
+#include "app/AppDelegate.h"
+#include "input/HotkeyManager.h"
+#include "platform/fake/FakePlatform.h"
+#include "switcher/SoundEffectManager.h"
+#include "switcher/SwitcherViewModel.h"
+#include "switcher/WindowListModel.h"
+#include "windows/WindowManager.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QQuickItem>
+#include <QtQml/qqmlextensionplugin.h>
+#include <QtTest>
+
+Q_IMPORT_QML_PLUGIN(KaleidraPlugin)
+
+using namespace kaleidra;
+using namespace kaleidra::platform;
+using kaleidra::platform::fake::FakePlatform;
+
+namespace {
+/// The shell on the fake desktop, offscreen, with manual queues and the fake clock.
+struct Shell {
+    FakePlatform& fake;
+    Platform platform = fake.platform();
+    std::unique_ptr<WindowManager> windows;
+    std::unique_ptr<HotkeyManager> hotkeys;
+    std::unique_ptr<AppDelegate> delegate;
+
+    explicit Shell(FakePlatform& f, int windowCount) : fake(f) {
+        for (int n = 1; n <= windowCount; ++n)
+            fake.addAppWindow(n, QStringLiteral("App%1").arg(n), static_cast<std::uint32_t>(n),
+                              QStringLiteral("w%1").arg(n));
+        windows = std::make_unique<WindowManager>(platform, SoundEffectManager::shared());
+        hotkeys = std::make_unique<HotkeyManager>(platform, *windows);
+        delegate = std::make_unique<AppDelegate>(platform, *windows, *hotkeys);
+        delegate->start();
+        fake.drain();
+    }
+    /// Runs what the tap posted and what it led to.
+    void settle() {
+        fake.drain();
+        QCoreApplication::processEvents();
+    }
+};
+
+FakePlatform& sharedFake() {
+    // The shared view model and sound manager read the installed platform once.
+    static FakePlatform fake;
+    return fake;
+}
+} // namespace
+
+class TestAppDelegate : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { Platform::install(sharedFake().platform()); }
+
+    void preselection_data() {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<bool>("forward");
+        QTest::addColumn<int>("selected");
+        QTest::newRow("three, forward") << 3 << true << 1;
+        QTest::newRow("three, back") << 3 << false << 2;
+        QTest::newRow("one, forward") << 1 << true << 0;
+        QTest::newRow("one, back") << 1 << false << 0;
+    }
+
+    void preselection() {
+        QFETCH(int, count);
+        QFETCH(bool, forward);
+        QFETCH(int, selected);
+        FakePlatform fake;
+        Shell shell(fake, count);
+        QVERIFY(!shell.delegate->isOverlayVisible());
+        shell.delegate->handleVuzEvaAdvance(forward);
+        QVERIFY(shell.delegate->isOverlayVisible());
+        QCOMPARE(shell.windows->selectedIndex(), selected);
+        // A further advance moves the selection instead.
+        shell.delegate->handleVuzEvaAdvance(true);
+        QCOMPARE(shell.windows->selectedIndex(), (selected + 1) % count);
+        shell.delegate->hideOverlay();
+    }
+
+    void releaseFloorWaitsForTheOverlayToHaveShown() {
+        FakePlatform fake;
+        Shell shell(fake, 3);
+        shell.delegate->handleVuzEvaAdvance(true);
+        fake.advanceClock(0.01);
+        shell.hotkeys->onOptionReleased();
+        shell.settle();
+        QVERIFY(shell.delegate->isOverlayVisible()); // not yet: 0.04 s have not passed
+        fake.advanceClock(0.029);
+        shell.settle();
+        QVERIFY(shell.delegate->isOverlayVisible());
+        fake.advanceClock(0.002);
+        shell.settle();
+        QVERIFY(!shell.delegate->isOverlayVisible());
+        // The previously used window was focused and moved to the head.
+        QCOMPARE(shell.windows->windows().first().windowTitle(), QStringLiteral("w2"));
+        QVERIFY(fake.accessibilityLog().contains("release keyboard"));
+    }
+
+    void callbackTable() {
+        FakePlatform fake;
+        Shell shell(fake, 3);
+        // Release while hidden: ignored.
+        shell.hotkeys->onOptionReleased();
+        shell.settle();
+        QVERIFY(fake.accessibilityLog().filter("raise").isEmpty());
+        // Escape hides; Return focuses and hides.
+        shell.hotkeys->onToggleRequested();
+        QVERIFY(shell.delegate->isOverlayVisible());
+        shell.hotkeys->onDismissRequested();
+        QVERIFY(!shell.delegate->isOverlayVisible());
+        shell.hotkeys->onPreviousRequested();
+        QCOMPARE(shell.windows->selectedIndex(), 2);
+        fake.advanceClock(1);
+        shell.hotkeys->onSelectRequested();
+        QVERIFY(!shell.delegate->isOverlayVisible());
+        QCOMPARE(shell.windows->windows().first().windowTitle(), QStringLiteral("w1"));
+        shell.settle(); // the refresh of the first hiding, due by now
+        // The refresh 0.15 s after hiding.
+        fake.advanceClock(0.149);
+        fake.runMain();
+        QVERIFY(!shell.windows->isScanning());
+        fake.advanceClock(0.001);
+        fake.runMain();
+        QVERIFY(shell.windows->isScanning());
+        shell.settle();
+        QVERIFY(!shell.windows->isScanning());
+    }
+
+    void wOnTheLastWindowClosesItAndHides() {
+        FakePlatform fake;
+        Shell shell(fake, 1);
+        shell.hotkeys->onToggleRequested();
+        QVERIFY(shell.delegate->isOverlayVisible());
+        shell.hotkeys->onCloseRequested();
+        shell.settle();
+        QCOMPARE(shell.windows->count(), 0);
+        QVERIFY(!shell.delegate->isOverlayVisible());
+        QVERIFY(fake.accessibilityLog().contains("press 1:1"));
+    }
+
+    void overlayShowsTheSelectionAndNineCardsAtMost() {
+        FakePlatform fake;
+        Shell shell(fake, 12);
+        shell.delegate->handleVuzEvaAdvance(true);
+        shell.windows->setSelectedIndex(0);
+        QCoreApplication::processEvents();
+        QQuickItem* root = shell.delegate->overlayWindow()->rootObject();
+        QVERIFY(root);
+        QList<QQuickItem*> cards;
+        std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
+            if (item->objectName() == QLatin1String("cardSlot"))
+                cards << item;
+            for (auto* child : item->childItems())
+                walk(child);
+        };
+        walk(root);
+        QCOMPARE(cards.size(), 12);
+        int shown = 0;
+        for (auto* s : cards)
+            shown += s->isVisible() ? 1 : 0;
+        QCOMPARE(shown, 5); // the selection at 0: cards 0 … 4
+        QQuickItem* app = nullptr;
+        std::function<void(QQuickItem*)> find = [&](QQuickItem* item) {
+            if (item->objectName() == QLatin1String("hudAppName"))
+                app = item;
+            for (auto* child : item->childItems())
+                find(child);
+        };
+        find(root);
+        QVERIFY(app);
+        QCOMPARE(app->property("text").toString(), shell.windows->windows().first().appName());
+        shell.delegate->hideOverlay();
+    }
+
+    void menus() {
+        const auto status = AppDelegate::buildMenu(nullptr, true);
+        const auto dock = AppDelegate::buildMenu(nullptr, false);
+        auto describe = [](QMenu& m) {
+            QStringList entries;
+            for (QAction* a : m.actions())
+                entries << (a->isSeparator() ? QStringLiteral("---")
+                                             : a->text() + "|" + a->shortcut().toString());
+            return entries;
+        };
+        QCOMPARE(describe(*status),
+                 QStringList({"Switch Windows (⌥Tab)|", "Open Kaleidra Studio|Ctrl+O",
+                              "Preferences...|Ctrl+,", "---", "Restart Kaleidra|Ctrl+R",
+                              "Quit Kaleidra|Ctrl+Q"}));
+        QCOMPARE(describe(*dock),
+                 QStringList({"Switch Windows (⌥Tab)|", "Open Kaleidra Studio|",
+                              "Preferences...|", "---", "Restart Kaleidra|Ctrl+R",
+                              "Quit Kaleidra|Ctrl+Q"}));
+    }
+};
+
+QTEST_MAIN(TestAppDelegate)
+#include "tst_appdelegate.moc"
