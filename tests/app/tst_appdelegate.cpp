@@ -193,9 +193,8 @@ private slots:
                               "Preferences...|Ctrl+,", "---", "Restart Kaleidra|Ctrl+R",
                               "Quit Kaleidra|Ctrl+Q"}));
         QCOMPARE(describe(*dock),
-                 QStringList({"Switch Windows (⌥Tab)|", "Open Kaleidra Studio|",
-                              "Preferences...|", "---", "Restart Kaleidra|Ctrl+R",
-                              "Quit Kaleidra|Ctrl+Q"}));
+                 QStringList({"Switch Windows (⌥Tab)|", "Open Kaleidra Studio|", "Preferences...|",
+                              "---", "Restart Kaleidra|Ctrl+R", "Quit Kaleidra|Ctrl+Q"}));
     }
 };
 

@@ -59,8 +59,21 @@ void X11Workspace::yieldActivation(const QString&) {
     // X11 has no activation tokens between applications; _NET_ACTIVE_WINDOW decides.
 }
 
-void X11Workspace::openApplication(const QString& path, bool,
+void X11Workspace::openApplication(const QString& path, bool activates,
                                    std::function<void(bool)> completion) {
+    auto finish = [completion](bool ok) {
+        if (completion)
+            QTimer::singleShot(0, QCoreApplication::instance(),
+                               [completion, ok] { completion(ok); });
+    };
+    // Opening an application that runs already brings it to the front: it never starts a
+    // second copy (focusing a window opens its application, as on macOS).
+    for (const auto& app : apps_.applications()) {
+        if (app.bundlePath == path) {
+            finish(!activates || activate(app.pid, true));
+            return;
+        }
+    }
     QString program = path;
     QStringList arguments;
     if (path.endsWith(QLatin1String(".desktop"))) {
@@ -76,9 +89,7 @@ void X11Workspace::openApplication(const QString& path, bool,
         QFileInfo(program).isAbsolute() || !QStandardPaths::findExecutable(program).isEmpty()
             ? QProcess::startDetached(program, arguments)
             : false;
-    if (completion)
-        QTimer::singleShot(0, QCoreApplication::instance(),
-                           [completion, started] { completion(started); });
+    finish(started);
 }
 
 bool X11Workspace::openUrl(const QUrl& url) {

@@ -1,0 +1,130 @@
+#include "XDesktop.h"
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <csignal>
+#include <fcntl.h>
+#include <unistd.h>
+
+using kaleidra::test::XDesktop;
+
+namespace {
+constexpr xcb_keysym_t kAlt = 0xffe9, kShift = 0xffe1, kTab = 0xff09, kEscape = 0xff1b,
+                       kW = 0x77, kA = 0x61;
+}
+
+/// The real Kaleidra on a real desktop: real keys in, the window manager's active window out.
+class TestSwitch : public QObject {
+    Q_OBJECT
+
+    XDesktop desktop_;
+    QTemporaryDir home_;
+    pid_t app_ = 0;
+    int appOutput_ = -1;
+    std::vector<XDesktop::Client> clients_; // oldest first
+
+    bool activeIs(const XDesktop::Client& c, int ms = 5000) {
+        return desktop_.waitFor([&] { return desktop_.activeWindow() == c.window; }, ms);
+    }
+    /// Alt held, `tabs` Tabs (Shift held when backwards), Alt released.
+    void switchWith(int tabs, bool backwards = false) {
+        desktop_.key(kAlt, true);
+        if (backwards)
+            desktop_.key(kShift, true);
+        for (int i = 0; i < tabs; ++i) {
+            desktop_.tap(kTab);
+            QTest::qWait(150);
+        }
+        if (backwards)
+            desktop_.key(kShift, false);
+        QTest::qWait(150);
+        desktop_.key(kAlt, false);
+    }
+
+private slots:
+    void initTestCase() {
+        QString error;
+        QVERIFY2(desktop_.start(&error), qPrintable(error));
+        for (const char* title : {"First", "Second", "Third"}) {
+            auto c = desktop_.startClient({"--title", title, "--log-keys"});
+            QVERIFY(c);
+            clients_.push_back(*c);
+        }
+        QVERIFY(activeIs(clients_[2]));
+        qputenv("XDG_CONFIG_HOME", (home_.path() + "/config").toLocal8Bit());
+        qputenv("XDG_DATA_HOME", (home_.path() + "/data").toLocal8Bit());
+        app_ = desktop_.spawn({QStringLiteral(KALEIDRA_APP)}, &appOutput_);
+        QVERIFY(app_ > 0);
+        ::fcntl(appOutput_, F_SETFL, O_NONBLOCK);
+        QByteArray seen;
+        QVERIFY(desktop_.waitFor([&] {
+            char buffer[512];
+            const ssize_t n = ::read(appOutput_, buffer, sizeof buffer);
+            if (n > 0)
+                seen.append(buffer, n);
+            return seen.contains("launched successfully");
+        }, 30000));
+        QTest::qWait(800); // its first refresh
+    }
+
+    void cleanupTestCase() {
+        if (app_ > 0) {
+            ::kill(app_, SIGTERM);
+            desktop_.waitForExit(app_, 5000);
+        }
+        ::close(appOutput_);
+    }
+
+    void altTabGoesToThePreviousWindow() {
+        switchWith(1);
+        QVERIFY(activeIs(clients_[1]));
+    }
+
+    void moreTabsGoFurther() {
+        // MRU now: Second, Third, First. Alt+Tab, Tab lands on the third of them.
+        QTest::qWait(300);
+        switchWith(2);
+        QVERIFY(activeIs(clients_[0]));
+    }
+
+    void shiftTabGoesToTheLeastRecent() {
+        // MRU now: First, Second, Third: back once is the least recent, Third.
+        QTest::qWait(300);
+        switchWith(1, true);
+        QVERIFY(activeIs(clients_[2]));
+    }
+
+    void escapeDismissesAndFocusStays() {
+        QTest::qWait(300);
+        desktop_.key(kAlt, true);
+        desktop_.tap(kTab);
+        QTest::qWait(300);
+        desktop_.tap(kEscape);
+        QTest::qWait(200);
+        desktop_.key(kAlt, false);
+        QTest::qWait(500);
+        QCOMPARE(desktop_.activeWindow(), clients_[2].window);
+        QVERIFY(!desktop_.waitFor([&] { return desktop_.activeWindow() != clients_[2].window; }, 500));
+        // The keyboard is free: a key typed now reaches the focused client.
+        desktop_.readOutput(clients_[2]);
+        desktop_.tap(kA);
+        QVERIFY(desktop_.waitFor([&] { return desktop_.readOutput(clients_[2]).contains("key "); }));
+    }
+
+    void wClosesTheSelectedWindow() {
+        QTest::qWait(300);
+        // Alt+Tab selects the previous window (First); W closes it.
+        desktop_.key(kAlt, true);
+        desktop_.tap(kTab);
+        QTest::qWait(400);
+        desktop_.tap(kW);
+        QTest::qWait(300);
+        desktop_.key(kAlt, false);
+        QVERIFY(desktop_.waitForExit(clients_[0].pid, 5000));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSwitch)
+#include "tst_switch.moc"
