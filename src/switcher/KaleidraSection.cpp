@@ -1,5 +1,7 @@
 #include "switcher/KaleidraSection.h"
 
+#include "switcher/RawValue.h"
+
 namespace kaleidra {
 
 QString rawValue(KaleidraSection section) {
@@ -31,10 +33,7 @@ QString iconName(KaleidraSection section) {
 }
 
 std::optional<KaleidraSection> kaleidraSectionFromRawValue(const QString& text) {
-    for (auto section : kAllKaleidraSections)
-        if (rawValue(section) == text)
-            return section;
-    return std::nullopt;
+    return caseWithRawValue(text, kAllKaleidraSections);
 }
 
 } // namespace kaleidra

@@ -1,5 +1,7 @@
 #include "switcher/NeonColorTheme.h"
 
+#include "switcher/RawValue.h"
+
 namespace kaleidra {
 
 namespace {
@@ -80,10 +82,7 @@ QList<QColor> cosmicPulseRingColors() {
 }
 
 std::optional<NeonColorTheme> neonColorThemeFromRawValue(const QString& text) {
-    for (auto theme : kAllNeonColorThemes)
-        if (rawValue(theme) == text)
-            return theme;
-    return std::nullopt;
+    return caseWithRawValue(text, kAllNeonColorThemes);
 }
 
 } // namespace kaleidra

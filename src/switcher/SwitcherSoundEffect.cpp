@@ -1,5 +1,7 @@
 #include "switcher/SwitcherSoundEffect.h"
 
+#include "switcher/RawValue.h"
+
 namespace kaleidra {
 
 QString rawValue(SwitcherSoundEffect effect) {
@@ -23,10 +25,7 @@ QString displayName(SwitcherSoundEffect effect) {
 }
 
 std::optional<SwitcherSoundEffect> switcherSoundEffectFromRawValue(const QString& text) {
-    for (auto effect : kAllSwitcherSoundEffects)
-        if (rawValue(effect) == text)
-            return effect;
-    return std::nullopt;
+    return caseWithRawValue(text, kAllSwitcherSoundEffects);
 }
 
 } // namespace kaleidra

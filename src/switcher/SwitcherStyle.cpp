@@ -1,5 +1,7 @@
 #include "switcher/SwitcherStyle.h"
 
+#include "switcher/RawValue.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -226,10 +228,7 @@ QString iconName(SwitcherStyle style) { return QString::fromUtf8(info(style).ico
 QString description(SwitcherStyle style) { return QString::fromUtf8(info(style).description); }
 
 std::optional<SwitcherStyle> switcherStyleFromRawValue(const QString& text) {
-    for (auto style : kAllSwitcherStyles)
-        if (rawValue(style) == text)
-            return style;
-    return std::nullopt;
+    return caseWithRawValue(text, kAllSwitcherStyles);
 }
 
 CardTransform transform(SwitcherStyle style, int relativeIndex, int totalCount) {

@@ -1,5 +1,7 @@
 #include "windows/BrowserTabMode.h"
 
+#include "switcher/RawValue.h"
+
 namespace kaleidra {
 
 QString rawValue(BrowserTabMode mode) {
@@ -31,10 +33,7 @@ int maxTabsPerWindow(BrowserTabMode mode) {
 }
 
 std::optional<BrowserTabMode> browserTabModeFromRawValue(const QString& text) {
-    for (auto mode : kAllBrowserTabModes)
-        if (rawValue(mode) == text)
-            return mode;
-    return std::nullopt;
+    return caseWithRawValue(text, kAllBrowserTabModes);
 }
 
 } // namespace kaleidra

@@ -3,7 +3,6 @@
 #include <QCoreApplication>
 #include <QTemporaryDir>
 #include <QtTest>
-
 #include <csignal>
 #include <fcntl.h>
 #include <unistd.h>
@@ -11,8 +10,8 @@
 using kaleidra::test::XDesktop;
 
 namespace {
-constexpr xcb_keysym_t kAlt = 0xffe9, kShift = 0xffe1, kTab = 0xff09, kEscape = 0xff1b,
-                       kW = 0x77, kA = 0x61;
+constexpr xcb_keysym_t kAlt = 0xffe9, kShift = 0xffe1, kTab = 0xff09, kEscape = 0xff1b, kW = 0x77,
+                       kA = 0x61;
 }
 
 /// The real Kaleidra on a real desktop: real keys in, the window manager's active window out.
@@ -59,13 +58,15 @@ private slots:
         QVERIFY(app_ > 0);
         ::fcntl(appOutput_, F_SETFL, O_NONBLOCK);
         QByteArray seen;
-        QVERIFY(desktop_.waitFor([&] {
-            char buffer[512];
-            const ssize_t n = ::read(appOutput_, buffer, sizeof buffer);
-            if (n > 0)
-                seen.append(buffer, n);
-            return seen.contains("launched successfully");
-        }, 30000));
+        QVERIFY(desktop_.waitFor(
+            [&] {
+                char buffer[512];
+                const ssize_t n = ::read(appOutput_, buffer, sizeof buffer);
+                if (n > 0)
+                    seen.append(buffer, n);
+                return seen.contains("launched successfully");
+            },
+            30000));
         QTest::qWait(800); // its first refresh
     }
 
@@ -106,11 +107,13 @@ private slots:
         desktop_.key(kAlt, false);
         QTest::qWait(500);
         QCOMPARE(desktop_.activeWindow(), clients_[2].window);
-        QVERIFY(!desktop_.waitFor([&] { return desktop_.activeWindow() != clients_[2].window; }, 500));
+        QVERIFY(
+            !desktop_.waitFor([&] { return desktop_.activeWindow() != clients_[2].window; }, 500));
         // The keyboard is free: a key typed now reaches the focused client.
         desktop_.readOutput(clients_[2]);
         desktop_.tap(kA);
-        QVERIFY(desktop_.waitFor([&] { return desktop_.readOutput(clients_[2]).contains("key "); }));
+        QVERIFY(
+            desktop_.waitFor([&] { return desktop_.readOutput(clients_[2]).contains("key "); }));
     }
 
     void wClosesTheSelectedWindow() {

@@ -65,8 +65,8 @@ std::vector<ClientInfo> readClients(const X11Connection& x,
         k.attributes = xcb_get_window_attributes(c, w);
         k.geometry = xcb_get_geometry(c, w);
         k.origin = xcb_translate_coordinates(c, w, x.root(), 0, 0);
-        xcb_res_client_id_spec_t spec{w, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
-        k.clientIds = xcb_res_query_client_ids(c, 1, &spec);
+        xcb_res_client_id_spec_t query{w, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
+        k.clientIds = xcb_res_query_client_ids(c, 1, &query);
         cookies.push_back(k);
     }
 
