@@ -59,18 +59,19 @@ void X11Workspace::yieldActivation(const QString&) {
     // X11 has no activation tokens between applications; _NET_ACTIVE_WINDOW decides.
 }
 
-void X11Workspace::openApplication(const QString& path, bool activates,
+void X11Workspace::openApplication(const QString& path, bool,
                                    std::function<void(bool)> completion) {
     auto finish = [completion](bool ok) {
         if (completion)
             QTimer::singleShot(0, QCoreApplication::instance(),
                                [completion, ok] { completion(ok); });
     };
-    // Opening an application that runs already brings it to the front: it never starts a
-    // second copy (focusing a window opens its application, as on macOS).
+    // An application that runs already is not started again. Nor is one of its processes
+    // activated here: on Linux several processes share one executable (three terminals), and
+    // the caller has already brought the right one to the front.
     for (const auto& app : apps_.applications()) {
         if (app.bundlePath == path) {
-            finish(!activates || activate(app.pid, true));
+            finish(true);
             return;
         }
     }
