@@ -11,6 +11,7 @@
 #include <QQuickItem>
 #include <QtQml/qqmlextensionplugin.h>
 #include <QtTest>
+#include <functional>
 
 Q_IMPORT_QML_PLUGIN(KaleidraPlugin)
 
@@ -43,6 +44,24 @@ struct Shell {
         QCoreApplication::processEvents();
     }
 };
+
+QQuickItem* findItem(QQuickItem* root, const char* name) {
+    if (root->objectName() == QLatin1String(name))
+        return root;
+    for (auto* child : root->childItems())
+        if (auto* found = findItem(child, name))
+            return found;
+    return nullptr;
+}
+
+/// What the HUD reads, left to right, of its visible texts.
+QStringList hudTexts(QQuickItem* root) {
+    QStringList texts;
+    for (const char* name : {"hudAppName", "hudBrowser", "hudDomain", "hudTitle"})
+        if (auto* item = findItem(root, name); item && item->isVisible())
+            texts << item->property("text").toString();
+    return texts;
+}
 
 FakePlatform& sharedFake() {
     // The shared view model and sound manager read the installed platform once.
@@ -175,6 +194,105 @@ private slots:
         find(root);
         QVERIFY(app);
         QCOMPARE(app->property("text").toString(), shell.windows->windows().first().appName());
+        shell.delegate->hideOverlay();
+    }
+
+    void hudDescribesTheSelection() {
+        FakePlatform fake;
+        fake.addAppWindow(50, QStringLiteral("Calculator"), 500, QStringLiteral("Calculator"));
+        Shell shell(fake, 1); // App1 "w1" in front of Calculator
+        // Tabs from a browser: one with an address, one without.
+        fake.addApplication({80,
+                             "Google Chrome",
+                             QStringLiteral("com.google.Chrome"),
+                             {},
+                             ActivationPolicy::Regular,
+                             {}});
+        fake.setScriptHandler([](const QString& script) -> ScriptAnswer {
+            if (!script.contains("set tabList"))
+                return {std::nullopt, {}};
+            return {std::nullopt,
+                    {QStringLiteral("Docs|||https://www.docs.example.org/x|||1|||1"),
+                     QStringLiteral("Blank page||| |||1|||2")}};
+        });
+        fake.advanceClock(20);
+        shell.windows->refreshWindows();
+        shell.settle();
+        QCOMPARE(shell.windows->count(), 4);
+        shell.delegate->handleVuzEvaAdvance(true);
+        QQuickItem* root = shell.delegate->overlayWindow()->rootObject();
+        auto select = [&](int index) {
+            shell.windows->setSelectedIndex(index);
+            QCoreApplication::processEvents();
+        };
+        select(0); // a window with its own title
+        QCOMPARE(hudTexts(root), QStringList({"App1", "w1"}));
+        select(1); // a title equal to the application's name: the name alone
+        QCOMPARE(hudTexts(root), QStringList({"Calculator"}));
+        select(2); // a tab: browser, domain without www., title
+        QCOMPARE(hudTexts(root), QStringList({"Google Chrome", "docs.example.org", "Docs"}));
+        select(3); // a tab without an address: no domain
+        QCOMPARE(hudTexts(root), QStringList({"Google Chrome", "Blank page"}));
+        select(7); // a stale index: the last card
+        QCOMPARE(hudTexts(root), QStringList({"Google Chrome", "Blank page"}));
+        QVERIFY(findItem(root, "hud")->isVisible());
+        QVERIFY(!findItem(root, "emptyBar")->isVisible());
+        shell.delegate->hideOverlay();
+    }
+
+    void emptyListShowsTheEmptyBar() {
+        FakePlatform fake;
+        Shell shell(fake, 1);
+        shell.windows->closeWindow(shell.windows->windows().first());
+        shell.settle();
+        QCOMPARE(shell.windows->count(), 0);
+        // With nothing to switch to the overlay still opens, with the small bar.
+        shell.delegate->handleVuzEvaAdvance(true);
+        QCoreApplication::processEvents();
+        QVERIFY(shell.delegate->isOverlayVisible());
+        QCOMPARE(shell.windows->selectedIndex(), 0);
+        QQuickItem* root = shell.delegate->overlayWindow()->rootObject();
+        QVERIFY(findItem(root, "emptyBar")->isVisible());
+        QVERIFY(!findItem(root, "hud")->isVisible());
+        shell.delegate->hideOverlay();
+    }
+
+    void cardPillsAndBorders() {
+        FakePlatform fake;
+        Shell shell(fake, 2);
+        shell.delegate->handleVuzEvaAdvance(true);
+        QCoreApplication::processEvents();
+        QQuickItem* root = shell.delegate->overlayWindow()->rootObject();
+        QList<QQuickItem*> faces;
+        std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
+            if (item->objectName() == QLatin1String("cardSlot"))
+                faces << item;
+            for (auto* child : item->childItems())
+                walk(child);
+        };
+        walk(root);
+        QCOMPARE(faces.size(), 2);
+        for (QQuickItem* slot : faces) {
+            const bool selected = slot->property("isSelected").toBool();
+            QCOMPARE(findItem(slot, "closePill")->isVisible(), selected);
+            QCOMPARE(findItem(slot, "selectedBorder")->isVisible(), selected);
+            QCOMPARE(findItem(slot, "plainBorder")->isVisible(), !selected);
+            QVERIFY(findItem(slot, "trafficClose")->isVisible()); // windows, not tabs
+            QVERIFY(!findItem(slot, "tabPill")->isVisible());
+            // Fake windows have thumbnails: no placeholder.
+            QVERIFY(findItem(slot, "thumbnail")->isVisible());
+        }
+        // The theme decides the selected border: conic for the cosmic one, linear otherwise.
+        auto* selectedBorder = [&] {
+            for (QQuickItem* slot : faces)
+                if (slot->property("isSelected").toBool())
+                    return findItem(slot, "selectedBorder");
+            return static_cast<QQuickItem*>(nullptr);
+        }();
+        QVERIFY(selectedBorder->property("conic").toBool());
+        SwitcherViewModel::shared().setNeonTheme(NeonColorTheme::sunsetGold);
+        QVERIFY(!selectedBorder->property("conic").toBool());
+        SwitcherViewModel::shared().setNeonTheme(NeonColorTheme::crazyPulse);
         shell.delegate->hideOverlay();
     }
 
