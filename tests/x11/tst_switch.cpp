@@ -6,6 +6,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <unistd.h>
+#include <xcb/xtest.h>
 
 using kaleidra::test::XDesktop;
 
@@ -114,6 +115,24 @@ private slots:
         desktop_.tap(kA);
         QVERIFY(
             desktop_.waitFor([&] { return desktop_.readOutput(clients_[2]).contains("key "); }));
+    }
+
+    void aClickBesideTheCardsDismisses() {
+        QTest::qWait(300);
+        const xcb_window_t before = desktop_.activeWindow();
+        desktop_.key(kAlt, true);
+        desktop_.tap(kTab);
+        QTest::qWait(500);
+        // A click in the top-left corner: neither the information bar nor a card.
+        xcb_connection_t* c = desktop_.connection();
+        xcb_test_fake_input(c, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, desktop_.root(), 5, 5, 0);
+        xcb_test_fake_input(c, XCB_BUTTON_PRESS, 1, XCB_CURRENT_TIME, desktop_.root(), 0, 0, 0);
+        xcb_test_fake_input(c, XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, desktop_.root(), 0, 0, 0);
+        xcb_flush(c);
+        QTest::qWait(400);
+        desktop_.key(kAlt, false); // the overlay is gone: the release focuses nothing
+        QTest::qWait(500);
+        QCOMPARE(desktop_.activeWindow(), before);
     }
 
     void wClosesTheSelectedWindow() {
