@@ -1,6 +1,7 @@
 #include "app/AppDelegate.h"
 
 #include "app/AppIcon.h"
+#include "app/Installer.h"
 #include "input/HotkeyManager.h"
 #include "switcher/ItemImageProvider.h"
 #include "switcher/KaleidraSection.h"
@@ -286,6 +287,17 @@ void AppDelegate::restartApp() {
     // The new process waits for this one to let go of the single-instance name.
     QProcess::startDetached(QCoreApplication::applicationFilePath(),
                             {QStringLiteral("--after-restart")});
+    qApp->quit();
+}
+
+void AppDelegate::moveToApplicationsAndRelaunch() {
+    const QString target = QStringLiteral("/Applications/Kaleidra.app");
+    if (auto error = installCopy(QCoreApplication::applicationFilePath(), target)) {
+        std::printf("Failed to move to /Applications: %s\n", qPrintable(*error));
+        std::fflush(stdout);
+        return;
+    }
+    QProcess::startDetached(target, {QStringLiteral("--after-restart")});
     qApp->quit();
 }
 

@@ -53,6 +53,9 @@ public slots:
     void triggerSwitcherManually() { handleVuzEvaAdvance(true); }
     /// Starts a new Kaleidra and ends this one.
     void restartApp();
+    /// Installs this copy at /Applications/Kaleidra.app and starts it from there; on
+    /// failure writes one line and keeps running.
+    void moveToApplicationsAndRelaunch();
     void quitApp();
 
 public:
