@@ -4,7 +4,6 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-
 #include <cstdio>
 
 namespace kaleidra {
@@ -13,8 +12,7 @@ namespace {
 bool copyTree(const QString& from, const QString& to) {
     const QFileInfo info(from);
     if (info.isFile())
-        return QFile::copy(from, to) &&
-               QFile::setPermissions(to, QFile::permissions(from));
+        return QFile::copy(from, to) && QFile::setPermissions(to, QFile::permissions(from));
     if (!info.isDir() || !QDir().mkpath(to))
         return false;
     QDirIterator it(from, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
@@ -40,10 +38,10 @@ std::optional<QString> installCopy(const QString& source, const QString& target)
     if (!QFileInfo::exists(source))
         return QStringLiteral("nothing to copy at ") + source;
     const QString parent = QFileInfo(target).absolutePath();
-    const QString fresh = parent + QStringLiteral("/.") + QFileInfo(target).fileName() +
-                          QStringLiteral(".new");
-    const QString old = parent + QStringLiteral("/.") + QFileInfo(target).fileName() +
-                        QStringLiteral(".old");
+    const QString fresh =
+        parent + QStringLiteral("/.") + QFileInfo(target).fileName() + QStringLiteral(".new");
+    const QString old =
+        parent + QStringLiteral("/.") + QFileInfo(target).fileName() + QStringLiteral(".old");
     removeTree(fresh);
     removeTree(old);
     if (!QFileInfo(parent).isDir() || !copyTree(source, fresh)) {

@@ -5,7 +5,6 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-
 using namespace kaleidra;
 
 namespace {
@@ -29,12 +28,13 @@ private slots:
         QTemporaryDir dir;
         write(dir.filePath("build/Kaleidra.app/kaleidra"), "new");
         write(dir.filePath("Applications/Kaleidra.app/kaleidra"), "old");
-        QCOMPARE(installCopy(dir.filePath("build/Kaleidra.app"), dir.filePath("Applications/Kaleidra.app")),
+        QCOMPARE(installCopy(dir.filePath("build/Kaleidra.app"),
+                             dir.filePath("Applications/Kaleidra.app")),
                  std::nullopt);
         QCOMPARE(read(dir.filePath("Applications/Kaleidra.app/kaleidra")), QByteArray("new"));
         // Nothing is left beside it.
-        QCOMPARE(QDir(dir.filePath("Applications")).entryList(QDir::AllEntries | QDir::Hidden |
-                                                              QDir::NoDotAndDotDot),
+        QCOMPARE(QDir(dir.filePath("Applications"))
+                     .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
                  QStringList({"Kaleidra.app"}));
     }
 
@@ -48,8 +48,8 @@ private slots:
                             dir.filePath("Applications/Kaleidra.app"))
                     .has_value());
         QCOMPARE(read(dir.filePath("Applications/Kaleidra.app/kaleidra")), QByteArray("old"));
-        QCOMPARE(QDir(dir.filePath("Applications")).entryList(QDir::AllEntries | QDir::Hidden |
-                                                              QDir::NoDotAndDotDot),
+        QCOMPARE(QDir(dir.filePath("Applications"))
+                     .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
                  QStringList({"Kaleidra.app"}));
     }
 

@@ -28,6 +28,13 @@ class TestSwitch : public QObject {
     bool activeIs(const XDesktop::Client& c, int ms = 5000) {
         return desktop_.waitFor([&] { return desktop_.activeWindow() == c.window; }, ms);
     }
+    /// How long a step of the app takes: sanitizer builds run several times slower.
+    static int step() {
+        return qEnvironmentVariableIsSet("TSAN_OPTIONS") ||
+                       qEnvironmentVariableIsSet("ASAN_OPTIONS")
+                   ? 600
+                   : 150;
+    }
     /// Alt held, `tabs` Tabs (Shift held when backwards), Alt released.
     void switchWith(int tabs, bool backwards = false) {
         desktop_.key(kAlt, true);
@@ -35,11 +42,11 @@ class TestSwitch : public QObject {
             desktop_.key(kShift, true);
         for (int i = 0; i < tabs; ++i) {
             desktop_.tap(kTab);
-            QTest::qWait(150);
+            QTest::qWait(step());
         }
         if (backwards)
             desktop_.key(kShift, false);
-        QTest::qWait(150);
+        QTest::qWait(step());
         desktop_.key(kAlt, false);
     }
 
@@ -68,7 +75,11 @@ private slots:
                 return seen.contains("launched successfully");
             },
             30000));
-        QTest::qWait(800); // its first refresh
+        // Its first refresh; generous, as sanitizer builds run several times slower.
+        QTest::qWait(qEnvironmentVariableIsSet("TSAN_OPTIONS") ||
+                             qEnvironmentVariableIsSet("ASAN_OPTIONS")
+                         ? 5000
+                         : 1000);
     }
 
     void cleanupTestCase() {
@@ -86,27 +97,27 @@ private slots:
 
     void moreTabsGoFurther() {
         // MRU now: Second, Third, First. Alt+Tab, Tab lands on the third of them.
-        QTest::qWait(300);
+        QTest::qWait(2 * step());
         switchWith(2);
         QVERIFY(activeIs(clients_[0]));
     }
 
     void shiftTabGoesToTheLeastRecent() {
         // MRU now: First, Second, Third: back once is the least recent, Third.
-        QTest::qWait(300);
+        QTest::qWait(2 * step());
         switchWith(1, true);
         QVERIFY(activeIs(clients_[2]));
     }
 
     void escapeDismissesAndFocusStays() {
-        QTest::qWait(300);
+        QTest::qWait(2 * step());
         desktop_.key(kAlt, true);
         desktop_.tap(kTab);
-        QTest::qWait(300);
+        QTest::qWait(2 * step());
         desktop_.tap(kEscape);
-        QTest::qWait(200);
+        QTest::qWait(step());
         desktop_.key(kAlt, false);
-        QTest::qWait(500);
+        QTest::qWait(3 * step());
         QCOMPARE(desktop_.activeWindow(), clients_[2].window);
         QVERIFY(
             !desktop_.waitFor([&] { return desktop_.activeWindow() != clients_[2].window; }, 500));
@@ -118,31 +129,31 @@ private slots:
     }
 
     void aClickBesideTheCardsDismisses() {
-        QTest::qWait(300);
+        QTest::qWait(2 * step());
         const xcb_window_t before = desktop_.activeWindow();
         desktop_.key(kAlt, true);
         desktop_.tap(kTab);
-        QTest::qWait(500);
+        QTest::qWait(3 * step());
         // A click in the top-left corner: neither the information bar nor a card.
         xcb_connection_t* c = desktop_.connection();
         xcb_test_fake_input(c, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, desktop_.root(), 5, 5, 0);
         xcb_test_fake_input(c, XCB_BUTTON_PRESS, 1, XCB_CURRENT_TIME, desktop_.root(), 0, 0, 0);
         xcb_test_fake_input(c, XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, desktop_.root(), 0, 0, 0);
         xcb_flush(c);
-        QTest::qWait(400);
+        QTest::qWait(3 * step());
         desktop_.key(kAlt, false); // the overlay is gone: the release focuses nothing
-        QTest::qWait(500);
+        QTest::qWait(3 * step());
         QCOMPARE(desktop_.activeWindow(), before);
     }
 
     void wClosesTheSelectedWindow() {
-        QTest::qWait(300);
+        QTest::qWait(2 * step());
         // Alt+Tab selects the previous window (First); W closes it.
         desktop_.key(kAlt, true);
         desktop_.tap(kTab);
-        QTest::qWait(400);
+        QTest::qWait(3 * step());
         desktop_.tap(kW);
-        QTest::qWait(300);
+        QTest::qWait(2 * step());
         desktop_.key(kAlt, false);
         QVERIFY(desktop_.waitForExit(clients_[0].pid, 5000));
     }
