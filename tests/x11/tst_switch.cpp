@@ -5,6 +5,7 @@
 #include <QtTest>
 #include <csignal>
 #include <fcntl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <xcb/xtest.h>
 
@@ -126,6 +127,55 @@ private slots:
         desktop_.tap(kA);
         QVERIFY(
             desktop_.waitFor([&] { return desktop_.readOutput(clients_[2]).contains("key "); }));
+    }
+
+    void aQuickAltTabStillLandsOnThePreviousWindow() {
+        QTest::qWait(2 * step());
+        const auto order = desktop_.activeWindow();
+        // Alt down, Tab, Alt up within a few milliseconds.
+        desktop_.key(kAlt, true);
+        desktop_.tap(kTab);
+        desktop_.key(kAlt, false);
+        QVERIFY(desktop_.waitFor([&] { return desktop_.activeWindow() != order; }));
+    }
+
+    void tabHeldDownWithKeyRepeat() {
+        // Thirty presses a second for ten seconds while Alt is held: no crash, no stuck grab.
+        QTest::qWait(2 * step());
+        desktop_.key(kAlt, true);
+        for (int i = 0; i < 300; ++i) {
+            desktop_.key(kTab, true);
+            QTest::qWait(33);
+        }
+        desktop_.key(kTab, false);
+        desktop_.key(kAlt, false);
+        QTest::qWait(3 * step());
+        QCOMPARE(::waitpid(app_, nullptr, WNOHANG), 0); // still running
+        // The keyboard is free again.
+        const auto active = std::find_if(clients_.begin(), clients_.end(), [&](const auto& c) {
+            return c.window == desktop_.activeWindow();
+        });
+        QVERIFY(active != clients_.end());
+        desktop_.readOutput(*active);
+        desktop_.tap(kA);
+        QVERIFY(desktop_.waitFor([&] { return desktop_.readOutput(*active).contains("key "); }));
+    }
+
+    void aWindowClosedWhileTheOverlayShowsIt() {
+        QTest::qWait(2 * step());
+        auto doomed = desktop_.startClient({"--title", "Short-lived"});
+        QVERIFY(doomed);
+        QTest::qWait(3 * step()); // listed by the refresh that activation starts
+        desktop_.key(kAlt, true);
+        desktop_.tap(kTab);
+        QTest::qWait(3 * step());
+        ::kill(doomed->pid, SIGKILL);
+        desktop_.waitForExit(doomed->pid, 2000);
+        desktop_.tap(kTab);
+        QTest::qWait(step());
+        desktop_.key(kAlt, false);
+        QTest::qWait(3 * step());
+        QCOMPARE(::waitpid(app_, nullptr, WNOHANG), 0); // still running
     }
 
     void aClickBesideTheCardsDismisses() {
