@@ -197,8 +197,14 @@ private slots:
     }
 
     void wClosesTheSelectedWindow() {
-        QTest::qWait(2 * step());
-        // Alt+Tab selects the previous window (First); W closes it.
+        // Make First the previous window and Third the current one, through the window
+        // manager, whatever the earlier switches left.
+        for (const auto& c : {clients_[0], clients_[2]}) {
+            desktop_.sendRootMessage(c.window, "_NET_ACTIVE_WINDOW", {2, 0, 0});
+            QVERIFY(activeIs(c));
+            QTest::qWait(3 * step());
+        }
+        // Alt+Tab selects First; W closes it.
         desktop_.key(kAlt, true);
         desktop_.tap(kTab);
         QTest::qWait(3 * step());
