@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QtQml/qqmlextensionplugin.h>
+#include <csignal>
 #include <cstdio>
 #include <memory>
 
@@ -35,6 +36,9 @@ void populateDemoDesktop(platform::fake::FakePlatform& fake) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // A write to an X server that has gone away must fail, not kill the process, so that the
+    // connection's error is noticed and the application ends with its message.
+    std::signal(SIGPIPE, SIG_IGN);
     // The threaded render loop can stall on software OpenGL (a virtual display).
     if (qEnvironmentVariableIsEmpty("QSG_RENDER_LOOP"))
         qputenv("QSG_RENDER_LOOP", "basic");

@@ -43,6 +43,9 @@ public:
     std::optional<Client> startClient(const QStringList& options = {}, int milliseconds = 20000);
     /// Starts any program on this display.
     pid_t spawn(const QStringList& argv, int* stdoutFd = nullptr);
+    /// Starts the Kaleidra program at `path` on this desktop, with its settings and autostart
+    /// entry under `home`, and waits until it says it has launched; 0 when it did not.
+    pid_t startKaleidra(const QString& path, const QString& home, int milliseconds = 30000);
     /// Whether the process ended within the time, reaping it; its wait status in status.
     bool waitForExit(pid_t pid, int milliseconds, int* status = nullptr);
 

@@ -4,7 +4,6 @@
 #include <QTemporaryDir>
 #include <QtTest>
 #include <csignal>
-#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <xcb/xtest.h>
@@ -23,7 +22,6 @@ class TestSwitch : public QObject {
     XDesktop desktop_;
     QTemporaryDir home_;
     pid_t app_ = 0;
-    int appOutput_ = -1;
     std::vector<XDesktop::Client> clients_; // oldest first
 
     bool activeIs(const XDesktop::Client& c, int ms = 5000) {
@@ -61,21 +59,8 @@ private slots:
             clients_.push_back(*c);
         }
         QVERIFY(activeIs(clients_[2]));
-        qputenv("XDG_CONFIG_HOME", (home_.path() + "/config").toLocal8Bit());
-        qputenv("XDG_DATA_HOME", (home_.path() + "/data").toLocal8Bit());
-        app_ = desktop_.spawn({QStringLiteral(KALEIDRA_APP)}, &appOutput_);
+        app_ = desktop_.startKaleidra(QStringLiteral(KALEIDRA_APP), home_.path());
         QVERIFY(app_ > 0);
-        ::fcntl(appOutput_, F_SETFL, O_NONBLOCK);
-        QByteArray seen;
-        QVERIFY(desktop_.waitFor(
-            [&] {
-                char buffer[512];
-                const ssize_t n = ::read(appOutput_, buffer, sizeof buffer);
-                if (n > 0)
-                    seen.append(buffer, n);
-                return seen.contains("launched successfully");
-            },
-            30000));
         // Its first refresh; generous, as sanitizer builds run several times slower.
         QTest::qWait(qEnvironmentVariableIsSet("TSAN_OPTIONS") ||
                              qEnvironmentVariableIsSet("ASAN_OPTIONS")
@@ -88,7 +73,6 @@ private slots:
             ::kill(app_, SIGTERM);
             desktop_.waitForExit(app_, 5000);
         }
-        ::close(appOutput_);
     }
 
     void altTabGoesToThePreviousWindow() {

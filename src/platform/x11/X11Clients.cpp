@@ -102,12 +102,12 @@ std::vector<ClientInfo> readClients(const X11Connection& x,
             info.wmClass = QString::fromUtf8(parts.value(1));
         }
         // The server knows which process opened the connection; _NET_WM_PID is only the
-        // client's own claim, often missing or a sandbox's pid.
+        // client's own claim, often missing or a sandbox's pid. Only pids were asked for, so
+        // every value that comes back is one.
         if (ids) {
             for (auto it = xcb_res_query_client_ids_ids_iterator(ids.get()); it.rem;
                  xcb_res_client_id_value_next(&it)) {
-                if ((it.data->spec.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID) &&
-                    xcb_res_client_id_value_value_length(it.data) >= 1) {
+                if (xcb_res_client_id_value_value_length(it.data) >= 1) {
                     info.pid = static_cast<std::int32_t>(*xcb_res_client_id_value_value(it.data));
                     break;
                 }
