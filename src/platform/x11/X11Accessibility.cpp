@@ -7,10 +7,6 @@
 namespace kaleidra::platform::x11 {
 
 namespace {
-struct FreeDeleter {
-    void operator()(void* p) const { std::free(p); }
-};
-template <typename T> using Reply = std::unique_ptr<T, FreeDeleter>;
 
 constexpr std::uint32_t kSourcePager = 2; // EWMH: the request comes from a pager-like tool
 constexpr std::uint32_t kIconicState = 3;

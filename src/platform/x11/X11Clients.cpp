@@ -8,10 +8,6 @@
 namespace kaleidra::platform::x11 {
 
 namespace {
-struct FreeDeleter {
-    void operator()(void* p) const { std::free(p); }
-};
-template <typename T> using Reply = std::unique_ptr<T, FreeDeleter>;
 
 std::vector<xcb_atom_t> atomsOf(const std::optional<Property>& p) {
     if (!p || p->type != XCB_ATOM_ATOM)

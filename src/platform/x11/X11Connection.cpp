@@ -54,10 +54,6 @@ xcb_connection_t* qtConnection() {
     return app ? app->connection() : nullptr;
 }
 
-struct FreeDeleter {
-    void operator()(void* p) const { std::free(p); }
-};
-template <typename T> using Reply = std::unique_ptr<T, FreeDeleter>;
 } // namespace
 
 std::vector<std::uint32_t> Property::values32() const {

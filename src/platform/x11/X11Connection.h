@@ -4,6 +4,8 @@
 #include <QString>
 #include <array>
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
 #include <optional>
 #include <vector>
 #include <xcb/xcb.h>
@@ -14,6 +16,12 @@ namespace kaleidra::platform::x11 {
 inline constexpr xcb_window_t kNoWindow = 0;
 inline constexpr xcb_atom_t kNoAtom = 0;
 inline constexpr std::uint32_t kNone = 0;
+
+/// Owns an XCB reply (or event), which XCB allocates with malloc.
+struct FreeDeleter {
+    void operator()(void* p) const { std::free(p); }
+};
+template <typename T> using Reply = std::unique_ptr<T, FreeDeleter>;
 
 /// The atoms the backend speaks, interned once.
 enum class Atom {

@@ -14,10 +14,6 @@
 namespace kaleidra::platform::x11 {
 
 namespace {
-struct FreeDeleter {
-    void operator()(void* p) const { std::free(p); }
-};
-template <typename T> using Reply = std::unique_ptr<T, FreeDeleter>;
 
 // X keysyms the switcher cares about.
 constexpr xcb_keysym_t kTab = 0xff09, kReturn = 0xff0d, kKpEnter = 0xff8d, kEscape = 0xff1b,
@@ -454,7 +450,7 @@ void X11Keyboard::rawLoop() {
         xcb_generic_event_t* event = xcb_wait_for_event(raw_);
         if (!event)
             return; // connection closed
-        std::unique_ptr<xcb_generic_event_t, FreeDeleter> owned(event);
+        Reply<xcb_generic_event_t> owned(event);
         if ((event->response_type & 0x7f) != XCB_GE_GENERIC)
             continue;
         const auto* ge = reinterpret_cast<const xcb_ge_generic_event_t*>(event);

@@ -19,10 +19,6 @@ public:
     void perform(HapticPattern) override {} // no tactile hardware on a desktop
 };
 
-struct FreeDeleter {
-    void operator()(void* p) const { std::free(p); }
-};
-
 } // namespace
 
 std::unique_ptr<X11Platform> X11Platform::create() {
@@ -37,7 +33,7 @@ X11Platform::X11Platform() {
         return;
     xcb_connection_t* c = x_.get();
     // X-Resource must be asked for its version before its requests are used.
-    std::unique_ptr<xcb_res_query_version_reply_t, FreeDeleter> res(
+    Reply<xcb_res_query_version_reply_t> res(
         xcb_res_query_version_reply(c, xcb_res_query_version(c, 1, 2), nullptr));
     Q_UNUSED(res)
 
@@ -62,7 +58,7 @@ X11Platform::X11Platform() {
 
     // Watch the root window's properties (the active window) without dropping the events
     // Qt itself asked for.
-    std::unique_ptr<xcb_get_window_attributes_reply_t, FreeDeleter> attributes(
+    Reply<xcb_get_window_attributes_reply_t> attributes(
         xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, x_.root()), nullptr));
     const std::uint32_t mask =
         (attributes ? attributes->your_event_mask : 0) | XCB_EVENT_MASK_PROPERTY_CHANGE;
