@@ -3,6 +3,7 @@
 #include "app/AppIcon.h"
 #include "app/Installer.h"
 #include "input/HotkeyManager.h"
+#include "studio/StudioFilter.h"
 #include "switcher/ItemImageProvider.h"
 #include "switcher/KaleidraSection.h"
 #include "switcher/SoundEffectManager.h"
@@ -20,13 +21,14 @@
 #include <QScreen>
 #include <QSystemTrayIcon>
 #include <QTimer>
+#include <algorithm>
 
 namespace kaleidra {
 
 namespace {
 AppDelegate* sharedDelegate = nullptr;
-const QUrl kOverlayPanel(QStringLiteral("qrc:/qt/qml/Kaleidra/switcher/qml/OverlayPanel.qml"));
-const QUrl kStudio(QStringLiteral("qrc:/qt/qml/Kaleidra/studio/qml/StudioPlaceholder.qml"));
+const QUrl kOverlayPanel(QStringLiteral("qrc:/qt/qml/Kaleidra/OverlayPanel.qml"));
+const QUrl kStudio(QStringLiteral("qrc:/qt/qml/Kaleidra/MainWindowView.qml"));
 } // namespace
 
 AppDelegate::AppDelegate(const platform::Platform& platform, WindowManager& windows,
@@ -34,8 +36,10 @@ AppDelegate::AppDelegate(const platform::Platform& platform, WindowManager& wind
     : QObject(parent), platform_(platform), windows_(windows), hotkeys_(hotkeys) {
     sharedDelegate = this;
     WindowManager::setShared(&windows_); // what the views show
+    HotkeyManager::setShared(&hotkeys_);
     engine_ = new QQmlEngine(this);
     images_ = new ItemImageProvider(windows_);
+    images_->setAppIcon(appIcon(256));
     engine_->addImageProvider(QStringLiteral("kaleidra"), images_);
 }
 
@@ -180,9 +184,23 @@ void AppDelegate::wireTriggers() {
             self->focusCurrentAndHideOverlay();
             return;
         }
-        const int index = self->windows_.selectedIndex();
-        if (index >= 0 && index < self->windows_.count())
-            self->windows_.focusWindow(self->windows_.windows().at(index));
+        // Return in the Studio: the card its preview shows selected, among the matches of
+        // the search.
+        const auto shown =
+            filteredWindows(self->windows_.windows(), SwitcherViewModel::shared().searchText());
+        if (shown.isEmpty())
+            return;
+        const int index =
+            std::clamp(self->windows_.selectedIndex(), 0, static_cast<int>(shown.size()) - 1);
+        self->windows_.focusWindow(shown.at(index));
+    };
+    hotkeys_.relauncher = [self] {
+        if (self)
+            self->relaunch();
+    };
+    hotkeys_.installer = [self] {
+        if (self)
+            self->installAndRelaunch();
     };
     hotkeys_.onDismissRequested = [self] {
         if (!self)
@@ -276,6 +294,36 @@ void AppDelegate::showMainWindow() {
     studio_->show();
     studio_->raise();
     studio_->requestActivate();
+    if (!screenshotFolder_.isEmpty() && !touringStudio_) {
+        touringStudio_ = true;
+        sectionBeforeTour_ = SwitcherViewModel::shared().selectedSection();
+        photographStudio(0);
+    }
+}
+
+void AppDelegate::photographStudio(std::size_t section) {
+    // One section after another, each given a moment to draw, then back where it was.
+    if (!studio_ || section >= kAllKaleidraSections.size()) {
+        SwitcherViewModel::shared().setSelectedSection(sectionBeforeTour_);
+        touringStudio_ = false;
+        return;
+    }
+    SwitcherViewModel::shared().setSelectedSection(kAllKaleidraSections[section]);
+    QTimer::singleShot(900, this, [this, section] {
+        if (!studio_ || !studio_->isVisible()) {
+            touringStudio_ = false;
+            return;
+        }
+        const QString name = QStringLiteral("%1/studio-%2.png")
+                                 .arg(screenshotFolder_, rawValue(kAllKaleidraSections[section])
+                                                             .toLower()
+                                                             .replace(QLatin1String(" & "), "-")
+                                                             .replace(' ', '-'));
+        studio_->grabWindow().save(name);
+        std::printf("Screenshot: %s\n", qPrintable(name));
+        std::fflush(stdout);
+        photographStudio(section + 1);
+    });
 }
 
 void AppDelegate::showPreferences() {
@@ -283,14 +331,18 @@ void AppDelegate::showPreferences() {
     showMainWindow();
 }
 
-void AppDelegate::restartApp() {
+void AppDelegate::restartApp() { hotkeys_.relaunchApp(); }
+
+void AppDelegate::moveToApplicationsAndRelaunch() { hotkeys_.moveToApplicationsAndRelaunch(); }
+
+void AppDelegate::relaunch() {
     // The new process waits for this one to let go of the single-instance name.
     QProcess::startDetached(QCoreApplication::applicationFilePath(),
                             {QStringLiteral("--after-restart")});
     qApp->quit();
 }
 
-void AppDelegate::moveToApplicationsAndRelaunch() {
+void AppDelegate::installAndRelaunch() {
     const QString target = QStringLiteral("/Applications/Kaleidra.app");
     if (auto error = installCopy(QCoreApplication::applicationFilePath(), target)) {
         std::printf("Failed to move to /Applications: %s\n", qPrintable(*error));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Platform.h"
+#include "switcher/KaleidraSection.h"
 
 #include <QObject>
 #include <QPointer>
@@ -51,10 +52,10 @@ public slots:
     void showMainWindow();
     void showPreferences();
     void triggerSwitcherManually() { handleVuzEvaAdvance(true); }
-    /// Starts a new Kaleidra and ends this one.
+    /// Starts a new Kaleidra and ends this one (through the hotkey manager's operation).
     void restartApp();
     /// Installs this copy at /Applications/Kaleidra.app and starts it from there; on
-    /// failure writes one line and keeps running.
+    /// failure writes one line and keeps running (through the hotkey manager's operation).
     void moveToApplicationsAndRelaunch();
     void quitApp();
 
@@ -62,7 +63,8 @@ public:
     /// The tray menu's six entries; `withAllShortcuts` false gives the Dock menu's keys.
     static std::unique_ptr<QMenu> buildMenu(AppDelegate* target, bool withAllShortcuts);
 
-    /// Saves a picture of the overlay into this folder each time it has opened (the demo).
+    /// Saves a picture of the overlay into this folder each time it has opened, and of each
+    /// Studio section when the Studio is shown (the demo).
     void setScreenshotFolder(const QString& folder) { screenshotFolder_ = folder; }
 
     QQuickView* overlayWindow() const { return overlay_; }
@@ -77,6 +79,9 @@ private:
     void createOverlayPanel();
     void createStatusItem();
     void wireTriggers();
+    void relaunch();
+    void photographStudio(std::size_t section);
+    void installAndRelaunch();
 
     platform::Platform platform_;
     WindowManager& windows_;
@@ -90,6 +95,8 @@ private:
     std::optional<double> lastOverlayOpenTime_;
     int backdropVersion_ = 0;
     QString screenshotFolder_;
+    bool touringStudio_ = false;
+    KaleidraSection sectionBeforeTour_ = KaleidraSection::switcher;
 };
 
 } // namespace kaleidra

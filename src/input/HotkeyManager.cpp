@@ -15,6 +15,7 @@ namespace keys = platform::keys;
 namespace {
 bool hasOption(std::uint64_t flags) { return (flags & keys::kOptionFlag) != 0; }
 bool hasShift(std::uint64_t flags) { return (flags & keys::kShiftFlag) != 0; }
+HotkeyManager* installedShared = nullptr;
 } // namespace
 
 HotkeyManager::HotkeyManager(const platform::Platform& platform, WindowManager& windows,
@@ -28,12 +29,26 @@ HotkeyManager::HotkeyManager(const platform::Platform& platform, WindowManager& 
 HotkeyManager::~HotkeyManager() {
     stopPermissionTimer();
     stopListening();
+    if (installedShared == this)
+        installedShared = nullptr;
 }
 
 HotkeyManager& HotkeyManager::shared() {
-    static auto* instance =
-        new HotkeyManager(platform::Platform::current(), WindowManager::shared());
-    return *instance;
+    if (!installedShared)
+        installedShared = new HotkeyManager(platform::Platform::current(), WindowManager::shared());
+    return *installedShared;
+}
+
+void HotkeyManager::setShared(HotkeyManager* manager) { installedShared = manager; }
+
+void HotkeyManager::relaunchApp() {
+    if (relauncher)
+        relauncher();
+}
+
+void HotkeyManager::moveToApplicationsAndRelaunch() {
+    if (installer)
+        installer();
 }
 
 HotkeyManager* HotkeyManager::create(QQmlEngine*, QJSEngine*) {

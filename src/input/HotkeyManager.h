@@ -46,7 +46,11 @@ public:
                   std::function<bool()> isOverlayVisible = {}, QObject* parent = nullptr);
     ~HotkeyManager() override;
 
+    /// The instance the whole application shares (and QML shows), created on first use
+    /// unless one was set.
     static HotkeyManager& shared();
+    /// Makes this manager the shared one: the shell's, so that the Studio shows its state.
+    static void setShared(HotkeyManager* manager);
     static HotkeyManager* create(QQmlEngine*, QJSEngine*);
 
     void setOverlayVisibleQuery(std::function<bool()> query);
@@ -73,6 +77,15 @@ public:
     void startAutoCheckingAccessibility();
     /// Opens the system's accessibility settings.
     Q_INVOKABLE void openAccessibilityPreferences();
+    /// Starts a new Kaleidra and ends this one (the shell carries it out).
+    Q_INVOKABLE void relaunchApp();
+    /// Installs this copy in the Applications folder and restarts from there (the shell
+    /// carries it out).
+    Q_INVOKABLE void moveToApplicationsAndRelaunch();
+
+    /// The two lifecycle operations; the application shell assigns them.
+    std::function<void()> relauncher;
+    std::function<void()> installer;
 
     /// The triggers; the owner assigns them. Each runs on the main queue.
     std::function<void()> onToggleRequested;   ///< Alt+Tab: advance

@@ -14,6 +14,8 @@ QImage ItemImageProvider::requestImage(const QString& id, QSize* size, const QSi
     QImage image;
     if (parts.value(0) == QLatin1String("backdrop")) {
         image = backdrop_;
+    } else if (parts.value(0) == QLatin1String("appicon")) {
+        image = appIcon_;
     } else if (parts.size() >= 2) {
         const QString itemId = QUrl::fromPercentEncoding(parts[1].toLatin1());
         for (const auto& item : manager_.windows()) {

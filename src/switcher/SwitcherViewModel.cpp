@@ -1,5 +1,7 @@
 #include "switcher/SwitcherViewModel.h"
 
+#include "switcher/SoundEffectManager.h"
+
 #include <QJSEngine>
 
 namespace kaleidra {
@@ -121,6 +123,8 @@ QStringList SwitcherViewModel::allSoundEffects() const {
 }
 QStringList SwitcherViewModel::allSections() const { return rawValues(kAllKaleidraSections); }
 
+void SwitcherViewModel::playSwitchSound() const { SoundEffectManager::shared().playSwitchSound(); }
+
 CardTransform SwitcherViewModel::transform(int relativeIndex, int totalCount) const {
     return kaleidra::transform(currentStyle_, relativeIndex, totalCount);
 }
@@ -149,6 +153,11 @@ QString SwitcherViewModel::sectionIconName(const QString& section) const {
 QString SwitcherViewModel::themeDisplayName(const QString& theme) const {
     auto t = neonColorThemeFromRawValue(theme);
     return t ? displayName(*t) : QString();
+}
+
+QColor SwitcherViewModel::themePrimaryColor(const QString& theme) const {
+    auto t = neonColorThemeFromRawValue(theme);
+    return t ? kaleidra::primaryColor(*t) : QColor();
 }
 
 QString SwitcherViewModel::soundDisplayName(const QString& sound) const {

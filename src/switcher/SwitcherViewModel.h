@@ -103,7 +103,10 @@ public:
     Q_INVOKABLE QString styleDescription(const QString& style) const;
     Q_INVOKABLE QString sectionIconName(const QString& section) const;
     Q_INVOKABLE QString themeDisplayName(const QString& theme) const;
+    Q_INVOKABLE QColor themePrimaryColor(const QString& theme) const;
     Q_INVOKABLE QString soundDisplayName(const QString& sound) const;
+    /// Plays the switch sound of the current choice (the Test Sound button, theme chips).
+    Q_INVOKABLE void playSwitchSound() const;
 
 signals:
     void currentStyleChanged();

@@ -1,5 +1,7 @@
 #include "switcher/WindowListModel.h"
 
+#include "studio/StudioFilter.h"
+
 #include <QUrl>
 
 namespace kaleidra {
@@ -9,7 +11,7 @@ WindowListModel::WindowListModel(QObject* parent)
 
 WindowListModel::WindowListModel(WindowManager& manager, QObject* parent)
     : QAbstractListModel(parent), manager_(&manager) {
-    items_ = manager.windows();
+    items_ = filteredWindows(manager.windows(), filterText_);
     lastPosition_ = selectedPosition();
     connect(&manager, &WindowManager::windowsChanged, this, &WindowListModel::reset);
     connect(&manager, &WindowManager::selectedIndexChanged, this, &WindowListModel::selectionMoved);
@@ -100,7 +102,7 @@ QHash<int, QByteArray> WindowListModel::roleNames() const {
 void WindowListModel::reset() {
     const int before = rowCount();
     beginResetModel();
-    items_ = manager_ ? manager_->windows() : QList<WindowItem>{};
+    items_ = manager_ ? filteredWindows(manager_->windows(), filterText_) : QList<WindowItem>{};
     endResetModel();
     if (before != rowCount())
         emit countChanged();
@@ -132,6 +134,22 @@ bool WindowListModel::focusItem(int row) {
         return false;
     manager_->focusWindow(items_[row]);
     return true;
+}
+
+void WindowListModel::setFilterText(const QString& text) {
+    if (filterText_ == text)
+        return;
+    const bool sameRows = searchQuery(filterText_) == searchQuery(text);
+    filterText_ = text;
+    emit filterTextChanged();
+    if (!sameRows)
+        reset();
+}
+
+void WindowListModel::selectItem(int row) {
+    if (!manager_ || row < 0 || row >= rowCount())
+        return;
+    manager_->selectWithFeedback(row);
 }
 
 void WindowListModel::closeItem(int row) {

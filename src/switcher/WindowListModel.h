@@ -17,6 +17,9 @@ class WindowListModel : public QAbstractListModel {
     Q_PROPERTY(int selectedPosition READ selectedPosition NOTIFY selectedPositionChanged)
     /// How far from the selection cards are still drawn (4 in the overlay, 3 in the Studio).
     Q_PROPERTY(int reach READ reach WRITE setReach NOTIFY reachChanged)
+    /// A search text: only the items it matches are rows (see filteredWindows); the
+    /// selection is clamped into them. Empty by default: every item.
+    Q_PROPERTY(QString filterText READ filterText WRITE setFilterText NOTIFY filterTextChanged)
     /// The roles of the selected item by name; empty for an empty list.
     Q_PROPERTY(QVariantMap selectedItem READ selectedItem NOTIFY selectedPositionChanged)
 
@@ -51,11 +54,15 @@ public:
     void setReach(int reach);
 
     QVariantMap selectedItem() const;
+    const QString& filterText() const { return filterText_; }
+    void setFilterText(const QString& text);
 
     /// Focuses the item at this row and reports whether there was one.
     Q_INVOKABLE bool focusItem(int row);
     /// Closes the item at this row.
     Q_INVOKABLE void closeItem(int row);
+    /// Makes this row the selection, with the alignment haptic.
+    Q_INVOKABLE void selectItem(int row);
 
     /// Where images of items are served from (see ItemImageProvider).
     static QString imageUrl(const WindowItem& item, const char* kind);
@@ -64,6 +71,7 @@ signals:
     void countChanged();
     void selectedPositionChanged();
     void reachChanged();
+    void filterTextChanged();
 
 private:
     void reset();
@@ -73,6 +81,7 @@ private:
     QList<WindowItem> items_;
     int lastPosition_ = 0;
     int reach_ = 4;
+    QString filterText_;
 };
 
 } // namespace kaleidra

@@ -51,11 +51,30 @@ WindowManager* WindowManager::create(QQmlEngine*, QJSEngine*) {
     return instance;
 }
 
+void WindowManager::selectWithFeedback(int index) {
+    platform_.haptics->perform(platform::HapticPattern::Alignment);
+    setSelectedIndex(index);
+}
+
 void WindowManager::setSelectedIndex(int index) {
     if (selectedIndex_ == index)
         return;
     selectedIndex_ = index;
     emit selectedIndexChanged();
+}
+
+QString WindowManager::browserTabModeText() const { return rawValue(browserTabMode_); }
+
+void WindowManager::setBrowserTabModeText(const QString& text) {
+    if (const auto mode = browserTabModeFromRawValue(text))
+        setBrowserTabMode(*mode);
+}
+
+QStringList WindowManager::allBrowserTabModes() {
+    QStringList modes;
+    for (const auto mode : kAllBrowserTabModes)
+        modes << rawValue(mode);
+    return modes;
 }
 
 void WindowManager::setBrowserTabMode(BrowserTabMode mode) {

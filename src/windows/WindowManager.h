@@ -31,6 +31,10 @@ class WindowManager : public QObject {
         int selectedIndex READ selectedIndex WRITE setSelectedIndex NOTIFY selectedIndexChanged)
     Q_PROPERTY(bool isScanning READ isScanning NOTIFY isScanningChanged)
     Q_PROPERTY(int count READ count NOTIFY windowsChanged)
+    /// The browser-tab mode as its display text (what the Preferences picker shows).
+    Q_PROPERTY(QString browserTabMode READ browserTabModeText WRITE setBrowserTabModeText NOTIFY
+                   browserTabModeChanged)
+    Q_PROPERTY(QStringList allBrowserTabModes READ allBrowserTabModes CONSTANT)
 
 public:
     /// The user-defaults key of the browser-tab mode.
@@ -52,10 +56,16 @@ public:
     int count() const { return static_cast<int>(windows_.size()); }
     int selectedIndex() const { return selectedIndex_; }
     void setSelectedIndex(int index);
+    /// A click on a card that is not the selection: the alignment haptic, then the index.
+    Q_INVOKABLE void selectWithFeedback(int index);
     bool isScanning() const { return pendingRefreshes_ > 0; }
     BrowserTabMode browserTabMode() const { return browserTabMode_; }
     /// Publishes and stores the mode, then refreshes.
     void setBrowserTabMode(BrowserTabMode mode);
+    QString browserTabModeText() const;
+    /// Text that names no mode is ignored.
+    void setBrowserTabModeText(const QString& text);
+    static QStringList allBrowserTabModes();
 
     /// Tells the manager whether the switcher overlay shows; while it does, a finished
     /// refresh leaves the list alone.

@@ -1,3 +1,4 @@
+#include "Shell.h"
 #include "app/AppDelegate.h"
 #include "input/HotkeyManager.h"
 #include "platform/fake/FakePlatform.h"
@@ -18,42 +19,9 @@ Q_IMPORT_QML_PLUGIN(KaleidraPlugin)
 using namespace kaleidra;
 using namespace kaleidra::platform;
 using kaleidra::platform::fake::FakePlatform;
+using namespace kaleidra::testing;
 
 namespace {
-/// The shell on the fake desktop, offscreen, with manual queues and the fake clock.
-struct Shell {
-    FakePlatform& fake;
-    Platform platform = fake.platform();
-    std::unique_ptr<WindowManager> windows;
-    std::unique_ptr<HotkeyManager> hotkeys;
-    std::unique_ptr<AppDelegate> delegate;
-
-    explicit Shell(FakePlatform& f, int windowCount) : fake(f) {
-        for (int n = 1; n <= windowCount; ++n)
-            fake.addAppWindow(n, QStringLiteral("App%1").arg(n), static_cast<std::uint32_t>(n),
-                              QStringLiteral("w%1").arg(n));
-        windows = std::make_unique<WindowManager>(platform, SoundEffectManager::shared());
-        hotkeys = std::make_unique<HotkeyManager>(platform, *windows);
-        delegate = std::make_unique<AppDelegate>(platform, *windows, *hotkeys);
-        delegate->start();
-        fake.drain();
-    }
-    /// Runs what the tap posted and what it led to.
-    void settle() {
-        fake.drain();
-        QCoreApplication::processEvents();
-    }
-};
-
-QQuickItem* findItem(QQuickItem* root, const char* name) {
-    if (root->objectName() == QLatin1String(name))
-        return root;
-    for (auto* child : root->childItems())
-        if (auto* found = findItem(child, name))
-            return found;
-    return nullptr;
-}
-
 /// What the HUD reads, left to right, of its visible texts.
 QStringList hudTexts(QQuickItem* root) {
     QStringList texts;

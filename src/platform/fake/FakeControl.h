@@ -96,6 +96,8 @@ public:
     virtual QStringList accessibilityLog() const = 0;
     /// Activations and opens asked of the workspace ("activate 4711", "open URL", …).
     virtual QStringList workspaceLog() const = 0;
+    /// Where the running application is said to be ("/opt/Kaleidra/kaleidra" by default).
+    virtual void setApplicationPath(const QString& path) = 0;
 
     // Keyboard.
     /// Which kinds of tap may be created.

@@ -390,7 +390,15 @@ std::optional<RunningApplication> FakePlatform::frontmostApplication() {
     return std::nullopt;
 }
 
-QString FakePlatform::currentApplicationPath() { return QStringLiteral("/opt/Kaleidra/kaleidra"); }
+QString FakePlatform::currentApplicationPath() {
+    std::lock_guard lock(mutex_);
+    return applicationPath_;
+}
+
+void FakePlatform::setApplicationPath(const QString& path) {
+    std::lock_guard lock(mutex_);
+    applicationPath_ = path;
+}
 
 bool FakePlatform::activate(std::int32_t pid, bool allWindows) {
     std::lock_guard lock(mutex_);

@@ -141,6 +141,7 @@ public:
     std::optional<RunningApplication> runningApplication(std::int32_t pid) override;
     std::optional<RunningApplication> frontmostApplication() override;
     QString currentApplicationPath() override;
+    void setApplicationPath(const QString& path) override;
     bool activate(std::int32_t pid, bool allWindows) override;
     void yieldActivation(const QString& bundleIdentifier) override;
     void openApplication(const QString& path, bool activates,
@@ -222,6 +223,7 @@ private:
     std::set<std::pair<int, int>> forbiddenTaps_;
     bool listenAccess_ = true;
     bool textInputFocused_ = false;
+    QString applicationPath_ = QStringLiteral("/opt/Kaleidra/kaleidra");
     std::map<TapId, Tap> taps_;
     std::map<MonitorId, GlobalHandler> globalMonitors_;
     std::map<MonitorId, LocalHandler> localMonitors_;

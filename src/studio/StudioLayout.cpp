@@ -1,0 +1,9 @@
+#include "studio/StudioLayout.h"
+
+#include "studio/StudioFilter.h"
+
+namespace kaleidra {
+
+int StudioLayout::galleryColumns(double gridWidth) const { return galleryColumnCount(gridWidth); }
+
+} // namespace kaleidra

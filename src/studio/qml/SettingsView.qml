@@ -1,0 +1,289 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Kaleidra
+
+// Preferences: every choice of the system on one page, each control writing straight
+// through to the object that owns the choice.
+Flickable {
+    id: page
+    objectName: "settingsView"
+    readonly property bool runsFromApplications: HotkeyManager.runningBundlePath.startsWith("/Applications")
+
+    contentWidth: width
+    contentHeight: column.implicitHeight + 56
+    clip: true
+    boundsBehavior: Flickable.StopAtBounds
+    ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
+
+    component Divider: Rectangle {
+        property real alpha: 0.08
+        width: parent ? parent.width : 0
+        height: 1
+        color: StudioColors.white(alpha)
+    }
+
+    Column {
+        id: column
+        x: 28; y: 28
+        width: page.width - 56
+        spacing: 24
+
+        // Header.
+        Row {
+            spacing: 16
+            AppIconView {
+                size: 52
+                anchors.verticalCenter: parent.verticalCenter
+                fallback: Symbol { name: "circle.hexagongrid.fill"; size: 34; color: SwitcherViewModel.primaryColor }
+            }
+            Column {
+                spacing: 3
+                anchors.verticalCenter: parent.verticalCenter
+                Text { text: "Kaleidra Preferences"; font.pixelSize: 20; font.bold: true; color: "white" }
+                Text { text: "3D macOS Window & Browser Tab Switcher"; font.pixelSize: 13; color: StudioColors.white(0.6) }
+            }
+        }
+
+        Divider { alpha: 0.12 }
+
+        Card {
+            objectName: "generalCard"
+            title: "General & Interaction"
+            width: parent.width
+            spacing: 18
+
+            Column {
+                width: parent.width
+                spacing: 6
+                Text { text: "Default Arrangement"; font.pixelSize: 13; font.weight: Font.Medium; color: "white" }
+                Picker {
+                    objectName: "defaultStylePicker"
+                    width: parent.width
+                    model: SwitcherViewModel.allStyles
+                    current: SwitcherViewModel.defaultStyle
+                    onChosen: (value) => SwitcherViewModel.defaultStyle = value
+                }
+            }
+
+            Column {
+                width: parent.width
+                spacing: 6
+                Item {
+                    width: parent.width
+                    height: soundTitle.implicitHeight
+                    Text { id: soundTitle; text: "Switching Sound Effect"; font.pixelSize: 13; font.weight: Font.Medium; color: "white" }
+                    Text {
+                        objectName: "testSound"
+                        anchors.right: parent.right
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: "Test Sound"
+                        font.pixelSize: 11; font.weight: Font.Medium
+                        color: StudioColors.cyan
+                        MouseArea {
+                            anchors.fill: parent
+                            cursorShape: Qt.PointingHandCursor
+                            onClicked: SwitcherViewModel.playSwitchSound()
+                        }
+                    }
+                }
+                Picker {
+                    objectName: "soundPicker"
+                    width: parent.width
+                    model: SwitcherViewModel.allSoundEffects
+                    current: SwitcherViewModel.soundEffect
+                    onChosen: (value) => SwitcherViewModel.soundEffect = value
+                }
+                Text {
+                    text: "Professional Apple macOS audio click feedback on every window switch."
+                    font.pixelSize: 11; color: StudioColors.white(0.55)
+                }
+            }
+
+            CheckBox {
+                id: launchToggle
+                objectName: "launchToggle"
+                padding: 0
+                checked: LaunchAtLoginManager.isEnabled
+                onToggled: LaunchAtLoginManager.isEnabled = checked
+                indicator: Rectangle {
+                    width: 16; height: 16; radius: 4
+                    y: (launchToggle.height - height) / 2
+                    color: launchToggle.checked ? StudioColors.cyan : StudioColors.white(0.08)
+                    border.color: launchToggle.checked ? StudioColors.cyan : StudioColors.white(0.3)
+                    Text { anchors.centerIn: parent; visible: launchToggle.checked; text: "✓"; font.pixelSize: 12; font.bold: true; color: "black" }
+                }
+                contentItem: Column {
+                    leftPadding: 24
+                    spacing: 2
+                    Text { text: "Launch Kaleidra Automatically at Login"; font.pixelSize: 13; font.weight: Font.Medium; color: "white" }
+                    Text {
+                        text: "Automatically runs Kaleidra in the background when your Mac reboots or starts up."
+                        font.pixelSize: 11; color: StudioColors.white(0.55)
+                    }
+                }
+            }
+
+            Column {
+                width: parent.width
+                spacing: 6
+                SettingRow {
+                    title: "Browser Tab Integration"
+                    description: "Include open tabs from Safari, Google Chrome, and Brave alongside app windows."
+                    Picker {
+                        objectName: "browserTabPicker"
+                        width: 260
+                        model: WindowManager.allBrowserTabModes
+                        current: WindowManager.browserTabMode
+                        onChosen: (value) => WindowManager.browserTabMode = value
+                    }
+                }
+            }
+        }
+
+        Card {
+            objectName: "appearanceCard"
+            title: "Appearance & Glowing Neon Themes"
+            width: parent.width
+            spacing: 14
+            Text { text: "Active Window Accent Glow"; font.pixelSize: 13; font.weight: Font.Medium; color: "white" }
+            Flickable {
+                width: parent.width
+                height: chips.implicitHeight
+                contentWidth: chips.implicitWidth
+                flickableDirection: Flickable.HorizontalFlick
+                boundsBehavior: Flickable.StopAtBounds
+                clip: true
+                Row {
+                    id: chips
+                    topPadding: 2; bottomPadding: 2
+                    spacing: 10
+                    Repeater {
+                        model: SwitcherViewModel.allThemes
+                        delegate: ThemeChip { required property string modelData; theme: modelData }
+                    }
+                }
+            }
+        }
+
+        Card {
+            objectName: "accessCard"
+            title: "Keyboard Shortcuts & System Access"
+            width: parent.width
+            spacing: 14
+
+            SettingRow {
+                title: "Global Trigger Shortcut"
+                description: "Hold Option and press Tab to cycle windows with 0ms delay."
+                Rectangle {
+                    objectName: "shortcutBadge"
+                    width: shortcut.implicitWidth + 20; height: shortcut.implicitHeight + 10
+                    radius: 6
+                    color: StudioColors.withAlpha(StudioColors.cyan, 0.15)
+                    border.color: StudioColors.withAlpha(StudioColors.cyan, 0.3)
+                    Text {
+                        id: shortcut
+                        anchors.centerIn: parent
+                        text: SwitcherViewModel.shortcutKey
+                        font.pixelSize: 12; font.weight: Font.DemiBold; font.family: "DejaVu Sans Mono"
+                        color: StudioColors.cyan
+                    }
+                }
+            }
+            Divider {}
+            SettingRow {
+                objectName: "installRow"
+                visible: !page.runsFromApplications
+                title: "App Installation Location"
+                description: "Running from outside /Applications. Move to /Applications for persistent macOS permissions."
+                descriptionColor: StudioColors.yellow
+                Pill {
+                    caption: "Move to /Applications"
+                    fontWeight: Font.Medium
+                    sidePadding: 8; verticalPadding: 3
+                    fill: StudioColors.withAlpha(StudioColors.cyan, 0.2)
+                    stroke: StudioColors.withAlpha(StudioColors.cyan, 0.5); strokeWidth: 1
+                    textColor: StudioColors.cyan
+                    onClicked: HotkeyManager.moveToApplicationsAndRelaunch()
+                }
+            }
+            Divider { objectName: "installDivider"; visible: !page.runsFromApplications }
+            SettingRow {
+                objectName: "accessibilityRow"
+                title: "Accessibility Permission"
+                description: HotkeyManager.isAccessibilityGranted
+                             ? "Active system-wide • Intercepts ⌥ Option + Tab and switches windows smoothly"
+                             : "Required by macOS to detect ⌥ Option + Tab outside the app and bring windows to front."
+                Pill {
+                    objectName: "grantedLabel"
+                    visible: HotkeyManager.isAccessibilityGranted
+                    clickable: false
+                    symbol: "checkmark.circle.fill"; symbolSize: 12
+                    caption: "Active & Granted"
+                    fontSize: 12; fontWeight: Font.DemiBold
+                    spacing: 4; sidePadding: 10; verticalPadding: 5
+                    fill: StudioColors.withAlpha(StudioColors.green, 0.15)
+                    textColor: StudioColors.green
+                }
+                Pill {
+                    objectName: "grantButton"
+                    visible: !HotkeyManager.isAccessibilityGranted
+                    caption: "Grant Access"
+                    fontSize: 13; fontWeight: Font.Medium
+                    sidePadding: 12; verticalPadding: 5
+                    fill: StudioColors.cyan; textColor: "black"
+                    onClicked: {
+                        HotkeyManager.requestAccessibilityPermission()
+                        HotkeyManager.openAccessibilityPreferences()
+                    }
+                }
+            }
+            Divider {}
+            SettingRow {
+                title: "Screen Recording Permission"
+                description: "Required by macOS to capture 3D live window previews so you can distinguish open windows."
+                Pill {
+                    clickable: false
+                    symbol: "lock.shield.fill"; symbolSize: 11
+                    caption: "Local Only"
+                    fontSize: 11; fontWeight: Font.DemiBold
+                    spacing: 4; sidePadding: 10; verticalPadding: 5
+                    fill: StudioColors.withAlpha(StudioColors.cyan, 0.12)
+                    textColor: StudioColors.cyan
+                }
+            }
+            Rectangle {
+                objectName: "privacyNote"
+                width: parent.width
+                height: note.implicitHeight + 24
+                radius: 8
+                color: StudioColors.withAlpha(StudioColors.green, 0.08)
+                border.color: StudioColors.withAlpha(StudioColors.green, 0.2)
+                Row {
+                    id: note
+                    x: 12; y: 12
+                    width: parent.width - 24
+                    spacing: 10
+                    Symbol { name: "checkmark.shield.fill"; size: 16; color: StudioColors.green; topPadding: 2 }
+                    Column {
+                        width: parent.width - 26
+                        spacing: 3
+                        Text { text: "100% On-Device Privacy Guarantee"; font.pixelSize: 12; font.bold: true; color: "white" }
+                        Text {
+                            width: parent.width
+                            text: "Kaleidra has no servers, no analytics, and no network tracking. Window thumbnails are kept strictly in local Mac RAM for instant display and never leave your computer."
+                            font.pixelSize: 11; color: StudioColors.white(0.6)
+                            wrapMode: Text.WordWrap
+                            lineHeightMode: Text.FixedHeight
+                            lineHeight: font.pixelSize + 4
+                        }
+                    }
+                }
+            }
+        }
+
+        Row {
+            topPadding: 8
+            Text { text: "Kaleidra for Mac • Built natively for macOS & Apple Silicon"; font.pixelSize: 11; color: StudioColors.white(0.4) }
+        }
+    }
+}

@@ -1,0 +1,63 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Kaleidra
+
+// Every window and tab the switcher knows, in its order, with Focus and Close per row.
+Column {
+    id: list
+    objectName: "windowsList"
+    spacing: 16
+
+    WindowListModel { id: windows }
+
+    Item {
+        id: header
+        width: list.width
+        height: 24 + Math.max(titles.implicitHeight, refresh.height)
+        Column {
+            id: titles
+            x: 28; y: 24
+            spacing: 4
+            Text { text: "Discovered Windows & Tabs"; font.pixelSize: 22; font.bold: true; color: "white" }
+            Text {
+                objectName: "countLine"
+                text: WindowManager.count + " active windows detected on your Mac via CGWindowListCopyWindowInfo"
+                font.pixelSize: 13; color: StudioColors.white(0.6)
+            }
+        }
+        Pill {
+            id: refresh
+            objectName: "refreshButton"
+            anchors.right: parent.right; anchors.rightMargin: 28
+            y: 24 + (titles.implicitHeight - height) / 2
+            caption: "Refresh Scan"
+            fontSize: 13; fontWeight: Font.Medium
+            sidePadding: 12; verticalPadding: 6
+            fill: StudioColors.cyan; textColor: "black"
+            onClicked: WindowManager.refreshWindows(false)
+        }
+    }
+
+    Flickable {
+        width: list.width
+        height: list.height - header.height - list.spacing
+        contentHeight: rows.implicitHeight + 28
+        clip: true
+        boundsBehavior: Flickable.StopAtBounds
+        ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
+        Column {
+            id: rows
+            x: 28
+            width: parent.width - 56
+            spacing: 8
+            Repeater {
+                model: windows
+                delegate: WindowRow {
+                    width: rows.width
+                    onFocusRequested: windows.focusItem(index)
+                    onCloseRequested: windows.closeItem(index)
+                }
+            }
+        }
+    }
+}

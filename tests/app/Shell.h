@@ -1,0 +1,63 @@
+#pragma once
+
+#include "app/AppDelegate.h"
+#include "input/HotkeyManager.h"
+#include "platform/fake/FakePlatform.h"
+#include "switcher/SoundEffectManager.h"
+#include "windows/WindowManager.h"
+
+#include <QCoreApplication>
+#include <QQuickItem>
+#include <functional>
+#include <memory>
+
+namespace kaleidra::testing {
+
+/// The shell on the fake desktop, offscreen, with manual queues and the fake clock.
+struct Shell {
+    platform::fake::FakePlatform& fake;
+    platform::Platform platform = fake.platform();
+    std::unique_ptr<WindowManager> windows;
+    std::unique_ptr<HotkeyManager> hotkeys;
+    std::unique_ptr<AppDelegate> delegate;
+
+    explicit Shell(platform::fake::FakePlatform& f, int windowCount) : fake(f) {
+        for (int n = 1; n <= windowCount; ++n)
+            fake.addAppWindow(n, QStringLiteral("App%1").arg(n), static_cast<std::uint32_t>(n),
+                              QStringLiteral("w%1").arg(n));
+        windows = std::make_unique<WindowManager>(platform, SoundEffectManager::shared());
+        hotkeys = std::make_unique<HotkeyManager>(platform, *windows);
+        delegate = std::make_unique<AppDelegate>(platform, *windows, *hotkeys);
+        delegate->start();
+        fake.drain();
+    }
+    /// Runs what the tap posted and what it led to.
+    void settle() {
+        fake.drain();
+        QCoreApplication::processEvents();
+    }
+};
+
+inline QQuickItem* findItem(QQuickItem* root, const char* name) {
+    if (root->objectName() == QLatin1String(name))
+        return root;
+    for (auto* child : root->childItems())
+        if (auto* found = findItem(child, name))
+            return found;
+    return nullptr;
+}
+
+/// Every item under root with this object name, in tree order.
+inline QList<QQuickItem*> findItems(QQuickItem* root, const char* name) {
+    QList<QQuickItem*> found;
+    std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
+        if (item->objectName() == QLatin1String(name))
+            found << item;
+        for (auto* child : item->childItems())
+            walk(child);
+    };
+    walk(root);
+    return found;
+}
+
+} // namespace kaleidra::testing

@@ -1,0 +1,588 @@
+#include "Shell.h"
+#include "login/LaunchAtLoginManager.h"
+#include "studio/StudioFilter.h"
+#include "switcher/SwitcherViewModel.h"
+
+#include <QQmlEngine>
+#include <QQuickView>
+#include <QtQml/qqmlextensionplugin.h>
+#include <QtTest>
+
+Q_IMPORT_QML_PLUGIN(KaleidraPlugin)
+
+using namespace kaleidra;
+using namespace kaleidra::platform;
+using namespace kaleidra::testing;
+using kaleidra::platform::fake::FakePlatform;
+
+namespace {
+
+FakePlatform& sharedFake() {
+    // The shared view model, sound and login managers read the installed platform once.
+    static FakePlatform fake;
+    return fake;
+}
+
+/// The Studio of a shell, shown, on a section.
+struct Studio {
+    Shell& shell;
+    QQuickView* window;
+    QQuickItem* root;
+
+    explicit Studio(Shell& s, const QString& section = QStringLiteral("3D Switcher"))
+        : shell(s), window(s.delegate->mainWindow()), root(window->rootObject()) {
+        if (!root)
+            qFatal("the Studio did not load");
+        SwitcherViewModel::shared().setSelectedSectionText(section);
+        shell.delegate->showMainWindow();
+        shell.settle();
+    }
+    QQuickItem* item(const char* name) const { return findItem(root, name); }
+    QList<QQuickItem*> items(const char* name) const { return findItems(root, name); }
+    QList<QQuickItem*> visibleItems(const char* name) const {
+        QList<QQuickItem*> shown;
+        for (auto* i : items(name))
+            if (i->isVisible())
+                shown << i;
+        return shown;
+    }
+    void click(QQuickItem* target) {
+        QVERIFY(target);
+        const QPoint at = target->mapToScene(QPointF(target->width() / 2, target->height() / 2))
+                              .toPoint();
+        QTest::mouseClick(window, Qt::LeftButton, {}, at);
+        shell.settle();
+    }
+    QString text(const char* name) const {
+        auto* i = item(name);
+        return i ? i->property("text").toString() : QStringLiteral("<missing %1>").arg(name);
+    }
+};
+
+void denyTaps(FakePlatform& fake) {
+    for (auto location : {TapLocation::Session, TapLocation::AnnotatedSession})
+        for (auto option : {TapOption::Default, TapOption::ListenOnly})
+            fake.setTapAllowed(location, option, false);
+}
+
+/// The text of every visible Text item under root, in tree order.
+QStringList visibleTexts(QQuickItem* root) {
+    QStringList texts;
+    std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
+        if (!item->isVisible())
+            return;
+        if (item->inherits("QQuickText"))
+            texts << item->property("text").toString();
+        for (auto* child : item->childItems())
+            walk(child);
+    };
+    walk(root);
+    return texts;
+}
+
+} // namespace
+
+class TestStudio : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { Platform::install(sharedFake().platform()); }
+
+    void init() {
+        auto& vm = SwitcherViewModel::shared();
+        vm.setSearchText({});
+        vm.setSelectedSection(KaleidraSection::switcher);
+        vm.setCurrentStyle(SwitcherStyle::vortex3D);
+        vm.setSoundEffect(SwitcherSoundEffect::tink);
+    }
+
+    // ---- the window shell ----
+
+    void permissionBanner_data() {
+        QTest::addColumn<bool>("trusted");
+        QTest::addColumn<bool>("tapAllowed");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("banner");
+        QTest::addColumn<QString>("accessibility");
+        QTest::addColumn<QString>("keystrokes");
+        QTest::addColumn<bool>("movePill");
+        QTest::newRow("nothing granted, outside /Applications")
+            << false << false << "/opt/Kaleidra/kaleidra" << true << "Accessibility: Pending ✕"
+            << "Global Keystrokes: Waiting ✕" << true;
+        QTest::newRow("granted, no tap")
+            << true << false << "/opt/Kaleidra/kaleidra" << true << "Accessibility: Granted ✓"
+            << "Global Keystrokes: Waiting ✕" << true;
+        QTest::newRow("granted, no tap, in /Applications")
+            << true << false << "/Applications/Kaleidra.app/kaleidra" << true
+            << "Accessibility: Granted ✓"
+            << "Global Keystrokes: Waiting ✕" << false;
+        QTest::newRow("granted with a tap") << true << true << "/opt/Kaleidra/kaleidra" << false
+                                            << QString() << QString() << false;
+    }
+
+    void permissionBanner() {
+        QFETCH(bool, trusted);
+        QFETCH(bool, tapAllowed);
+        QFETCH(QString, path);
+        QFETCH(bool, banner);
+        QFETCH(QString, accessibility);
+        QFETCH(QString, keystrokes);
+        QFETCH(bool, movePill);
+        FakePlatform fake;
+        fake.setTrusted(trusted);
+        if (!tapAllowed)
+            denyTaps(fake);
+        fake.setApplicationPath(path);
+        Shell shell(fake, 2);
+        shell.hotkeys->checkAccessibility();
+        shell.hotkeys->startListening();
+        shell.settle();
+        Studio studio(shell);
+
+        auto* bannerItem = studio.item("permissionBanner");
+        QCOMPARE(bannerItem->isVisible(), banner);
+        auto* content = studio.item("sectionContent");
+        if (!banner) {
+            // The content follows the top bar directly.
+            QCOMPARE(content->y(), 48.0);
+            return;
+        }
+        QCOMPARE(content->y(), 48.0 + bannerItem->height());
+        QCOMPARE(studio.text("accessibilityStatus"), accessibility);
+        QCOMPARE(studio.text("keystrokesStatus"), keystrokes);
+        const QColor green = studio.item("accessibilityStatus")->property("color").value<QColor>();
+        const QColor yellow = studio.item("keystrokesStatus")->property("color").value<QColor>();
+        QCOMPARE(green == yellow, !trusted); // granted: green beside the yellow "Waiting"
+        QCOMPARE(studio.item("movePill")->isVisible(), movePill);
+        if (movePill) // shown first
+            QVERIFY(studio.item("movePill")->x() < studio.item("settingsPill")->x());
+    }
+
+    void bannerButtonsReachTheHotkeyManager() {
+        FakePlatform fake;
+        denyTaps(fake);
+        Shell shell(fake, 1);
+        int relaunches = 0;
+        int installs = 0;
+        shell.hotkeys->relauncher = [&] { ++relaunches; };
+        shell.hotkeys->installer = [&] { ++installs; };
+        Studio studio(shell);
+        QVERIFY(studio.item("permissionBanner")->isVisible());
+        studio.click(studio.item("restartPill"));
+        studio.click(studio.item("movePill"));
+        QCOMPARE(relaunches, 1);
+        QCOMPARE(installs, 1);
+        studio.click(studio.item("settingsPill"));
+        QVERIFY(fake.workspaceLog().contains(QStringLiteral("url ") + QString::fromLatin1(HotkeyManager::kAccessibilityPreferencesURL)));
+    }
+
+    void sidebarSwitchesSections() {
+        FakePlatform fake;
+        Shell shell(fake, 3);
+        Studio studio(shell);
+        const auto rows = studio.items("sidebarRow");
+        QCOMPARE(rows.size(), 4);
+        const QStringList sections{"3D Switcher", "3D Arrangements", "Open Windows & Tabs",
+                                   "Preferences"};
+        const QStringList views{"switcherCanvas", "stylesGallery", "windowsList", "settingsView"};
+        for (int i = 3; i >= 0; --i) {
+            QCOMPARE(rows[i]->property("section").toString(), sections[i]);
+            studio.click(rows[i]);
+            QCOMPARE(SwitcherViewModel::shared().selectedSectionText(), sections[i]);
+            QCOMPARE(studio.text("sectionTitle"), sections[i]);
+            QVERIFY2(studio.item(qPrintable(views[i])), qPrintable(views[i]));
+        }
+        // The count badge on the windows row only, following the list.
+        QCOMPARE(studio.visibleItems("windowsBadge").size(), 1);
+        QCOMPARE(studio.text("windowsBadge"), QStringLiteral("3"));
+        for (int n = 0; n < 3; ++n) {
+            shell.windows->closeWindow(shell.windows->windows().first());
+            shell.settle();
+        }
+        QCOMPARE(studio.text("windowsBadge"), QStringLiteral("0"));
+        // The preferences entry of the menus opens the Studio on this section.
+        shell.delegate->showPreferences();
+        QCOMPARE(studio.text("sectionTitle"), QStringLiteral("Preferences"));
+    }
+
+    void appIconOrItsFallback() {
+        FakePlatform fake;
+        Shell shell(fake, 1);
+        Studio studio(shell);
+        QVERIFY(studio.item("appIconImage")->isVisible());
+        QVERIFY(!studio.item("iconFallback"));
+        // Without the shell's icon: the gradient square with the planet.
+        QQmlEngine engine;
+        QQuickView bare(&engine, nullptr);
+        bare.setSource(QUrl(QStringLiteral("qrc:/qt/qml/Kaleidra/MainWindowView.qml")));
+        QVERIFY2(bare.rootObject(), qPrintable(bare.errors().value(0).toString()));
+        QCoreApplication::processEvents();
+        auto* fallback = findItem(bare.rootObject(), "iconFallback");
+
+        QVERIFY(fallback);
+        QCOMPARE(fallback->width(), 32.0);
+        QVERIFY(visibleTexts(fallback).contains(QStringLiteral("🪐")));
+    }
+
+    // ---- the preview ----
+
+    void searchFiltersTheCanvas() {
+        FakePlatform fake;
+        fake.addAppWindow(60, QStringLiteral("Safari"), 600, QStringLiteral("Start Page"));
+        Shell shell(fake, 3);
+        fake.addApplication({80,
+                             "Google Chrome",
+                             QStringLiteral("com.google.Chrome"),
+                             {},
+                             ActivationPolicy::Regular,
+                             {}});
+        fake.setScriptHandler([](const QString& script) -> ScriptAnswer {
+            if (!script.contains("set tabList"))
+                return {std::nullopt, {}};
+            return {std::nullopt,
+                    {QStringLiteral("Compare|||https://compare.example.org/safari-vs|||1|||1"),
+                     QStringLiteral("Docs|||https://docs.example.org/|||1|||2")}};
+        });
+        fake.advanceClock(20);
+        shell.windows->refreshWindows();
+        shell.settle();
+        QCOMPARE(shell.windows->count(), 6);
+        Studio studio(shell);
+        auto& vm = SwitcherViewModel::shared();
+        auto* bar = studio.item("searchBar");
+        const QColor quiet = bar->property("border").value<QObject*>()->property("color").value<QColor>();
+        QCOMPARE(studio.text("matchCounter"), QStringLiteral("6/6"));
+        QVERIFY(!studio.item("clearButton")->isVisible());
+
+        // Spaces only: everything shown, yet the bar counts as not empty.
+        vm.setSearchText(QStringLiteral("   "));
+        shell.settle();
+        QCOMPARE(studio.text("matchCounter"), QStringLiteral("6/6"));
+        QVERIFY(studio.item("clearButton")->isVisible());
+        const QColor active = bar->property("border").value<QObject*>()->property("color").value<QColor>();
+        QVERIFY(active != quiet);
+
+        // An application name and a tab's address; case does not matter.
+        vm.setSearchText(QStringLiteral(" SAFARI "));
+        shell.settle();
+        QCOMPARE(studio.text("matchCounter"), QStringLiteral("2/6"));
+        QCOMPARE(studio.visibleItems("canvasCard").size(), 2);
+
+        // The clear button empties the text.
+        studio.click(studio.item("clearButton"));
+        QCOMPARE(vm.searchText(), QString());
+        QCOMPARE(studio.text("matchCounter"), QStringLiteral("6/6"));
+
+        vm.setSearchText(QStringLiteral("no such window"));
+        shell.settle();
+        QCOMPARE(studio.text("matchCounter"), QStringLiteral("0/6"));
+        QVERIFY(studio.item("emptyState")->isVisible());
+    }
+
+    void typingReachesTheField() {
+        FakePlatform fake;
+        Shell shell(fake, 2);
+        Studio studio(shell);
+        auto* field = studio.item("searchField");
+        studio.click(field);
+        QVERIFY(field->hasActiveFocus());
+        for (const QChar c : QStringLiteral("App2"))
+            QTest::keyClick(studio.window, c.toLatin1());
+        shell.settle();
+        QCOMPARE(SwitcherViewModel::shared().searchText(), QStringLiteral("App2"));
+        QCOMPARE(studio.text("matchCounter"), QStringLiteral("1/2"));
+    }
+
+    void emptyListShowsNoMatches() {
+        FakePlatform fake;
+        Shell shell(fake, 1);
+        Studio studio(shell);
+        shell.windows->closeWindow(shell.windows->windows().first());
+        shell.settle();
+        QCOMPARE(studio.text("matchCounter"), QStringLiteral("0/0"));
+        QVERIFY(studio.item("emptyState")->isVisible());
+        QVERIFY(visibleTexts(studio.item("emptyState")).contains("No matching windows"));
+        QCOMPARE(studio.visibleItems("canvasCard").size(), 0);
+    }
+
+    void sevenCardsAtMostAroundTheSelection() {
+        FakePlatform fake;
+        Shell shell(fake, 20);
+        Studio studio(shell);
+        auto shownRows = [&] {
+            QList<int> rows;
+            for (auto* card : studio.visibleItems("canvasCard"))
+                rows << card->property("index").toInt();
+            std::sort(rows.begin(), rows.end());
+            return rows;
+        };
+        shell.windows->setSelectedIndex(0);
+        shell.settle();
+        QCOMPARE(shownRows(), QList<int>({0, 1, 2, 3}));
+        shell.windows->setSelectedIndex(10);
+        shell.settle();
+        QCOMPARE(shownRows(), QList<int>({7, 8, 9, 10, 11, 12, 13}));
+        // A search that leaves fewer items than the selection: the last match is selected.
+        SwitcherViewModel::shared().setSearchText(QStringLiteral("App1"));
+        shell.settle(); // App1 and App10 … App19: 11 matches
+        QCOMPARE(studio.text("matchCounter"), QStringLiteral("11/20"));
+        QCOMPARE(shownRows(), QList<int>({7, 8, 9, 10}));
+        QCOMPARE(shell.windows->selectedIndex(), 10); // drawn clamped, not reset
+        SwitcherViewModel::shared().setSearchText(QStringLiteral("App2"));
+        shell.settle(); // App2, App20
+        QCOMPARE(shownRows(), QList<int>({0, 1}));
+        const auto selected = [&] {
+            for (auto* card : studio.visibleItems("canvasCard"))
+                if (card->property("isSelected").toBool())
+                    return card->property("index").toInt();
+            return -1;
+        }();
+        QCOMPARE(selected, 1);
+    }
+
+    void firstClickSelectsSecondFocuses() {
+        FakePlatform fake;
+        Shell shell(fake, 4);
+        Studio studio(shell);
+        shell.windows->setSelectedIndex(0);
+        shell.settle();
+        auto cardAt = [&](int row) -> QQuickItem* {
+            for (auto* slot : studio.items("canvasCard"))
+                if (slot->property("index").toInt() == row)
+                    return slot->childItems().value(0);
+            return nullptr;
+        };
+        const QString second = shell.windows->windows().at(2).windowTitle();
+        const int haptics = fake.hapticCount();
+        const int raises = fake.accessibilityLog().filter("raise").size();
+        QMetaObject::invokeMethod(cardAt(2), "select");
+        shell.settle();
+        QCOMPARE(shell.windows->selectedIndex(), 2);
+        QCOMPARE(fake.hapticCount(), haptics + 1);
+        QCOMPARE(fake.accessibilityLog().filter("raise").size(), raises);
+        QMetaObject::invokeMethod(cardAt(2), "select");
+        shell.settle();
+        QCOMPARE(fake.accessibilityLog().filter("raise").size(), raises + 1);
+        QCOMPARE(shell.windows->windows().first().windowTitle(), second);
+        QCOMPARE(shell.windows->selectedIndex(), 0);
+    }
+
+    void returnFocusesTheSelectedMatch() {
+        FakePlatform fake;
+        Shell shell(fake, 5);
+        Studio studio(shell);
+        shell.windows->setSelectedIndex(3);
+        SwitcherViewModel::shared().setSearchText(QStringLiteral("app5"));
+        shell.settle();
+        fake.advanceClock(1);
+        shell.hotkeys->onSelectRequested();
+        shell.settle();
+        // The one card the preview shows, not the fourth window of the whole list.
+        QCOMPARE(shell.windows->windows().first().windowTitle(), QStringLiteral("w5"));
+    }
+
+    void stylePillsChooseTheArrangement() {
+        FakePlatform fake;
+        Shell shell(fake, 3);
+        Studio studio(shell);
+        const auto pills = studio.items("stylePill");
+        QCOMPARE(pills.size(), 12);
+        studio.click(pills[3]);
+        QCOMPARE(SwitcherViewModel::shared().currentStyleText(), QStringLiteral("Sphere 360"));
+        int selected = 0;
+        for (auto* pill : pills)
+            selected += pill->property("selected").toBool() ? 1 : 0;
+        QCOMPARE(selected, 1);
+        QStringList hints = visibleTexts(studio.item("hintRow"));
+        QCOMPARE(hints, QStringList({"← / →", "Orbit Cards", "Return", "Focus Window", "Pills",
+                                     "Switch 12 Styles", "Click Card", "Bring to Front"}));
+    }
+
+    // ---- the gallery ----
+
+    void galleryMarksExactlyOneActiveStyle() {
+        FakePlatform fake;
+        Shell shell(fake, 1);
+        Studio studio(shell, QStringLiteral("3D Arrangements"));
+        auto* grid = studio.item("galleryGrid");
+        QCOMPARE(grid->property("columns").toInt(),
+                 galleryColumnCount(grid->property("gridWidth").toDouble()));
+        const auto cards = studio.items("styleCard");
+        QCOMPARE(cards.size(), 12);
+        auto activeCards = [&]() -> QStringList {
+            QStringList styles;
+            for (auto* card : cards) {
+                const bool badge = findItem(card, "activeBadge")->isVisible();
+                const bool caption = findItem(card, "activateButton")->property("text") ==
+                                     QStringLiteral("Currently Active");
+                if (badge != caption)
+                    return {QStringLiteral("badge and caption disagree")};
+                if (badge)
+                    styles << card->property("style").toString();
+            }
+            return styles;
+        };
+        QCOMPARE(activeCards(), QStringList({"Vortex 3D"}));
+        studio.click(findItem(cards[4], "activateButton"));
+        QCOMPARE(activeCards(), QStringList({"Aero Cascade"}));
+        studio.click(findItem(cards[4], "activateButton")); // already active: no change
+        QCOMPARE(activeCards(), QStringList({"Aero Cascade"}));
+        // Descriptions are cut after two lines.
+        for (auto* card : cards)
+            QVERIFY(findItem(card, "styleDescription")->property("lineCount").toInt() <= 2);
+    }
+
+    // ---- the list ----
+
+    void listRowsDescribeWindowsAndTabs() {
+        FakePlatform fake;
+        fake.addApplication({80,
+                             "Google Chrome",
+                             QStringLiteral("com.google.Chrome"),
+                             {},
+                             ActivationPolicy::Regular,
+                             {}});
+        // An application without an icon.
+        fake.addApplication({1, "App1", QStringLiteral("org.example.app1"), {},
+                             ActivationPolicy::Regular, {}});
+        Shell shell(fake, 1);
+        fake.setWindowTitle(1, QString(400, QLatin1Char('x')));
+        fake.setScriptHandler([](const QString& script) -> ScriptAnswer {
+            if (!script.contains("set tabList"))
+                return {std::nullopt, {}};
+            return {std::nullopt,
+                    {QStringLiteral("Docs|||https://www.docs.example.org/x|||1|||1"),
+                     QStringLiteral("Blank|||about:blank|||1|||2")}};
+        });
+        fake.advanceClock(20);
+        shell.windows->refreshWindows();
+        shell.settle();
+        Studio studio(shell, QStringLiteral("Open Windows & Tabs"));
+        QCOMPARE(studio.text("countLine"),
+                 QStringLiteral(
+                     "3 active windows detected on your Mac via CGWindowListCopyWindowInfo"));
+        const auto rows = studio.items("windowRow");
+        QCOMPARE(rows.size(), 3);
+        for (auto* row : rows) {
+            const bool tab = row->property("isTab").toBool();
+            QVERIFY(findItem(row, "rowSymbol")->isVisible()); // none of them has an icon
+            QCOMPARE(findItem(row, "rowSymbol")->property("text").toString(),
+                     tab ? QStringLiteral("⊕") : QStringLiteral("▣"));
+            QCOMPARE(findItem(row, "tabBadge")->isVisible(), tab);
+            const QString title = row->property("windowTitle").toString();
+            auto* domain = findItem(row, "rowDomain");
+            if (title == QLatin1String("Docs"))
+                QCOMPARE(domain->property("text").toString(),
+                         QStringLiteral("• docs.example.org"));
+            else
+                QVERIFY(!domain->isVisible());
+            auto* titleItem = findItem(row, "rowTitle");
+            QVERIFY(titleItem->property("lineCount").toInt() <= 1);
+            QCOMPARE(findItem(row, "rowPID")->property("text").toString(),
+                     QStringLiteral("PID %1").arg(row->property("ownerPID").toInt()));
+        }
+        // Focus moves the row to the top; Close removes it.
+        studio.click(findItem(studio.items("windowRow").last(), "focusButton"));
+        QCOMPARE(studio.items("windowRow").first()->property("windowTitle").toString(),
+                 QStringLiteral("Blank"));
+        studio.click(findItem(studio.items("windowRow").first(), "closeButton"));
+        QCOMPARE(studio.items("windowRow").size(), 2);
+        QVERIFY(studio.text("countLine").startsWith(QStringLiteral("2 ")));
+    }
+
+    void emptyListHasNoRows() {
+        FakePlatform fake;
+        Shell shell(fake, 1);
+        Studio studio(shell, QStringLiteral("Open Windows & Tabs"));
+        shell.windows->closeWindow(shell.windows->windows().first());
+        shell.settle();
+        QVERIFY(studio.text("countLine").startsWith(QStringLiteral("0 active windows")));
+        QCOMPARE(studio.items("windowRow").size(), 0);
+    }
+
+    // ---- preferences ----
+
+    void preferencesShowTheAccessState_data() {
+        QTest::addColumn<bool>("trusted");
+        QTest::addColumn<QString>("path");
+        QTest::newRow("pending, outside") << false << "/opt/Kaleidra/kaleidra";
+        QTest::newRow("granted, in /Applications") << true << "/Applications/Kaleidra.app/k";
+    }
+
+    void preferencesShowTheAccessState() {
+        QFETCH(bool, trusted);
+        QFETCH(QString, path);
+        FakePlatform fake;
+        fake.setTrusted(trusted);
+        fake.setApplicationPath(path);
+        Shell shell(fake, 1);
+        shell.hotkeys->checkAccessibility();
+        shell.settle();
+        Studio studio(shell, QStringLiteral("Preferences"));
+        const bool outside = !path.startsWith(QLatin1String("/Applications"));
+        QCOMPARE(studio.item("installRow")->isVisible(), outside);
+        QCOMPARE(studio.item("installDivider")->isVisible(), outside);
+        QCOMPARE(studio.item("grantedLabel")->isVisible(), trusted);
+        QCOMPARE(studio.item("grantButton")->isVisible(), !trusted);
+        const QString description =
+            findItem(studio.item("accessibilityRow"), "rowDescription")->property("text").toString();
+        QVERIFY2(description.startsWith(trusted ? "Active system-wide" : "Required by macOS"),
+                 qPrintable(description));
+        QVERIFY(visibleTexts(studio.root).contains(
+            QStringLiteral("Kaleidra for Mac • Built natively for macOS & Apple Silicon")));
+        QCOMPARE(studio.text("shortcutBadge"), QString()); // the badge's text is its child's
+        QVERIFY(visibleTexts(studio.item("shortcutBadge")).contains(QStringLiteral("Option + Tab")));
+    }
+
+    void preferencesWriteThrough() {
+        FakePlatform fake;
+        Shell shell(fake, 1);
+        Studio studio(shell, QStringLiteral("Preferences"));
+        auto& vm = SwitcherViewModel::shared();
+        auto choose = [&](const char* picker, int index) {
+            auto* item = studio.item(picker);
+            QVERIFY(item);
+            QMetaObject::invokeMethod(item, "activated", Q_ARG(int, index));
+            shell.settle();
+        };
+        choose("defaultStylePicker", 0);
+        QCOMPARE(vm.defaultStyle(), QStringLiteral("Vortex 3D"));
+        QCOMPARE(vm.currentStyle(), SwitcherStyle::vortex3D);
+        choose("defaultStylePicker", 11);
+        QCOMPARE(vm.defaultStyle(), QStringLiteral("Gravity Well"));
+        QCOMPARE(vm.currentStyle(), SwitcherStyle::vortex3D); // not applied
+
+        choose("browserTabPicker", 2);
+        QCOMPARE(shell.windows->browserTabMode(), BrowserTabMode::allTabs);
+        QCOMPARE(fake.storedValue(QString::fromLatin1(WindowManager::kBrowserTabModeKey)),
+                 QVariant(QStringLiteral("All Open Tabs")));
+
+        // Theme chips: the same chip twice plays twice; muted, nothing plays.
+        auto& sounds = sharedFake();
+        sounds.clearSoundLog();
+        const auto chips = studio.items("themeChip");
+        QCOMPARE(chips.size(), 5);
+        studio.click(chips[4]);
+        studio.click(chips[4]);
+        QCOMPARE(vm.neonTheme(), NeonColorTheme::sunsetGold);
+        QCOMPARE(sounds.soundLog().filter(QStringLiteral("play")).size(), 2);
+        choose("soundPicker", 3);
+        QCOMPARE(vm.soundEffect(), SwitcherSoundEffect::mute);
+        sounds.clearSoundLog();
+        studio.click(chips[0]);
+        studio.click(studio.item("testSound"));
+        QCOMPARE(sounds.soundLog().filter(QStringLiteral("play")).size(), 0);
+        QCOMPARE(vm.neonTheme(), NeonColorTheme::crazyPulse);
+        QVERIFY(findItem(chips[0], "cosmicOutline")->isVisible());
+
+        auto& login = LaunchAtLoginManager::shared();
+        const bool before = login.isEnabled();
+        studio.click(studio.item("launchToggle"));
+        QCOMPARE(login.isEnabled(), !before);
+        studio.click(studio.item("launchToggle"));
+        QCOMPARE(login.isEnabled(), before);
+    }
+};
+
+QTEST_MAIN(TestStudio)
+#include "tst_studio.moc"
