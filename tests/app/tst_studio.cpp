@@ -48,8 +48,8 @@ struct Studio {
     }
     void click(QQuickItem* target) {
         QVERIFY(target);
-        const QPoint at = target->mapToScene(QPointF(target->width() / 2, target->height() / 2))
-                              .toPoint();
+        const QPoint at =
+            target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint();
         QTest::mouseClick(window, Qt::LeftButton, {}, at);
         shell.settle();
     }
@@ -116,8 +116,8 @@ private slots:
             << true << false << "/Applications/Kaleidra.app/kaleidra" << true
             << "Accessibility: Granted ✓"
             << "Global Keystrokes: Waiting ✕" << false;
-        QTest::newRow("granted with a tap") << true << true << "/opt/Kaleidra/kaleidra" << false
-                                            << QString() << QString() << false;
+        QTest::newRow("granted with a tap")
+            << true << true << "/opt/Kaleidra/kaleidra" << false << QString() << QString() << false;
     }
 
     void permissionBanner() {
@@ -173,7 +173,9 @@ private slots:
         QCOMPARE(relaunches, 1);
         QCOMPARE(installs, 1);
         studio.click(studio.item("settingsPill"));
-        QVERIFY(fake.workspaceLog().contains(QStringLiteral("url ") + QString::fromLatin1(HotkeyManager::kAccessibilityPreferencesURL)));
+        QVERIFY(fake.workspaceLog().contains(
+            QStringLiteral("url ") +
+            QString::fromLatin1(HotkeyManager::kAccessibilityPreferencesURL)));
     }
 
     void sidebarSwitchesSections() {
@@ -250,7 +252,8 @@ private slots:
         Studio studio(shell);
         auto& vm = SwitcherViewModel::shared();
         auto* bar = studio.item("searchBar");
-        const QColor quiet = bar->property("border").value<QObject*>()->property("color").value<QColor>();
+        const QColor quiet =
+            bar->property("border").value<QObject*>()->property("color").value<QColor>();
         QCOMPARE(studio.text("matchCounter"), QStringLiteral("6/6"));
         QVERIFY(!studio.item("clearButton")->isVisible());
 
@@ -259,7 +262,8 @@ private slots:
         shell.settle();
         QCOMPARE(studio.text("matchCounter"), QStringLiteral("6/6"));
         QVERIFY(studio.item("clearButton")->isVisible());
-        const QColor active = bar->property("border").value<QObject*>()->property("color").value<QColor>();
+        const QColor active =
+            bar->property("border").value<QObject*>()->property("color").value<QColor>();
         QVERIFY(active != quiet);
 
         // An application name and a tab's address; case does not matter.
@@ -443,8 +447,8 @@ private slots:
                              ActivationPolicy::Regular,
                              {}});
         // An application without an icon.
-        fake.addApplication({1, "App1", QStringLiteral("org.example.app1"), {},
-                             ActivationPolicy::Regular, {}});
+        fake.addApplication(
+            {1, "App1", QStringLiteral("org.example.app1"), {}, ActivationPolicy::Regular, {}});
         Shell shell(fake, 1);
         fake.setWindowTitle(1, QString(400, QLatin1Char('x')));
         fake.setScriptHandler([](const QString& script) -> ScriptAnswer {
@@ -458,9 +462,9 @@ private slots:
         shell.windows->refreshWindows();
         shell.settle();
         Studio studio(shell, QStringLiteral("Open Windows & Tabs"));
-        QCOMPARE(studio.text("countLine"),
-                 QStringLiteral(
-                     "3 active windows detected on your Mac via CGWindowListCopyWindowInfo"));
+        QCOMPARE(
+            studio.text("countLine"),
+            QStringLiteral("3 active windows detected on your Mac via CGWindowListCopyWindowInfo"));
         const auto rows = studio.items("windowRow");
         QCOMPARE(rows.size(), 3);
         for (auto* row : rows) {
@@ -472,8 +476,7 @@ private slots:
             const QString title = row->property("windowTitle").toString();
             auto* domain = findItem(row, "rowDomain");
             if (title == QLatin1String("Docs"))
-                QCOMPARE(domain->property("text").toString(),
-                         QStringLiteral("• docs.example.org"));
+                QCOMPARE(domain->property("text").toString(), QStringLiteral("• docs.example.org"));
             else
                 QVERIFY(!domain->isVisible());
             auto* titleItem = findItem(row, "rowTitle");
@@ -524,14 +527,17 @@ private slots:
         QCOMPARE(studio.item("installDivider")->isVisible(), outside);
         QCOMPARE(studio.item("grantedLabel")->isVisible(), trusted);
         QCOMPARE(studio.item("grantButton")->isVisible(), !trusted);
-        const QString description =
-            findItem(studio.item("accessibilityRow"), "rowDescription")->property("text").toString();
+        const QString description = findItem(studio.item("accessibilityRow"), "rowDescription")
+                                        ->property("text")
+                                        .toString();
         QVERIFY2(description.startsWith(trusted ? "Active system-wide" : "Required by macOS"),
                  qPrintable(description));
-        QVERIFY(visibleTexts(studio.root).contains(
-            QStringLiteral("Kaleidra for Mac • Built natively for macOS & Apple Silicon")));
+        QVERIFY(visibleTexts(studio.root)
+                    .contains(QStringLiteral(
+                        "Kaleidra for Mac • Built natively for macOS & Apple Silicon")));
         QCOMPARE(studio.text("shortcutBadge"), QString()); // the badge's text is its child's
-        QVERIFY(visibleTexts(studio.item("shortcutBadge")).contains(QStringLiteral("Option + Tab")));
+        QVERIFY(
+            visibleTexts(studio.item("shortcutBadge")).contains(QStringLiteral("Option + Tab")));
     }
 
     void preferencesWriteThrough() {

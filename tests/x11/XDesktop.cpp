@@ -332,6 +332,68 @@ xcb_window_t XDesktop::activeWindow() const {
     return v.empty() ? 0 : v.front();
 }
 
+QString XDesktop::windowName(xcb_window_t window) const {
+    for (const char* name : {"_NET_WM_NAME", "WM_NAME"}) {
+        auto cookie = xcb_get_property(connection_, 0, window, atom(name),
+                                       XCB_GET_PROPERTY_TYPE_ANY, 0, 1024);
+        xcb_get_property_reply_t* reply = xcb_get_property_reply(connection_, cookie, nullptr);
+        if (!reply)
+            continue;
+        const int length = xcb_get_property_value_length(reply);
+        const QString text =
+            QString::fromUtf8(static_cast<const char*>(xcb_get_property_value(reply)), length);
+        std::free(reply);
+        if (length > 0)
+            return text;
+    }
+    return {};
+}
+
+std::optional<XDesktop::Rect> XDesktop::windowRect(xcb_window_t window) const {
+    xcb_get_geometry_reply_t* geometry =
+        xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, window), nullptr);
+    xcb_translate_coordinates_reply_t* place = xcb_translate_coordinates_reply(
+        connection_, xcb_translate_coordinates(connection_, window, root_, 0, 0), nullptr);
+    std::optional<Rect> rect;
+    if (geometry && place)
+        rect = Rect{place->dst_x, place->dst_y, geometry->width, geometry->height};
+    std::free(geometry);
+    std::free(place);
+    return rect;
+}
+
+void XDesktop::click(int x, int y) {
+    xcb_test_fake_input(connection_, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, root_,
+                        static_cast<std::int16_t>(x), static_cast<std::int16_t>(y), 0);
+    xcb_flush(connection_);
+    ::usleep(50 * 1000);
+    xcb_test_fake_input(connection_, XCB_BUTTON_PRESS, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    xcb_test_fake_input(connection_, XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    xcb_flush(connection_);
+    ::usleep(50 * 1000);
+}
+
+std::vector<std::uint32_t> XDesktop::grab(const Rect& rect) const {
+    auto cookie = xcb_get_image(
+        connection_, XCB_IMAGE_FORMAT_Z_PIXMAP, root_, static_cast<std::int16_t>(rect.x),
+        static_cast<std::int16_t>(rect.y), static_cast<std::uint16_t>(rect.width),
+        static_cast<std::uint16_t>(rect.height), ~0u);
+    xcb_get_image_reply_t* reply = xcb_get_image_reply(connection_, cookie, nullptr);
+    std::vector<std::uint32_t> pixels;
+    // A 24-bit screen (Xvfb here) has 32 bits per pixel, blue first.
+    const auto count = static_cast<std::size_t>(rect.width) * static_cast<std::size_t>(rect.height);
+    if (reply && reply->depth == 24 &&
+        static_cast<std::size_t>(xcb_get_image_data_length(reply)) >= count * 4) {
+        const std::uint8_t* data = xcb_get_image_data(reply);
+        pixels.resize(count);
+        for (std::size_t i = 0; i < count; ++i)
+            pixels[i] = (std::uint32_t(data[4 * i + 2]) << 16) |
+                        (std::uint32_t(data[4 * i + 1]) << 8) | data[4 * i];
+    }
+    std::free(reply);
+    return pixels;
+}
+
 std::uint32_t XDesktop::currentDesktop() const {
     auto v = rootValues(connection_, root_, atom("_NET_CURRENT_DESKTOP"));
     return v.empty() ? 0 : v.front();

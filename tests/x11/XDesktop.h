@@ -57,6 +57,17 @@ public:
     bool tap(xcb_keysym_t keysym) { return key(keysym, true) && key(keysym, false); }
 
     xcb_window_t activeWindow() const;
+    /// The window's _NET_WM_NAME (else WM_NAME); empty when it has none.
+    QString windowName(xcb_window_t window) const;
+    /// Where the window's contents are on the screen, and their size.
+    struct Rect {
+        int x = 0, y = 0, width = 0, height = 0;
+    };
+    std::optional<Rect> windowRect(xcb_window_t window) const;
+    /// Moves the pointer there and clicks the left button (XTEST).
+    void click(int x, int y);
+    /// The screen's pixels in a rectangle, 0xRRGGBB row by row; empty on failure.
+    std::vector<std::uint32_t> grab(const Rect& rect) const;
     std::uint32_t currentDesktop() const;
     std::vector<xcb_window_t> managedClients() const;
     /// Sends a root client message, as a pager would.

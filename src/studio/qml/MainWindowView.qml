@@ -17,7 +17,7 @@ Rectangle {
     Rectangle {
         id: sidebar
         objectName: "sidebar"
-        width: 250
+        width: 270
         height: parent.height
         color: Qt.rgba(0.08, 0.09, 0.13, 1)
 

@@ -1,0 +1,191 @@
+#include "XDesktop.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <csignal>
+#include <unistd.h>
+
+using kaleidra::test::XDesktop;
+
+namespace {
+constexpr xcb_keysym_t kReturn = 0xff0d, kEscape = 0xff1b;
+
+// Where things are in the Studio, in window coordinates: the sidebar is 270 wide, the top
+// bar 48 high; the search bar starts 24 + 14 into the detail column and 20 below the bar.
+constexpr int kSidebar = 270, kTopBar = 48;
+QPoint searchField() { return {kSidebar + 24 + 150, kTopBar + 20 + 17}; }
+QPoint sidebarRow(int row) { return {110, 83 + 16 + 36 * row}; }
+// The Preferences page: cards 28 in from the column's edges, their content 16 in; the
+// pickers are 30 high and their lists' rows 28, below 2 + 4 points of gap and padding.
+constexpr int kPickerInset = 28 + 16, kPickerHeight = 30, kPickerRow = 28;
+constexpr std::uint32_t kSolarGold = 0xffd600; // (1, 0.84, 0)
+} // namespace
+
+/// The real Kaleidra's Studio on a real desktop: opened by a second start, typed into,
+/// clicked, and restarted.
+class TestStudioEndToEnd : public QObject {
+    Q_OBJECT
+
+    XDesktop desktop_;
+    QTemporaryDir home_;
+    pid_t app_ = 0;
+    std::vector<XDesktop::Client> clients_;
+    xcb_window_t studio_ = 0;
+
+    static bool slow() {
+        return qEnvironmentVariableIsSet("TSAN_OPTIONS") || qEnvironmentVariableIsSet("ASAN_OPTIONS");
+    }
+    static int step() { return slow() ? 900 : 250; }
+
+    /// A second start of Kaleidra, which hands over to the running one: the Studio comes up.
+    bool openStudio() {
+        const pid_t second = desktop_.spawn({QStringLiteral(KALEIDRA_APP)});
+        int status = -1;
+        if (!desktop_.waitForExit(second, 20000, &status) || status != 0)
+            return false;
+        const bool shown = desktop_.waitFor(
+            [&] { return desktop_.windowName(desktop_.activeWindow()) == QLatin1String("Kaleidra"); },
+            slow() ? 20000 : 5000);
+        studio_ = desktop_.activeWindow();
+        QTest::qWait(step());
+        return shown;
+    }
+    void clickIn(QPoint at) {
+        const auto rect = desktop_.windowRect(studio_);
+        QVERIFY(rect);
+        desktop_.click(rect->x + at.x(), rect->y + at.y());
+        QTest::qWait(step());
+    }
+    void type(const char* text) {
+        for (const char* c = text; *c; ++c)
+            desktop_.tap(static_cast<xcb_keysym_t>(*c));
+        QTest::qWait(step());
+    }
+    /// The Studio's pixels and its size.
+    std::vector<std::uint32_t> grabStudio(XDesktop::Rect* rect) {
+        const auto r = desktop_.windowRect(studio_);
+        if (!r)
+            return {};
+        *rect = *r;
+        return desktop_.grab(*r);
+    }
+    QString settings() const {
+        QFile file(home_.path() + QStringLiteral("/config/Kaleidra/Kaleidra.conf"));
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    }
+    /// Where pixels of exactly this colour are, and how many.
+    static std::pair<QPoint, int> find(const std::vector<std::uint32_t>& pixels, int width,
+                                       std::uint32_t colour) {
+        long sx = 0, sy = 0;
+        int n = 0;
+        for (std::size_t i = 0; i < pixels.size(); ++i)
+            if (pixels[i] == colour) {
+                sx += static_cast<long>(i % static_cast<std::size_t>(width));
+                sy += static_cast<long>(i / static_cast<std::size_t>(width));
+                ++n;
+            }
+        return {n ? QPoint(int(sx / n), int(sy / n)) : QPoint(), n};
+    }
+    /// The vertical extents of the pop-up pickers at the right edge of the Preferences'
+    /// first card: runs of one colour 3 points inside their edge that differ from the card
+    /// beside them.
+    static std::vector<std::pair<int, int>> pickers(const std::vector<std::uint32_t>& pixels,
+                                                    const XDesktop::Rect& rect) {
+        const int inside = rect.width - kPickerInset - 3;
+        const int outside = rect.width - kPickerInset + 6;
+        auto at = [&](int x, int y) { return pixels[std::size_t(y) * std::size_t(rect.width) + std::size_t(x)]; };
+        std::vector<std::pair<int, int>> runs;
+        int start = 0;
+        for (int y = 1; y <= rect.height; ++y) {
+            if (y < rect.height && at(inside, y) == at(inside, start))
+                continue;
+            const int length = y - start;
+            if (length >= kPickerHeight - 12 && length <= kPickerHeight &&
+                at(inside, start + length / 2) != at(outside, start + length / 2))
+                runs.emplace_back(start, y);
+            start = y;
+        }
+        return runs;
+    }
+
+private slots:
+    void initTestCase() {
+        QString error;
+        QVERIFY2(desktop_.start(&error), qPrintable(error));
+        for (const char* title : {"First", "Zebra crossing", "Third"}) {
+            auto c = desktop_.startClient({"--title", title});
+            QVERIFY(c);
+            clients_.push_back(*c);
+        }
+        app_ = desktop_.startKaleidra(QStringLiteral(KALEIDRA_APP), home_.path());
+        QVERIFY(app_ > 0);
+        QTest::qWait(slow() ? 5000 : 1000);
+    }
+
+    void cleanupTestCase() {
+        if (app_ > 0) {
+            ::kill(app_, SIGTERM);
+            desktop_.waitForExit(app_, 5000);
+        }
+    }
+
+    void keysInTheSearchFieldStayThere() {
+        QVERIFY(openStudio());
+        clickIn(searchField());
+        type("zebra");
+        // Return in the field is the field's: nothing is focused.
+        desktop_.tap(kReturn);
+        QTest::qWait(2 * step());
+        QCOMPARE(desktop_.activeWindow(), studio_);
+        // Escape leaves the field; Return now focuses the one window that matches.
+        desktop_.tap(kEscape);
+        QTest::qWait(step());
+        QCOMPARE(desktop_.activeWindow(), studio_);
+        desktop_.tap(kReturn);
+        QVERIFY(desktop_.waitFor([&] { return desktop_.activeWindow() == clients_[1].window; },
+                                 slow() ? 10000 : 3000));
+    }
+
+    void preferencesOutliveARestart() {
+        QVERIFY(openStudio());
+        clickIn(sidebarRow(3));
+        XDesktop::Rect rect;
+        auto pixels = grabStudio(&rect);
+        QVERIFY(!pixels.empty());
+
+        // The Solar Gold chip, found by its colour dot.
+        const auto [gold, before] = find(pixels, rect.width, kSolarGold);
+        QVERIFY2(before > 20, "no Solar Gold chip on the page");
+        clickIn(gold);
+
+        // The browser-tab picker is the third picker at the card's edge; its third entry.
+        const auto runs = pickers(pixels, rect);
+        QVERIFY2(runs.size() >= 3, qPrintable(QStringLiteral("%1 pickers found").arg(runs.size())));
+        const int top = runs[2].first - 3;
+        const int x = rect.width - kPickerInset - 130;
+        clickIn({x, top + kPickerHeight / 2});
+        clickIn({x, top + kPickerHeight + 2 + 4 + 2 * kPickerRow + kPickerRow / 2});
+        QTRY_VERIFY_WITH_TIMEOUT(settings().contains(QLatin1String("Solar Gold")), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(settings().contains(QLatin1String("All Open Tabs")), 5000);
+
+        // A restart reads both back (the mode is written back at once; a failed read would
+        // have stored the default), and the page shows the gold chip chosen.
+        ::kill(app_, SIGTERM);
+        QVERIFY(desktop_.waitForExit(app_, 10000));
+        app_ = desktop_.startKaleidra(QStringLiteral(KALEIDRA_APP), home_.path());
+        QVERIFY(app_ > 0);
+        QTest::qWait(slow() ? 5000 : 1000);
+        QVERIFY(settings().contains(QLatin1String("All Open Tabs")));
+        QVERIFY(settings().contains(QLatin1String("Solar Gold")));
+        QVERIFY(openStudio());
+        clickIn(sidebarRow(3));
+        pixels = grabStudio(&rect);
+        const auto [_, after] = find(pixels, rect.width, kSolarGold);
+        // The chosen chip is outlined in its colour: many more gold points than the dot.
+        QVERIFY2(after > before + 40, qPrintable(QStringLiteral("%1 → %2").arg(before).arg(after)));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestStudioEndToEnd)
+#include "tst_studio_e2e.moc"
