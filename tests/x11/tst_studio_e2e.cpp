@@ -34,7 +34,8 @@ class TestStudioEndToEnd : public QObject {
     xcb_window_t studio_ = 0;
 
     static bool slow() {
-        return qEnvironmentVariableIsSet("TSAN_OPTIONS") || qEnvironmentVariableIsSet("ASAN_OPTIONS");
+        return qEnvironmentVariableIsSet("TSAN_OPTIONS") ||
+               qEnvironmentVariableIsSet("ASAN_OPTIONS");
     }
     static int step() { return slow() ? 900 : 250; }
 
@@ -45,7 +46,9 @@ class TestStudioEndToEnd : public QObject {
         if (!desktop_.waitForExit(second, 20000, &status) || status != 0)
             return false;
         const bool shown = desktop_.waitFor(
-            [&] { return desktop_.windowName(desktop_.activeWindow()) == QLatin1String("Kaleidra"); },
+            [&] {
+                return desktop_.windowName(desktop_.activeWindow()) == QLatin1String("Kaleidra");
+            },
             slow() ? 20000 : 5000);
         studio_ = desktop_.activeWindow();
         QTest::qWait(step());
@@ -94,7 +97,9 @@ class TestStudioEndToEnd : public QObject {
                                                     const XDesktop::Rect& rect) {
         const int inside = rect.width - kPickerInset - 3;
         const int outside = rect.width - kPickerInset + 6;
-        auto at = [&](int x, int y) { return pixels[std::size_t(y) * std::size_t(rect.width) + std::size_t(x)]; };
+        auto at = [&](int x, int y) {
+            return pixels[std::size_t(y) * std::size_t(rect.width) + std::size_t(x)];
+        };
         std::vector<std::pair<int, int>> runs;
         int start = 0;
         for (int y = 1; y <= rect.height; ++y) {
