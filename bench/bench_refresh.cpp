@@ -39,8 +39,8 @@ int main(int argc, char** argv) {
     std::printf("Refresh with warm caches, fake desktop, median of %d refreshes (CPU time of "
                 "this thread)\n",
                 refreshes);
-    std::printf("%8s | %14s %12s | %14s %12s\n", "windows", "off-main µs", "per window",
-                "main µs", "per window");
+    std::printf("%8s | %14s %12s | %14s %12s\n", "windows", "off-main µs", "per window", "main µs",
+                "per window");
     for (int n : {10, 50, 200, 1000}) {
         FakePlatform fake; // manual queues: this thread runs both sides, one after the other
         for (int i = 1; i <= n; ++i)

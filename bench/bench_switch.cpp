@@ -4,8 +4,8 @@
 // windows), then runs the switchers one after the other on it (A, B, A, B …; both grab
 // Alt+Tab, so never at once). The probe drives real keys through XTEST and timestamps what
 // the server reports:
-//   open    Tab pressed (Alt held) → first damage to the screen
-//   step    a further Tab → the next damage
+//   open    Tab pressed (Alt held) → a window appears, and the first damage inside it
+//   step    a further Tab → the next damage inside that window
 //   commit  Alt released → _NET_ACTIVE_WINDOW names another window
 //   quick   Alt+Tab pressed and released within 30 ms: does the previous window get focus?
 //   pacing  selection moved every 100 ms for 5 s: frame-to-frame gaps while it animates
@@ -22,9 +22,9 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <chrono>
-#include <functional>
 #include <csignal>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <optional>
 #include <poll.h>
@@ -40,8 +40,6 @@ namespace {
 
 constexpr xcb_keysym_t kAlt = 0xffe9, kTab = 0xff09;
 constexpr QSize kScreen{1920, 1080};
-// The clients never redraw by themselves: any damage while Alt is held is the switcher.
-constexpr int kMinimumArea = 1;
 
 using Clock = std::chrono::steady_clock;
 double ms(Clock::time_point from, Clock::time_point to) {
@@ -56,7 +54,8 @@ public:
         if (xcb_connection_has_error(connection_))
             return false;
         root_ = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root;
-        const xcb_query_extension_reply_t* ext = xcb_get_extension_data(connection_, &xcb_damage_id);
+        const xcb_query_extension_reply_t* ext =
+            xcb_get_extension_data(connection_, &xcb_damage_id);
         if (!ext || !ext->present)
             return false;
         damageEvent_ = ext->first_event + XCB_DAMAGE_NOTIFY;
@@ -65,7 +64,8 @@ public:
         std::free(version);
         xcb_damage_damage_t damage = xcb_generate_id(connection_);
         xcb_damage_create(connection_, damage, root_, XCB_DAMAGE_REPORT_LEVEL_RAW_RECTANGLES);
-        const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+        const std::uint32_t mask =
+            XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
         xcb_change_window_attributes(connection_, root_, XCB_CW_EVENT_MASK, &mask);
         auto atom = xcb_intern_atom_reply(
             connection_, xcb_intern_atom(connection_, 0, 18, "_NET_ACTIVE_WINDOW"), nullptr);
@@ -84,14 +84,42 @@ public:
         while (xcb_generic_event_t* e = xcb_poll_for_event(connection_))
             std::free(e);
     }
-    /// Waits for damage of at least kMinimumArea; the time it arrived.
-    std::optional<Clock::time_point> damage(int timeoutMs) {
+    /// Waits for a window to appear on the screen and for the first damage inside it: the
+    /// time of that damage; `shown` becomes where the window is.
+    std::optional<Clock::time_point> appearance(int timeoutMs, xcb_rectangle_t& shown) {
+        std::optional<xcb_rectangle_t> mapped;
+        return wait(timeoutMs, [&](xcb_generic_event_t* e) {
+            const int type = e->response_type & 0x7f;
+            if (type == XCB_MAP_NOTIFY && !mapped) {
+                auto* m = reinterpret_cast<xcb_map_notify_event_t*>(e);
+                auto g = xcb_get_geometry_reply(connection_,
+                                                xcb_get_geometry(connection_, m->window), nullptr);
+                if (g)
+                    mapped = xcb_rectangle_t{g->x, g->y, g->width, g->height};
+                std::free(g);
+                return false;
+            }
+            if (type != damageEvent_ || !mapped)
+                return false;
+            auto* d = reinterpret_cast<xcb_damage_notify_event_t*>(e);
+            if (!intersects(d->area, *mapped))
+                return false;
+            shown = *mapped;
+            return true;
+        });
+    }
+    /// Waits for damage inside this area; the time it arrived.
+    std::optional<Clock::time_point> damage(int timeoutMs, const xcb_rectangle_t& inside) {
         return wait(timeoutMs, [&](xcb_generic_event_t* e) {
             if ((e->response_type & 0x7f) != damageEvent_)
                 return false;
             auto* d = reinterpret_cast<xcb_damage_notify_event_t*>(e);
-            return int(d->area.width) * int(d->area.height) >= kMinimumArea;
+            return intersects(d->area, inside);
         });
+    }
+    static bool intersects(const xcb_rectangle_t& a, const xcb_rectangle_t& b) {
+        return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height &&
+               b.y < a.y + a.height;
     }
     /// Waits until the active window is another one than `from`.
     std::optional<Clock::time_point> activeChange(xcb_window_t from, int timeoutMs) {
@@ -104,8 +132,8 @@ public:
             return p->atom == activeAtom_ && activeWindow() != from;
         });
     }
-    /// Every damage arrival in the next `ms` milliseconds.
-    std::vector<Clock::time_point> damageFor(int ms) {
+    /// Every damage arrival inside this area in the next `ms` milliseconds.
+    std::vector<Clock::time_point> damageFor(int ms, const xcb_rectangle_t& inside) {
         std::vector<Clock::time_point> times;
         const auto end = Clock::now() + std::chrono::milliseconds(ms);
         while (Clock::now() < end) {
@@ -114,7 +142,7 @@ public:
             while (xcb_generic_event_t* e = xcb_poll_for_event(connection_)) {
                 if ((e->response_type & 0x7f) == damageEvent_) {
                     auto* d = reinterpret_cast<xcb_damage_notify_event_t*>(e);
-                    if (int(d->area.width) * int(d->area.height) >= kMinimumArea)
+                    if (intersects(d->area, inside))
                         times.push_back(Clock::now());
                 }
                 std::free(e);
@@ -144,7 +172,8 @@ private:
                 if (hit)
                     return at;
             }
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now());
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now());
             if (left.count() <= 0)
                 return std::nullopt;
             pollfd fd{xcb_get_file_descriptor(connection_), POLLIN, 0};
@@ -194,12 +223,13 @@ public:
         watch_.drain();
         auto t = Clock::now();
         desktop_.tap(kTab);
-        auto shown = watch_.damage(2000);
+        xcb_rectangle_t window{0, 0, 0, 0};
+        auto shown = watch_.appearance(2000, window);
         settle(250); // let the opening finish drawing
         watch_.drain();
         auto t2 = Clock::now();
         desktop_.tap(kTab);
-        auto stepped = watch_.damage(2000);
+        auto stepped = shown ? watch_.damage(2000, window) : std::nullopt;
         settle(250);
         watch_.drain();
         auto t3 = Clock::now();
@@ -222,7 +252,8 @@ public:
         desktop_.tap(kTab);
         ::usleep(20 * 1000);
         desktop_.key(kAlt, false);
-        const bool landed = desktop_.waitFor([&] { return watch_.activeWindow() == previous; }, 1500);
+        const bool landed =
+            desktop_.waitFor([&] { return watch_.activeWindow() == previous; }, 1500);
         ++s.quickTries;
         if (!landed)
             ++s.quickMisses;
@@ -237,13 +268,19 @@ public:
     /// The selection moved every 100 ms for 5 s: gaps between frames while something moves.
     void pacing(Samples& s) {
         desktop_.key(kAlt, true);
+        watch_.drain();
         desktop_.tap(kTab);
+        xcb_rectangle_t window{0, 0, 0, 0};
+        if (!watch_.appearance(2000, window)) {
+            desktop_.key(kAlt, false);
+            return;
+        }
         settle(500);
         watch_.drain();
         std::vector<Clock::time_point> frames;
         for (int i = 0; i < 50; ++i) {
             desktop_.tap(kTab);
-            auto more = watch_.damageFor(100);
+            auto more = watch_.damageFor(100, window);
             frames.insert(frames.end(), more.begin(), more.end());
         }
         desktop_.key(kAlt, false);
@@ -315,10 +352,9 @@ int main(int argc, char** argv) {
         std::vector<XDesktop::Client> clients;
         for (int i = 0; i < n; ++i) {
             // Cascaded, mid-sized, each its own colour; none redraws by itself.
-            auto c = desktop.startClient({"--title", QStringLiteral("Window %1").arg(i), "--size",
-                                          "900x600", "--color",
-                                          QStringLiteral("%1").arg((i * 2654435761u) & 0xffffff, 6, 16,
-                                                                   QLatin1Char('0'))});
+            auto c = desktop.startClient(
+                {"--title", QStringLiteral("Window %1").arg(i), "--size", "900x600", "--color",
+                 QStringLiteral("%1").arg((i * 2654435761u) & 0xffffff, 6, 16, QLatin1Char('0'))});
             if (!c) {
                 std::fprintf(stderr, "client %d did not start\n", i);
                 return 1;
@@ -399,8 +435,9 @@ int main(int argc, char** argv) {
         const auto& first = rows.front();
         const auto& last = rows.back();
         for (const QString& name : {k, peer}) {
-            const double slope = double(last.samples.at(name).rssKiB - first.samples.at(name).rssKiB) /
-                                 1024 / (last.count - first.count);
+            const double slope =
+                double(last.samples.at(name).rssKiB - first.samples.at(name).rssKiB) / 1024 /
+                (last.count - first.count);
             std::printf("resident memory per listed window, %s: %.2f MiB (from %d to %d windows)\n",
                         qPrintable(name), slope, first.count, last.count);
         }

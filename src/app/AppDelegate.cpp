@@ -241,8 +241,11 @@ void AppDelegate::showOverlay() {
         screen = QGuiApplication::primaryScreen();
     if (screen) {
         // Without a compositor there is no real transparency: the desktop behind is a
-        // picture taken now.
-        images_->setBackdrop(screen->grabWindow(0).toImage());
+        // picture taken now, through the window server (shared memory on X11) when it can.
+        const QRect area(screen->geometry().topLeft() * screen->devicePixelRatio(),
+                         screen->geometry().size() * screen->devicePixelRatio());
+        auto backdrop = platform_.windowServer->captureScreen(area);
+        images_->setBackdrop(backdrop ? *backdrop : screen->grabWindow(0).toImage());
         overlay_->setGeometry(screen->geometry());
         if (QQuickItem* root = overlay_->rootObject())
             root->setProperty(

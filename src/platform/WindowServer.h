@@ -52,6 +52,10 @@ public:
     /// Whether a window's content changed since its last capture; nullopt when the server
     /// cannot tell.
     virtual std::optional<bool> contentChangedSinceCapture(std::uint32_t number) = 0;
+
+    /// What the screen shows in this area (device pixels), at full size: the backdrop behind
+    /// the overlay; nullopt when the server cannot give it.
+    virtual std::optional<QImage> captureScreen(const QRect& area) = 0;
 };
 
 } // namespace kaleidra::platform

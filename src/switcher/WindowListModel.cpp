@@ -2,6 +2,7 @@
 
 #include "studio/StudioFilter.h"
 
+#include <QHash>
 #include <QUrl>
 
 namespace kaleidra {
@@ -100,13 +101,62 @@ QHash<int, QByteArray> WindowListModel::roleNames() const {
 }
 
 void WindowListModel::reset() {
-    const int before = rowCount();
-    beginResetModel();
-    items_ = manager_ ? filteredWindows(manager_->windows(), filterText_) : QList<WindowItem>{};
-    endResetModel();
-    if (before != rowCount())
-        emit countChanged();
+    auto next = manager_ ? filteredWindows(manager_->windows(), filterText_) : QList<WindowItem>{};
+    if (!reorder(next)) {
+        const int before = rowCount();
+        beginResetModel();
+        items_ = std::move(next);
+        endResetModel();
+        if (before != rowCount())
+            emit countChanged();
+    }
     selectionMoved();
+}
+
+namespace {
+/// Whether two versions of one item show the same in every role.
+bool looksTheSame(const WindowItem& a, const WindowItem& b) {
+    auto key = [](const std::optional<QImage>& image) { return image ? image->cacheKey() : 0; };
+    return a.appName() == b.appName() && a.windowTitle() == b.windowTitle() &&
+           a.isTab() == b.isTab() && a.tabBrowser() == b.tabBrowser() && a.tabURL() == b.tabURL() &&
+           a.ownerPID() == b.ownerPID() && key(a.icon()) == key(b.icon()) &&
+           key(a.screenshot()) == key(b.screenshot());
+}
+} // namespace
+
+bool WindowListModel::reorder(const QList<WindowItem>& next) {
+    // The same items in another order (a focus moved one to the front): moving rows keeps
+    // the views' delegates, where a reset would build every card anew.
+    if (next.size() != items_.size() || items_.isEmpty())
+        return false;
+    QHash<QString, int> wanted;
+    wanted.reserve(next.size());
+    for (int i = 0; i < next.size(); ++i)
+        wanted.insert(next[i].id(), i);
+    if (wanted.size() != next.size())
+        return false; // duplicate ids: no order to follow
+    for (const auto& item : items_)
+        if (!wanted.contains(item.id()))
+            return false;
+    for (int target = 0; target < next.size(); ++target) {
+        int from = target;
+        while (items_[from].id() != next[target].id())
+            ++from;
+        if (from == target)
+            continue;
+        beginMoveRows({}, from, from, {}, target);
+        items_.move(from, target);
+        endMoveRows();
+    }
+    // Titles, pictures and the rest as they are now; only rows that show something new
+    // are told so.
+    for (int row = 0; row < next.size(); ++row) {
+        const bool same = looksTheSame(items_[row], next[row]);
+        items_[row] = next[row];
+        if (!same)
+            emit dataChanged(index(row), index(row));
+    }
+    return true;
 }
 
 void WindowListModel::selectionMoved() {

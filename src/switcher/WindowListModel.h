@@ -75,6 +75,9 @@ signals:
 
 private:
     void reset();
+    /// Brings the rows into the order of `next` by moves when it holds the same items;
+    /// false when it does not.
+    bool reorder(const QList<WindowItem>& next);
     void selectionMoved();
 
     QPointer<WindowManager> manager_;

@@ -484,10 +484,14 @@ private slots:
             QCOMPARE(findItem(row, "rowPID")->property("text").toString(),
                      QStringLiteral("PID %1").arg(row->property("ownerPID").toInt()));
         }
-        // Focus moves the row to the top; Close removes it.
-        studio.click(findItem(studio.items("windowRow").last(), "focusButton"));
-        QCOMPARE(studio.items("windowRow").first()->property("windowTitle").toString(),
-                 QStringLiteral("Blank"));
+        // Focus moves the row to the top, the same row: nothing is built anew. Close
+        // removes it.
+        QPointer<QQuickItem> last = studio.items("windowRow").last();
+        studio.click(findItem(last, "focusButton"));
+        QVERIFY(last);
+        QCOMPARE(studio.items("windowRow").first(), last.data());
+        QCOMPARE(last->property("windowTitle").toString(), QStringLiteral("Blank"));
+        QCOMPARE(last->property("index").toInt(), 0);
         studio.click(findItem(studio.items("windowRow").first(), "closeButton"));
         QCOMPARE(studio.items("windowRow").size(), 2);
         QVERIFY(studio.text("countLine").startsWith(QStringLiteral("2 ")));

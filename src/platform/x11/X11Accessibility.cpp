@@ -116,10 +116,11 @@ bool X11Accessibility::activate(xcb_window_t window) {
     for (int attempt = 0; attempt < 2; ++attempt) {
         x_.sendRootMessage(window, Atom::_NET_ACTIVE_WINDOW,
                            {kSourcePager, serverTime_.load(), kNoWindow, 0, 0});
-        for (int wait = 0; wait < 20; ++wait) {
+        // The window manager usually answers within a millisecond or two.
+        for (int wait = 0; wait < 100; ++wait) {
             if (x_.activeWindow() == window)
                 return true;
-            QThread::msleep(5);
+            QThread::msleep(1);
         }
     }
     return false;

@@ -22,6 +22,8 @@ public:
 
     std::optional<std::vector<WindowListEntry>> copyWindowList(WindowListOption option) override;
     std::optional<QImage> captureWindow(std::uint32_t number, const QRectF& bounds) override;
+    /// Read through shared memory when the server allows it (one copy, no socket transfer).
+    std::optional<QImage> captureScreen(const QRect& area) override;
     std::optional<bool> contentChangedSinceCapture(std::uint32_t number) override;
 
     /// Whether pictures are read through shared memory (a local server), for tests.

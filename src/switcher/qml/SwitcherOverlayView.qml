@@ -215,11 +215,13 @@ Item {
                     property real s: placement.scale
                     property real ry: placement.rotationY
                     property real rz: placement.rotationZ
-                    Behavior on tx { SpringAnimation { spring: 5; damping: 0.45 } }
-                    Behavior on ty { SpringAnimation { spring: 5; damping: 0.45 } }
-                    Behavior on s { SpringAnimation { spring: 5; damping: 0.45 } }
-                    Behavior on ry { SpringAnimation { spring: 5; damping: 0.45 } }
-                    Behavior on rz { SpringAnimation { spring: 5; damping: 0.45 } }
+                    // The springs stop once the rest of the motion is under a quarter point or
+                    // degree: the tail would cost frames and show nothing.
+                    Behavior on tx { SpringAnimation { spring: 5; damping: 0.45; epsilon: 0.25 } }
+                    Behavior on ty { SpringAnimation { spring: 5; damping: 0.45; epsilon: 0.25 } }
+                    Behavior on s { SpringAnimation { spring: 5; damping: 0.45; epsilon: 0.002 } }
+                    Behavior on ry { SpringAnimation { spring: 5; damping: 0.45; epsilon: 0.25 } }
+                    Behavior on rz { SpringAnimation { spring: 5; damping: 0.45; epsilon: 0.25 } }
 
                     transform: [
                         Translate { x: slot.tx; y: slot.ty },
