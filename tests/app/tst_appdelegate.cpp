@@ -152,6 +152,8 @@ private slots:
         for (auto* s : cards)
             shown += s->isVisible() ? 1 : 0;
         QCOMPARE(shown, 5); // the selection at 0: cards 0 … 4
+        // Only the drawn ones are built.
+        QCOMPARE(findItems(root, "windowCard").size(), 5);
         QQuickItem* app = nullptr;
         std::function<void(QQuickItem*)> find = [&](QQuickItem* item) {
             if (item->objectName() == QLatin1String("hudAppName"))

@@ -53,6 +53,14 @@ struct Studio {
         QTest::mouseClick(window, Qt::LeftButton, {}, at);
         shell.settle();
     }
+    /// The list's rows in list order (the list builds them in any order).
+    QList<QQuickItem*> rows() const {
+        auto found = items("windowRow");
+        std::sort(found.begin(), found.end(), [](QQuickItem* a, QQuickItem* b) {
+            return a->property("index").toInt() < b->property("index").toInt();
+        });
+        return found;
+    }
     QString text(const char* name) const {
         auto* i = item(name);
         return i ? i->property("text").toString() : QStringLiteral("<missing %1>").arg(name);
@@ -353,7 +361,7 @@ private slots:
         auto cardAt = [&](int row) -> QQuickItem* {
             for (auto* slot : studio.items("canvasCard"))
                 if (slot->property("index").toInt() == row)
-                    return slot->childItems().value(0);
+                    return findItem(slot, "windowCard");
             return nullptr;
         };
         const QString second = shell.windows->windows().at(2).windowTitle();
@@ -465,7 +473,7 @@ private slots:
         QCOMPARE(
             studio.text("countLine"),
             QStringLiteral("3 active windows detected on your Mac via CGWindowListCopyWindowInfo"));
-        const auto rows = studio.items("windowRow");
+        const auto rows = studio.rows();
         QCOMPARE(rows.size(), 3);
         for (auto* row : rows) {
             const bool tab = row->property("isTab").toBool();
@@ -486,14 +494,14 @@ private slots:
         }
         // Focus moves the row to the top, the same row: nothing is built anew. Close
         // removes it.
-        QPointer<QQuickItem> last = studio.items("windowRow").last();
+        QPointer<QQuickItem> last = studio.rows().last();
         studio.click(findItem(last, "focusButton"));
         QVERIFY(last);
-        QCOMPARE(studio.items("windowRow").first(), last.data());
+        QCOMPARE(studio.rows().first(), last.data());
         QCOMPARE(last->property("windowTitle").toString(), QStringLiteral("Blank"));
         QCOMPARE(last->property("index").toInt(), 0);
-        studio.click(findItem(studio.items("windowRow").first(), "closeButton"));
-        QCOMPARE(studio.items("windowRow").size(), 2);
+        studio.click(findItem(studio.rows().first(), "closeButton"));
+        QCOMPARE(studio.rows().size(), 2);
         QVERIFY(studio.text("countLine").startsWith(QStringLiteral("2 ")));
     }
 

@@ -108,6 +108,7 @@ private slots:
         QVERIFY(image);
         QCOMPARE(image->size(), thumbnailPixelSize({500, 400}, 1.0));
         QCOMPARE(centre(*image), QColor(Qt::red));
+        QCOMPARE(image->format(), QImage::Format_RGB888); // opaque: kept without alpha
         auto covering = server.captureWindow(blue.window, {});
         QVERIFY(covering);
         QCOMPARE(covering->size(), thumbnailPixelSize({900, 700}, 1.0)); // scaled down

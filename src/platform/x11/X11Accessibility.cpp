@@ -1,6 +1,9 @@
 #include "platform/x11/X11Accessibility.h"
 
+#include "platform/x11/X11Clients.h"
+
 #include <QThread>
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 
@@ -36,13 +39,16 @@ UIElement X11Accessibility::applicationElement(std::int32_t pid) {
 }
 
 std::vector<UIElement> X11Accessibility::windows(const UIElement& application) {
+    // Only the owners are needed: a light read, as this runs on the way to every focus.
     std::vector<UIElement> list;
-    auto clients = apps_.clientsFrontToBack();
-    if (!clients)
+    auto stack = x_.clientsBottomToTop();
+    if (!stack)
         return list;
-    for (const auto& c : *clients)
-        if (c.pid == application.pid)
-            list.push_back({UIElement::Kind::Window, application.pid, c.window});
+    std::reverse(stack->begin(), stack->end());
+    const auto pids = readPids(x_, *stack);
+    for (std::size_t i = 0; i < stack->size(); ++i)
+        if (pids[i] == application.pid)
+            list.push_back({UIElement::Kind::Window, application.pid, (*stack)[i]});
     return list;
 }
 

@@ -68,7 +68,9 @@ std::optional<QImage> X11Applications::iconFor(std::int32_t pid, xcb_window_t wi
 std::map<std::int32_t, X11Applications::App> X11Applications::snapshot() {
     std::lock_guard lock(mutex_);
     const auto now = std::chrono::steady_clock::now();
-    if (now - snapshotTime_ < std::chrono::milliseconds(250))
+    // Applications come and go with their windows, and a changed client list ends the
+    // snapshot at once; the age limit only covers what no event announces.
+    if (now - snapshotTime_ < std::chrono::seconds(5))
         return apps_;
     std::map<std::int32_t, App> apps;
     if (auto clients = clientsFrontToBack()) {
@@ -101,6 +103,11 @@ std::map<std::int32_t, X11Applications::App> X11Applications::snapshot() {
     apps_ = apps;
     snapshotTime_ = now;
     return apps;
+}
+
+void X11Applications::clientsChanged() {
+    std::lock_guard lock(mutex_);
+    snapshotTime_ = {};
 }
 
 std::vector<RunningApplication> X11Applications::applications() {

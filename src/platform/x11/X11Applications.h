@@ -26,6 +26,8 @@ public:
     /// Every application with a managed window, front-most first.
     std::vector<RunningApplication> applications();
     std::optional<RunningApplication> application(std::int32_t pid);
+    /// The window manager's client list changed: the next question reads the clients anew.
+    void clientsChanged();
     /// The name the window list shows for a window of this process and class.
     QString ownerName(std::optional<std::int32_t> pid, const QString& wmClass,
                       const QString& wmInstance);

@@ -33,6 +33,46 @@ bool ClientInfo::hasType(xcb_atom_t type) const {
     return std::find(types.begin(), types.end(), type) != types.end();
 }
 
+namespace {
+// The server knows which process opened the connection; _NET_WM_PID is only the client's
+// own claim, often missing or a sandbox's pid. Only pids were asked for, so every value
+// that comes back is one.
+template <typename Property>
+std::optional<std::int32_t> pidFrom(const xcb_res_query_client_ids_reply_t* ids,
+                                    const Property& claim) {
+    if (ids) {
+        for (auto it = xcb_res_query_client_ids_ids_iterator(ids); it.rem;
+             xcb_res_client_id_value_next(&it))
+            if (xcb_res_client_id_value_value_length(it.data) >= 1)
+                return static_cast<std::int32_t>(*xcb_res_client_id_value_value(it.data));
+    }
+    if (auto claimed = cardinalOf(claim); claimed && *claimed > 0 && *claimed < 0x400000)
+        return static_cast<std::int32_t>(*claimed);
+    return std::nullopt;
+}
+} // namespace
+
+std::vector<std::optional<std::int32_t>> readPids(const X11Connection& x,
+                                                  const std::vector<xcb_window_t>& windows) {
+    xcb_connection_t* c = x.get();
+    std::vector<std::pair<xcb_get_property_cookie_t, xcb_res_query_client_ids_cookie_t>> cookies;
+    cookies.reserve(windows.size());
+    for (xcb_window_t w : windows) {
+        xcb_res_client_id_spec_t query{w, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
+        cookies.emplace_back(x.requestProperty(w, Atom::_NET_WM_PID, 4),
+                             xcb_res_query_client_ids(c, 1, &query));
+    }
+    std::vector<std::optional<std::int32_t>> pids;
+    pids.reserve(windows.size());
+    for (const auto& [claimCookie, idsCookie] : cookies) {
+        const auto claim = x.property(claimCookie);
+        Reply<xcb_res_query_client_ids_reply_t> ids(
+            xcb_res_query_client_ids_reply(c, idsCookie, nullptr));
+        pids.push_back(pidFrom(ids.get(), claim));
+    }
+    return pids;
+}
+
 std::vector<ClientInfo> readClients(const X11Connection& x,
                                     const std::vector<xcb_window_t>& windows) {
     xcb_connection_t* c = x.get();
@@ -97,21 +137,7 @@ std::vector<ClientInfo> readClients(const X11Connection& x,
             info.wmInstance = QString::fromUtf8(parts.value(0));
             info.wmClass = QString::fromUtf8(parts.value(1));
         }
-        // The server knows which process opened the connection; _NET_WM_PID is only the
-        // client's own claim, often missing or a sandbox's pid. Only pids were asked for, so
-        // every value that comes back is one.
-        if (ids) {
-            for (auto it = xcb_res_query_client_ids_ids_iterator(ids.get()); it.rem;
-                 xcb_res_client_id_value_next(&it)) {
-                if (xcb_res_client_id_value_value_length(it.data) >= 1) {
-                    info.pid = static_cast<std::int32_t>(*xcb_res_client_id_value_value(it.data));
-                    break;
-                }
-            }
-        }
-        if (!info.pid)
-            if (auto claimed = cardinalOf(pid); claimed && *claimed > 0 && *claimed < 0x400000)
-                info.pid = static_cast<std::int32_t>(*claimed);
+        info.pid = pidFrom(ids.get(), pid);
         if (opacity)
             info.alpha = static_cast<double>(*opacity) / 0xFFFFFFFFu;
         info.viewable = attributes->map_state == XCB_MAP_STATE_VIEWABLE;

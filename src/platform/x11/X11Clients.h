@@ -31,6 +31,11 @@ struct ClientInfo {
 std::vector<ClientInfo> readClients(const X11Connection& x,
                                     const std::vector<xcb_window_t>& windows);
 
+/// The process of each listed window, found as readClients finds it, in the same order;
+/// nullopt where the window is gone or names none. Two requests a window, one round trip.
+std::vector<std::optional<std::int32_t>> readPids(const X11Connection& x,
+                                                  const std::vector<xcb_window_t>& windows);
+
 /// The stacking layer the core filters on: 0 for ordinary windows, others for panels,
 /// docks, desktops, notifications and windows kept above or below the rest.
 std::int64_t layerOf(const X11Connection& x, const ClientInfo& client);

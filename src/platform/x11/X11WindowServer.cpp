@@ -277,7 +277,7 @@ std::optional<QImage> X11WindowServer::render(const Source& kept) {
     xcb_render_composite(c, XCB_RENDER_PICT_OP_SRC, source, kNone, destination, 0, 0, 0, 0, 0, 0,
                          width, height);
 
-    auto image = read(canvas, width, height);
+    auto image = read(canvas, width, height, kept.depth == 24);
     xcb_render_free_picture(c, source);
     xcb_render_free_picture(c, destination);
     xcb_free_pixmap(c, canvas);
@@ -320,10 +320,15 @@ void X11WindowServer::detachSharedMemory() {
 }
 
 std::optional<QImage> X11WindowServer::read(xcb_pixmap_t pixmap, std::uint16_t width,
-                                            std::uint16_t height) {
+                                            std::uint16_t height, bool opaque) {
     xcb_connection_t* c = x_.get();
     const std::size_t bytes = std::size_t(width) * height * 4;
-    QImage result(width, height, QImage::Format_ARGB32_Premultiplied);
+    // Pictures stay cached for every listed window: an opaque one drops its alpha byte.
+    auto keep = [&](const std::uint8_t* data) {
+        const QImage view(data, width, height, int(width) * 4,
+                          opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
+        return opaque ? view.convertToFormat(QImage::Format_RGB888) : view.copy();
+    };
     if (canShare_ && attachSharedMemory(bytes)) {
         xcb_generic_error_t* error = nullptr;
         Reply<xcb_shm_get_image_reply_t> reply(
@@ -332,13 +337,8 @@ std::optional<QImage> X11WindowServer::read(xcb_pixmap_t pixmap, std::uint16_t w
                                                       XCB_IMAGE_FORMAT_Z_PIXMAP, shmSegment_, 0),
                                     &error));
         std::free(error);
-        if (reply && reply->depth == 32 && reply->size >= bytes) {
-            const auto* data = static_cast<const std::uint8_t*>(shmAddress_);
-            for (int y = 0; y < height; ++y)
-                std::memcpy(result.scanLine(y), data + std::size_t(y) * width * 4,
-                            std::size_t(width) * 4);
-            return result;
-        }
+        if (reply && reply->depth == 32 && reply->size >= bytes)
+            return keep(static_cast<const std::uint8_t*>(shmAddress_));
         canShare_ = false; // e.g. a remote server: fall back for good
         detachSharedMemory();
     }
@@ -348,10 +348,7 @@ std::optional<QImage> X11WindowServer::read(xcb_pixmap_t pixmap, std::uint16_t w
     std::free(error);
     if (!image || image->depth != 32 || xcb_get_image_data_length(image.get()) < int(bytes))
         return std::nullopt;
-    const auto* data = xcb_get_image_data(image.get());
-    for (int y = 0; y < height; ++y)
-        std::memcpy(result.scanLine(y), data + std::size_t(y) * width * 4, std::size_t(width) * 4);
-    return result;
+    return keep(xcb_get_image_data(image.get()));
 }
 
 std::optional<QImage> X11WindowServer::captureScreen(const QRect& area) {

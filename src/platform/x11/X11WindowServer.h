@@ -53,7 +53,10 @@ private:
     std::optional<QImage> capture(std::uint32_t number, Kept& kept);
     std::optional<QImage> render(const Source& source);
     /// Reads an ARGB32 pixmap: through shared memory when the server offers it.
-    std::optional<QImage> read(xcb_pixmap_t pixmap, std::uint16_t width, std::uint16_t height);
+    /// Reads a 32-bit pixmap; an opaque one (`opaque`) comes back as 24-bit RGB, a quarter
+    /// smaller to keep.
+    std::optional<QImage> read(xcb_pixmap_t pixmap, std::uint16_t width, std::uint16_t height,
+                               bool opaque);
     bool attachSharedMemory(std::size_t bytes);
     void detachSharedMemory();
 

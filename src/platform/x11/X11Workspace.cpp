@@ -126,6 +126,8 @@ void X11Workspace::handleEvent(const xcb_generic_event_t* event) {
     if ((event->response_type & 0x7f) != XCB_PROPERTY_NOTIFY)
         return;
     const auto* notify = reinterpret_cast<const xcb_property_notify_event_t*>(event);
+    if (notify->window == x_.root() && notify->atom == x_.atom(Atom::_NET_CLIENT_LIST))
+        apps_.clientsChanged();
     if (notify->window != x_.root() || notify->atom != x_.atom(Atom::_NET_ACTIVE_WINDOW))
         return;
     const auto pid = pidOfWindow(x_.activeWindow());

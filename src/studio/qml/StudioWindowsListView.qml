@@ -38,26 +38,21 @@ Column {
         }
     }
 
-    Flickable {
+    // Rows are built as they scroll into view.
+    ListView {
+        id: rows
         width: list.width
         height: list.height - header.height - list.spacing
-        contentHeight: rows.implicitHeight + 28
+        leftMargin: 28; rightMargin: 28; bottomMargin: 28
+        spacing: 8
         clip: true
         boundsBehavior: Flickable.StopAtBounds
         ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
-        Column {
-            id: rows
-            x: 28
-            width: parent.width - 56
-            spacing: 8
-            Repeater {
-                model: windows
-                delegate: WindowRow {
-                    width: rows.width
-                    onFocusRequested: windows.focusItem(index)
-                    onCloseRequested: windows.closeItem(index)
-                }
-            }
+        model: windows
+        delegate: WindowRow {
+            width: rows.width - 56
+            onFocusRequested: windows.focusItem(index)
+            onCloseRequested: windows.closeItem(index)
         }
     }
 }

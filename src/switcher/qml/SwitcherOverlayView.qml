@@ -204,7 +204,8 @@ Item {
 
                     objectName: "cardSlot"
                     visible: isShown
-                    width: cardView.width; height: cardView.height
+                    // Cards are built only while they are drawn: a long list costs a slot, not a card.
+                    width: 580; height: card.item ? card.item.height : 0
                     x: (stage.width - width) / 2
                     y: (stage.height - height) / 2
                     z: placement.zIndex
@@ -217,11 +218,11 @@ Item {
                     property real rz: placement.rotationZ
                     // The springs stop once the rest of the motion is under a quarter point or
                     // degree: the tail would cost frames and show nothing.
-                    Behavior on tx { SpringAnimation { spring: 5; damping: 0.45; epsilon: 0.25 } }
-                    Behavior on ty { SpringAnimation { spring: 5; damping: 0.45; epsilon: 0.25 } }
-                    Behavior on s { SpringAnimation { spring: 5; damping: 0.45; epsilon: 0.002 } }
-                    Behavior on ry { SpringAnimation { spring: 5; damping: 0.45; epsilon: 0.25 } }
-                    Behavior on rz { SpringAnimation { spring: 5; damping: 0.45; epsilon: 0.25 } }
+                    Behavior on tx { enabled: slot.isShown; SpringAnimation { spring: 5; damping: 0.45; epsilon: 0.25 } }
+                    Behavior on ty { enabled: slot.isShown; SpringAnimation { spring: 5; damping: 0.45; epsilon: 0.25 } }
+                    Behavior on s { enabled: slot.isShown; SpringAnimation { spring: 5; damping: 0.45; epsilon: 0.002 } }
+                    Behavior on ry { enabled: slot.isShown; SpringAnimation { spring: 5; damping: 0.45; epsilon: 0.25 } }
+                    Behavior on rz { enabled: slot.isShown; SpringAnimation { spring: 5; damping: 0.45; epsilon: 0.25 } }
 
                     transform: [
                         Translate { x: slot.tx; y: slot.ty },
@@ -230,20 +231,26 @@ Item {
                         Rotation { origin.x: slot.width / 2; origin.y: slot.height / 2; angle: slot.rz }
                     ]
 
-                    WindowCardView {
-                        id: cardView
-                        appName: slot.appName
-                        windowTitle: slot.windowTitle
-                        isTab: slot.isTab
-                        tabBrowser: slot.tabBrowser
-                        tabURL: slot.tabURL
-                        domainName: slot.domainName
-                        ownerPID: slot.ownerPID
-                        iconSource: slot.iconSource
-                        screenshotSource: slot.screenshotSource
-                        selected: slot.isSelected
-                        onSelect: { windows.focusItem(slot.index); overlay.dismissed() }
-                        onClose: windows.closeItem(slot.index)
+                    Loader {
+                        id: card
+                        active: slot.isShown
+                        sourceComponent: Component {
+                            WindowCardView {
+                                objectName: "windowCard"
+                                appName: slot.appName
+                                windowTitle: slot.windowTitle
+                                isTab: slot.isTab
+                                tabBrowser: slot.tabBrowser
+                                tabURL: slot.tabURL
+                                domainName: slot.domainName
+                                ownerPID: slot.ownerPID
+                                iconSource: slot.iconSource
+                                screenshotSource: slot.screenshotSource
+                                selected: slot.isSelected
+                                onSelect: { windows.focusItem(slot.index); overlay.dismissed() }
+                                onClose: windows.closeItem(slot.index)
+                            }
+                        }
                     }
                 }
             }
