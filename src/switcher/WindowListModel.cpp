@@ -3,6 +3,7 @@
 #include "studio/StudioFilter.h"
 
 #include <QHash>
+#include <QSet>
 #include <QUrl>
 
 namespace kaleidra {
@@ -138,6 +139,11 @@ bool WindowListModel::reorder(const QList<WindowItem>& next) {
     for (const auto& item : items_)
         if (!wanted.contains(item.id()))
             return false;
+    // The cards drawn now, wherever their rows go: they must learn their new place.
+    QSet<QString> drawn;
+    for (int row = std::max(0, lastPosition_ - reach_);
+         row <= std::min(rowCount() - 1, lastPosition_ + reach_); ++row)
+        drawn.insert(items_[row].id());
     for (int target = 0; target < next.size(); ++target) {
         int from = target;
         while (items_[from].id() != next[target].id())
@@ -155,15 +161,34 @@ bool WindowListModel::reorder(const QList<WindowItem>& next) {
         items_[row] = next[row];
         if (!same)
             emit dataChanged(index(row), index(row));
+        else if (drawn.contains(items_[row].id()))
+            emit dataChanged(index(row), index(row),
+                             {RelativeIndexRole, IsShownRole, IsSelectedRole});
     }
     return true;
 }
 
 void WindowListModel::selectionMoved() {
     const int position = selectedPosition();
-    if (!items_.isEmpty())
-        emit dataChanged(index(0), index(rowCount() - 1),
-                         {RelativeIndexRole, IsShownRole, IsSelectedRole});
+    if (!items_.isEmpty()) {
+        // Only rows drawn before or after the move can look different; the others keep a
+        // stale place until the selection comes near them, which tells them again.
+        const QList<int> roles{RelativeIndexRole, IsShownRole, IsSelectedRole};
+        auto tell = [&](int from, int to) {
+            from = std::max(from, 0);
+            to = std::min(to, rowCount() - 1);
+            if (from <= to)
+                emit dataChanged(index(from), index(to), roles);
+        };
+        const int low = std::min(lastPosition_, position);
+        const int high = std::max(lastPosition_, position);
+        if (high - low <= 2 * reach_ + 1) {
+            tell(low - reach_, high + reach_);
+        } else {
+            tell(lastPosition_ - reach_, lastPosition_ + reach_);
+            tell(position - reach_, position + reach_);
+        }
+    }
     lastPosition_ = position;
     emit selectedPositionChanged(); // the item there may be another one, too
 }
