@@ -38,6 +38,23 @@ struct Shell {
     }
 };
 
+/// Google Chrome, without an icon, whose open tabs are these lines of the tab listing
+/// ("title|||address|||window|||tab").
+inline void addChromeTabs(platform::fake::FakePlatform& fake, const QStringList& tabs) {
+    fake.addApplication({80,
+                         "Google Chrome",
+                         QStringLiteral("com.google.Chrome"),
+                         {},
+                         platform::ActivationPolicy::Regular,
+                         {}});
+    fake.setScriptHandler([tabs](const QString& script) -> platform::ScriptAnswer {
+        if (!script.contains(QLatin1String("set tabList")))
+            return {std::nullopt, {}};
+        std::vector<std::optional<QString>> items(tabs.begin(), tabs.end());
+        return {std::nullopt, items};
+    });
+}
+
 inline QQuickItem* findItem(QQuickItem* root, const char* name) {
     if (root->objectName() == QLatin1String(name))
         return root;

@@ -172,19 +172,8 @@ private slots:
         fake.addAppWindow(50, QStringLiteral("Calculator"), 500, QStringLiteral("Calculator"));
         Shell shell(fake, 1); // App1 "w1" in front of Calculator
         // Tabs from a browser: one with an address, one without.
-        fake.addApplication({80,
-                             "Google Chrome",
-                             QStringLiteral("com.google.Chrome"),
-                             {},
-                             ActivationPolicy::Regular,
-                             {}});
-        fake.setScriptHandler([](const QString& script) -> ScriptAnswer {
-            if (!script.contains("set tabList"))
-                return {std::nullopt, {}};
-            return {std::nullopt,
-                    {QStringLiteral("Docs|||https://www.docs.example.org/x|||1|||1"),
-                     QStringLiteral("Blank page||| |||1|||2")}};
-        });
+        addChromeTabs(fake, {QStringLiteral("Docs|||https://www.docs.example.org/x|||1|||1"),
+                             QStringLiteral("Blank page||| |||1|||2")});
         fake.advanceClock(20);
         shell.windows->refreshWindows();
         shell.settle();

@@ -240,19 +240,9 @@ private slots:
         FakePlatform fake;
         fake.addAppWindow(60, QStringLiteral("Safari"), 600, QStringLiteral("Start Page"));
         Shell shell(fake, 3);
-        fake.addApplication({80,
-                             "Google Chrome",
-                             QStringLiteral("com.google.Chrome"),
-                             {},
-                             ActivationPolicy::Regular,
-                             {}});
-        fake.setScriptHandler([](const QString& script) -> ScriptAnswer {
-            if (!script.contains("set tabList"))
-                return {std::nullopt, {}};
-            return {std::nullopt,
-                    {QStringLiteral("Compare|||https://compare.example.org/safari-vs|||1|||1"),
-                     QStringLiteral("Docs|||https://docs.example.org/|||1|||2")}};
-        });
+        addChromeTabs(fake,
+                      {QStringLiteral("Compare|||https://compare.example.org/safari-vs|||1|||1"),
+                       QStringLiteral("Docs|||https://docs.example.org/|||1|||2")});
         fake.advanceClock(20);
         shell.windows->refreshWindows();
         shell.settle();
@@ -278,7 +268,7 @@ private slots:
         vm.setSearchText(QStringLiteral(" SAFARI "));
         shell.settle();
         QCOMPARE(studio.text("matchCounter"), QStringLiteral("2/6"));
-        QCOMPARE(studio.visibleItems("canvasCard").size(), 2);
+        QCOMPARE(studio.visibleItems("cardSlot").size(), 2);
 
         // The clear button empties the text.
         studio.click(studio.item("clearButton"));
@@ -314,7 +304,7 @@ private slots:
         QCOMPARE(studio.text("matchCounter"), QStringLiteral("0/0"));
         QVERIFY(studio.item("emptyState")->isVisible());
         QVERIFY(visibleTexts(studio.item("emptyState")).contains("No matching windows"));
-        QCOMPARE(studio.visibleItems("canvasCard").size(), 0);
+        QCOMPARE(studio.visibleItems("cardSlot").size(), 0);
     }
 
     void sevenCardsAtMostAroundTheSelection() {
@@ -323,7 +313,7 @@ private slots:
         Studio studio(shell);
         auto shownRows = [&] {
             QList<int> rows;
-            for (auto* card : studio.visibleItems("canvasCard"))
+            for (auto* card : studio.visibleItems("cardSlot"))
                 rows << card->property("index").toInt();
             std::sort(rows.begin(), rows.end());
             return rows;
@@ -344,7 +334,7 @@ private slots:
         shell.settle(); // App2, App20
         QCOMPARE(shownRows(), QList<int>({0, 1}));
         const auto selected = [&] {
-            for (auto* card : studio.visibleItems("canvasCard"))
+            for (auto* card : studio.visibleItems("cardSlot"))
                 if (card->property("isSelected").toBool())
                     return card->property("index").toInt();
             return -1;
@@ -359,7 +349,7 @@ private slots:
         shell.windows->setSelectedIndex(0);
         shell.settle();
         auto cardAt = [&](int row) -> QQuickItem* {
-            for (auto* slot : studio.items("canvasCard"))
+            for (auto* slot : studio.items("cardSlot"))
                 if (slot->property("index").toInt() == row)
                     return findItem(slot, "windowCard");
             return nullptr;
@@ -448,24 +438,13 @@ private slots:
 
     void listRowsDescribeWindowsAndTabs() {
         FakePlatform fake;
-        fake.addApplication({80,
-                             "Google Chrome",
-                             QStringLiteral("com.google.Chrome"),
-                             {},
-                             ActivationPolicy::Regular,
-                             {}});
         // An application without an icon.
         fake.addApplication(
             {1, "App1", QStringLiteral("org.example.app1"), {}, ActivationPolicy::Regular, {}});
         Shell shell(fake, 1);
         fake.setWindowTitle(1, QString(400, QLatin1Char('x')));
-        fake.setScriptHandler([](const QString& script) -> ScriptAnswer {
-            if (!script.contains("set tabList"))
-                return {std::nullopt, {}};
-            return {std::nullopt,
-                    {QStringLiteral("Docs|||https://www.docs.example.org/x|||1|||1"),
-                     QStringLiteral("Blank|||about:blank|||1|||2")}};
-        });
+        addChromeTabs(fake, {QStringLiteral("Docs|||https://www.docs.example.org/x|||1|||1"),
+                             QStringLiteral("Blank|||about:blank|||1|||2")});
         fake.advanceClock(20);
         shell.windows->refreshWindows();
         shell.settle();

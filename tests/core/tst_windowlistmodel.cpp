@@ -27,17 +27,18 @@ struct Mirror {
             ++resets;
             reload();
         });
-        QObject::connect(&model, &QAbstractItemModel::rowsMoved,
-                         [this](const QModelIndex&, int first, int last, const QModelIndex&, int to) {
-                             QCOMPARE(first, last); // the model moves one row at a time
-                             rows.move(first, to > first ? to - 1 : to);
-                         });
-        QObject::connect(&model, &QAbstractItemModel::dataChanged,
-                         [this](const QModelIndex& top, const QModelIndex& bottom,
-                                const QList<int>& roles) {
-                             for (int r = top.row(); r <= bottom.row(); ++r)
-                                 read(r, roles);
-                         });
+        QObject::connect(
+            &model, &QAbstractItemModel::rowsMoved,
+            [this](const QModelIndex&, int first, int last, const QModelIndex&, int to) {
+                QCOMPARE(first, last); // the model moves one row at a time
+                rows.move(first, to > first ? to - 1 : to);
+            });
+        QObject::connect(
+            &model, &QAbstractItemModel::dataChanged,
+            [this](const QModelIndex& top, const QModelIndex& bottom, const QList<int>& roles) {
+                for (int r = top.row(); r <= bottom.row(); ++r)
+                    read(r, roles);
+            });
     }
     void reload() {
         rows = QList<Row>(model.rowCount());

@@ -269,6 +269,8 @@ Rectangle {
                 id: sectionView
                 objectName: "sectionView"
                 anchors.fill: parent
+                // A hidden Studio keeps no view: its preview would hold a slot for every window.
+                active: root.Window.visibility !== Window.Hidden
                 sourceComponent: {
                     switch (root.section) {
                     case "3D Arrangements": return gallery

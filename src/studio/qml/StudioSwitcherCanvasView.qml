@@ -113,72 +113,11 @@ Item {
 
                 Repeater {
                     model: windows
-                    delegate: Item {
-                        id: slot
-                        required property int index
-                        required property int relativeIndex
-                        required property bool isShown
-                        required property bool isSelected
-                        required property string appName
-                        required property string windowTitle
-                        required property bool isTab
-                        required property string tabBrowser
-                        required property string tabURL
-                        required property string domainName
-                        required property int ownerPID
-                        required property string iconSource
-                        required property string screenshotSource
-                        readonly property var placement: SwitcherViewModel.transform(relativeIndex, windows.count)
-
-                        objectName: "canvasCard"
-                        visible: isShown
-                        // Cards are built only while they are drawn: a long list costs a slot, not a card.
-                    width: 580; height: card.item ? card.item.height : 0
-                        x: (cards.width - width) / 2
-                        y: (cards.height - height) / 2
-                        z: placement.zIndex
-                        opacity: placement.opacity
-
-                        property real tx: placement.translationX
-                        property real ty: placement.translationY
-                        property real s: placement.scale
-                        property real ry: placement.rotationY
-                        property real rz: placement.rotationZ
-                        Behavior on tx { enabled: slot.isShown; SpringAnimation { spring: 5; damping: 0.45; epsilon: 0.25 } }
-                        Behavior on ty { enabled: slot.isShown; SpringAnimation { spring: 5; damping: 0.45; epsilon: 0.25 } }
-                        Behavior on s { enabled: slot.isShown; SpringAnimation { spring: 5; damping: 0.45; epsilon: 0.002 } }
-                        Behavior on ry { enabled: slot.isShown; SpringAnimation { spring: 5; damping: 0.45; epsilon: 0.25 } }
-                        Behavior on rz { enabled: slot.isShown; SpringAnimation { spring: 5; damping: 0.45; epsilon: 0.25 } }
-
-                        transform: [
-                            Translate { x: slot.tx; y: slot.ty },
-                            Scale { origin.x: slot.width / 2; origin.y: slot.height / 2; xScale: slot.s; yScale: slot.s },
-                            Rotation { origin.x: slot.width / 2; origin.y: slot.height / 2; axis { x: 0; y: 1; z: 0 } angle: slot.ry },
-                            Rotation { origin.x: slot.width / 2; origin.y: slot.height / 2; angle: slot.rz }
-                        ]
-
-                        Loader {
-                            id: card
-                            active: slot.isShown
-                            sourceComponent: Component {
-                                WindowCardView {
-                                    objectName: "windowCard"
-                                    appName: slot.appName
-                                    windowTitle: slot.windowTitle
-                                    isTab: slot.isTab
-                                    tabBrowser: slot.tabBrowser
-                                    tabURL: slot.tabURL
-                                    domainName: slot.domainName
-                                    ownerPID: slot.ownerPID
-                                    iconSource: slot.iconSource
-                                    screenshotSource: slot.screenshotSource
-                                    selected: slot.isSelected
-                                    // A first click selects; a click on the selection brings it forward.
-                                    onSelect: slot.isSelected ? windows.focusItem(slot.index) : windows.selectItem(slot.index)
-                                    onClose: windows.closeItem(slot.index)
-                                }
-                            }
-                        }
+                    delegate: CardSlot {
+                        count: windows.count
+                        // A first click selects; a click on the selection brings it forward.
+                        onSelect: isSelected ? windows.focusItem(index) : windows.selectItem(index)
+                        onClose: windows.closeItem(index)
                     }
                 }
             }

@@ -185,73 +185,10 @@ Item {
 
             Repeater {
                 model: windows
-                delegate: Item {
-                    id: slot
-                    required property int index
-                    required property int relativeIndex
-                    required property bool isShown
-                    required property bool isSelected
-                    required property string appName
-                    required property string windowTitle
-                    required property bool isTab
-                    required property string tabBrowser
-                    required property string tabURL
-                    required property string domainName
-                    required property int ownerPID
-                    required property string iconSource
-                    required property string screenshotSource
-                    readonly property var placement: SwitcherViewModel.transform(relativeIndex, windows.count)
-
-                    objectName: "cardSlot"
-                    visible: isShown
-                    // Cards are built only while they are drawn: a long list costs a slot, not a card.
-                    width: 580; height: card.item ? card.item.height : 0
-                    x: (stage.width - width) / 2
-                    y: (stage.height - height) / 2
-                    z: placement.zIndex
-                    opacity: placement.opacity
-
-                    property real tx: placement.translationX
-                    property real ty: placement.translationY
-                    property real s: placement.scale
-                    property real ry: placement.rotationY
-                    property real rz: placement.rotationZ
-                    // The springs stop once the rest of the motion is under a quarter point or
-                    // degree: the tail would cost frames and show nothing.
-                    Behavior on tx { enabled: slot.isShown; SpringAnimation { spring: 5; damping: 0.45; epsilon: 0.25 } }
-                    Behavior on ty { enabled: slot.isShown; SpringAnimation { spring: 5; damping: 0.45; epsilon: 0.25 } }
-                    Behavior on s { enabled: slot.isShown; SpringAnimation { spring: 5; damping: 0.45; epsilon: 0.002 } }
-                    Behavior on ry { enabled: slot.isShown; SpringAnimation { spring: 5; damping: 0.45; epsilon: 0.25 } }
-                    Behavior on rz { enabled: slot.isShown; SpringAnimation { spring: 5; damping: 0.45; epsilon: 0.25 } }
-
-                    transform: [
-                        Translate { x: slot.tx; y: slot.ty },
-                        Scale { origin.x: slot.width / 2; origin.y: slot.height / 2; xScale: slot.s; yScale: slot.s },
-                        Rotation { origin.x: slot.width / 2; origin.y: slot.height / 2; axis { x: 0; y: 1; z: 0 } angle: slot.ry },
-                        Rotation { origin.x: slot.width / 2; origin.y: slot.height / 2; angle: slot.rz }
-                    ]
-
-                    Loader {
-                        id: card
-                        active: slot.isShown
-                        sourceComponent: Component {
-                            WindowCardView {
-                                objectName: "windowCard"
-                                appName: slot.appName
-                                windowTitle: slot.windowTitle
-                                isTab: slot.isTab
-                                tabBrowser: slot.tabBrowser
-                                tabURL: slot.tabURL
-                                domainName: slot.domainName
-                                ownerPID: slot.ownerPID
-                                iconSource: slot.iconSource
-                                screenshotSource: slot.screenshotSource
-                                selected: slot.isSelected
-                                onSelect: { windows.focusItem(slot.index); overlay.dismissed() }
-                                onClose: windows.closeItem(slot.index)
-                            }
-                        }
-                    }
+                delegate: CardSlot {
+                    count: windows.count
+                    onSelect: { windows.focusItem(index); overlay.dismissed() }
+                    onClose: windows.closeItem(index)
                 }
             }
         }
