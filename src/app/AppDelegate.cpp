@@ -39,7 +39,6 @@ AppDelegate::AppDelegate(const platform::Platform& platform, WindowManager& wind
     HotkeyManager::setShared(&hotkeys_);
     engine_ = new QQmlEngine(this);
     images_ = new ItemImageProvider(windows_);
-    images_->setAppIcon(appIcon(256));
     engine_->addImageProvider(QStringLiteral("kaleidra"), images_);
 }
 
@@ -53,7 +52,9 @@ AppDelegate::~AppDelegate() {
 AppDelegate* AppDelegate::shared() { return sharedDelegate; }
 
 void AppDelegate::start() {
-    QGuiApplication::setWindowIcon(QIcon(QPixmap::fromImage(appIcon(256))));
+    const QImage icon = appIcon(256);
+    QGuiApplication::setWindowIcon(QIcon(QPixmap::fromImage(icon)));
+    images_->setAppIcon(icon); // the Studio's header shows it
     createStudioWindow();
     createOverlayPanel();
     createStatusItem();
