@@ -139,14 +139,7 @@ private slots:
         QCoreApplication::processEvents();
         QQuickItem* root = shell.delegate->overlayWindow()->rootObject();
         QVERIFY(root);
-        QList<QQuickItem*> cards;
-        std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
-            if (item->objectName() == QLatin1String("cardSlot"))
-                cards << item;
-            for (auto* child : item->childItems())
-                walk(child);
-        };
-        walk(root);
+        const auto cards = findItems(root, "cardSlot");
         QCOMPARE(cards.size(), 12);
         int shown = 0;
         for (auto* s : cards)
@@ -154,14 +147,7 @@ private slots:
         QCOMPARE(shown, 5); // the selection at 0: cards 0 … 4
         // Only the drawn ones are built.
         QCOMPARE(findItems(root, "windowCard").size(), 5);
-        QQuickItem* app = nullptr;
-        std::function<void(QQuickItem*)> find = [&](QQuickItem* item) {
-            if (item->objectName() == QLatin1String("hudAppName"))
-                app = item;
-            for (auto* child : item->childItems())
-                find(child);
-        };
-        find(root);
+        QQuickItem* app = findItem(root, "hudAppName");
         QVERIFY(app);
         QCOMPARE(app->property("text").toString(), shell.windows->windows().first().appName());
         shell.delegate->hideOverlay();
@@ -222,14 +208,7 @@ private slots:
         shell.delegate->handleVuzEvaAdvance(true);
         QCoreApplication::processEvents();
         QQuickItem* root = shell.delegate->overlayWindow()->rootObject();
-        QList<QQuickItem*> faces;
-        std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
-            if (item->objectName() == QLatin1String("cardSlot"))
-                faces << item;
-            for (auto* child : item->childItems())
-                walk(child);
-        };
-        walk(root);
+        const auto faces = findItems(root, "cardSlot");
         QCOMPARE(faces.size(), 2);
         for (QQuickItem* slot : faces) {
             const bool selected = slot->property("isSelected").toBool();
