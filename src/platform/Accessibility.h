@@ -31,6 +31,12 @@ public:
     virtual UIElement applicationElement(std::int32_t pid) = 0;
     /// The application's windows, front-most first; empty on failure.
     virtual std::vector<UIElement> windows(const UIElement& application) = 0;
+    /// Whether a window can be found by its window-list number (window() below). Where it
+    /// cannot, callers find a window among windows() by its title.
+    virtual bool addressesWindowsByNumber() = 0;
+    /// The process's window with this window-list number; nullopt when there is none, or
+    /// when the platform cannot address windows by number.
+    virtual std::optional<UIElement> window(std::int32_t pid, std::uint32_t number) = 0;
     /// A window's title; nullopt on failure.
     virtual std::optional<QString> title(const UIElement& window) = 0;
     /// Whether a window is minimised; nullopt on failure.

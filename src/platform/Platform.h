@@ -28,6 +28,9 @@ struct Platform {
     LoginItems* loginItems = nullptr;
     Clock* clock = nullptr;
     Dispatcher* dispatcher = nullptr;
+    /// A made-up desktop (the demo's): placeholder items stand in while it has no windows.
+    /// A real desktop without windows shows none.
+    bool placeholderWindows = false;
 
     /// The platform the shared managers are created with; set once by the program's start.
     static const Platform& current();

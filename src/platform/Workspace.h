@@ -26,6 +26,13 @@ struct RunningApplication {
     std::optional<QImage> icon;
 };
 
+/// An activation notice: the application now in front and, where the platform knows it,
+/// the window that became active.
+struct Activation {
+    RunningApplication application;
+    std::optional<std::uint32_t> window; ///< its window-list number
+};
+
 using ObserverId = std::uint64_t;
 
 /// The running applications and the desktop's notion of which one is in front.
@@ -55,9 +62,12 @@ public:
     /// The icon the desktop shows for a file or application path; nullopt when there is none.
     virtual std::optional<QImage> iconForFile(const QString& path) = 0;
 
-    /// Calls the handler on the main thread whenever another application becomes active.
-    virtual ObserverId
-    observeApplicationActivated(std::function<void(const RunningApplication&)> handler) = 0;
+    /// Calls the handler on the main thread whenever another application becomes active;
+    /// where the platform tells windows apart, whenever another window becomes active.
+    virtual ObserverId observeApplicationActivated(std::function<void(const Activation&)> handler) = 0;
+    /// Calls the handler on the main thread whenever windows open or close, where the
+    /// platform announces it; elsewhere never.
+    virtual ObserverId observeWindowListChanged(std::function<void()> handler) = 0;
     /// Stops an observation; the handler is not called again.
     virtual void removeObserver(ObserverId observer) = 0;
 };

@@ -83,20 +83,26 @@ platform::ScriptAnswer runScriptBounded(platform::ScriptRunner& runner, const QS
     return answer.get();
 }
 
-std::vector<WindowItem> extractBrowserTabs(const platform::Platform& platform, BrowserTabMode mode,
-                                           const std::function<std::optional<QImage>()>& safariIcon,
-                                           double scriptTimeout) {
-    std::vector<WindowItem> tabs;
-    if (mode == BrowserTabMode::disabled)
-        return tabs;
+TabScan extractBrowserTabs(const platform::Platform& platform, BrowserTabMode mode,
+                           const std::function<std::optional<QImage>()>& safariIcon,
+                           double scriptTimeout) {
+    TabScan scan;
+    auto& tabs = scan.tabs;
+    if (mode == BrowserTabMode::disabled) {
+        for (const Browser& browser : browsers())
+            scan.settledBrowsers << browser.name;
+        return scan;
+    }
     const int limit = maxTabsPerWindow(mode);
     const auto running = platform.workspace->runningApplications();
     for (const Browser& browser : browsers()) {
         const auto app = std::find_if(running.begin(), running.end(), [&](const auto& a) {
             return a.bundleIdentifier == browser.bundleIdentifier;
         });
-        if (app == running.end())
+        if (app == running.end()) {
+            scan.settledBrowsers << browser.name; // not running: no tabs
             continue;
+        }
         const auto answer = runScriptBounded(
             *platform.scripts,
             scripts::listTabs(browser.name, browser.safariStyle ? QStringLiteral("name")
@@ -104,6 +110,7 @@ std::vector<WindowItem> extractBrowserTabs(const platform::Platform& platform, B
             scriptTimeout);
         if (!answer.ok())
             continue;
+        scan.settledBrowsers << browser.name;
         const std::optional<QImage> icon = browser.safariStyle ? safariIcon() : app->icon;
         std::map<int, int> acceptedPerWindow;
         for (const auto& text : answer.items) {
@@ -131,7 +138,17 @@ std::vector<WindowItem> extractBrowserTabs(const platform::Platform& platform, B
             tabs.emplace_back(std::move(f));
         }
     }
-    return tabs;
+    return scan;
+}
+
+QList<WindowItem> mergeTabs(const QList<WindowItem>& windows, const TabScan& scan,
+                            const QString& frontmostName) {
+    std::vector<WindowItem> tabs = scan.tabs;
+    for (const auto& item : windows)
+        if (item.isTab() && (WindowEnumerator::isPlaceholder(item) ||
+                             !scan.settledBrowsers.contains(item.tabBrowser().value_or(QString()))))
+            tabs.push_back(item); // its browser did not answer this time, or it is made up
+    return mergeTabs(windows, tabs, frontmostName);
 }
 
 QList<WindowItem> mergeTabs(const QList<WindowItem>& windows, const std::vector<WindowItem>& tabs,

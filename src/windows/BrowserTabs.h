@@ -38,16 +38,29 @@ struct TabLine {
 /// "|||" stays whole: the last three parts are address, window and tab.
 std::optional<TabLine> parseTabLine(const QString& line);
 
+/// What a tab scan found: the tabs, and the browsers whose tabs are now known (those that
+/// answered, and those that do not run and so have none). A browser that runs but did not
+/// answer is not among them: its tabs are unknown, not gone.
+struct TabScan {
+    std::vector<WindowItem> tabs;
+    QStringList settledBrowsers;
+};
+
 /// Scans the running browsers for their tabs, at most `maxTabsPerWindow(mode)` acceptable
 /// tabs per browser window. Runs scripts synchronously, each bounded by `scriptTimeout`
-/// seconds; call it off the main thread.
-std::vector<WindowItem> extractBrowserTabs(const platform::Platform& platform, BrowserTabMode mode,
+/// seconds; call it off the main thread. In mode Off nothing is asked and every browser
+/// is settled with no tabs.
+TabScan extractBrowserTabs(const platform::Platform& platform, BrowserTabMode mode,
                                            const std::function<std::optional<QImage>()>& safariIcon,
                                            double scriptTimeout = 10.0);
 
 /// Puts scanned tabs into the list: all previous tabs go; with a browser in front its tabs
 /// follow its first window, the others go to the end.
 QList<WindowItem> mergeTabs(const QList<WindowItem>& windows, const std::vector<WindowItem>& tabs,
+                            const QString& frontmostName);
+/// The same for a scan: previous tabs of the browsers it settled go, those of a browser that
+/// did not answer stay (after the scan's own tabs).
+QList<WindowItem> mergeTabs(const QList<WindowItem>& windows, const TabScan& scan,
                             const QString& frontmostName);
 
 /// Runs a script, giving up after `seconds`: a browser that never answers must not hold the

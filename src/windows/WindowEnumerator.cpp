@@ -62,6 +62,19 @@ bool WindowEnumerator::isKept(const platform::WindowListEntry& e, platform::Work
     return bounds.width() >= kMinimumWindowSide && bounds.height() >= kMinimumWindowSide;
 }
 
+WindowItem::Fields WindowEnumerator::fieldsFor(const platform::WindowListEntry& e) {
+    QString title = cappedTitle(e.name.value_or(QString()));
+    if (title.trimmed().isEmpty())
+        title = e.ownerName.value_or(QString());
+    WindowItem::Fields f;
+    f.windowID = e.number.value_or(0);
+    f.ownerPID = e.ownerPID.value_or(0);
+    f.appName = e.ownerName.value_or(QString());
+    f.windowTitle = title;
+    f.bounds = boundsOf(e);
+    return f;
+}
+
 bool WindowEnumerator::claimTabScan() {
     if (tabMode() == BrowserTabMode::disabled)
         return false;
@@ -73,7 +86,7 @@ bool WindowEnumerator::claimTabScan() {
     return true;
 }
 
-std::vector<WindowItem> WindowEnumerator::extractBrowserTabs() {
+TabScan WindowEnumerator::extractBrowserTabs() {
     return kaleidra::extractBrowserTabs(platform_, tabMode(), [this] { return safariIcon(); });
 }
 
@@ -88,20 +101,9 @@ WindowEnumerator::Result WindowEnumerator::enumerate(bool forceScreenshots) {
     for (const auto& e : *list) {
         if (!isKept(e, *platform_.workspace))
             continue;
-        const QRectF bounds = boundsOf(e);
-        const std::uint32_t number = e.number.value_or(0);
-        QString title = cappedTitle(e.name.value_or(QString()));
-        if (title.trimmed().isEmpty())
-            title = *e.ownerName;
-
-        WindowItem::Fields f;
-        f.windowID = number;
-        f.ownerPID = *e.ownerPID;
-        f.appName = *e.ownerName;
-        f.windowTitle = title;
-        f.bounds = bounds;
-        f.icon = icon(*e.ownerPID);
-        f.screenshot = thumbnail(number, *e.ownerPID, bounds, forceScreenshots);
+        WindowItem::Fields f = fieldsFor(e);
+        f.icon = icon(f.ownerPID);
+        f.screenshot = thumbnail(f.windowID, f.ownerPID, f.bounds, forceScreenshots);
         result.items.emplace_back(std::move(f));
     }
     prune(*list);

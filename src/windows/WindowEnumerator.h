@@ -2,6 +2,7 @@
 
 #include "platform/Platform.h"
 #include "windows/BrowserTabMode.h"
+#include "windows/BrowserTabs.h"
 #include "windows/WindowItem.h"
 
 #include <QStringList>
@@ -43,6 +44,9 @@ public:
     /// Whether a window-list entry is a real application window (the seven keep rules).
     static bool isKept(const platform::WindowListEntry& entry, platform::Workspace& workspace);
 
+    /// The item for a kept entry, without icon and thumbnail.
+    static WindowItem::Fields fieldsFor(const platform::WindowListEntry& entry);
+
     /// The browser-tab mode the next scan uses; safe from any thread.
     void setTabMode(BrowserTabMode mode) { tabMode_.store(mode); }
     BrowserTabMode tabMode() const { return tabMode_.load(); }
@@ -50,7 +54,7 @@ public:
     /// more than the interval ago.
     bool claimTabScan();
     /// Scans the browsers for tabs in the current mode (slow: scripts to every browser).
-    std::vector<WindowItem> extractBrowserTabs();
+    TabScan extractBrowserTabs();
 
     /// One enumeration pass. With forceScreenshots every kept window is captured again.
     Result enumerate(bool forceScreenshots);

@@ -6,6 +6,8 @@
 #include <QHash>
 #include <QJSEngine>
 #include <QPointer>
+#include <QSet>
+#include <algorithm>
 
 namespace kaleidra {
 
@@ -15,10 +17,16 @@ WindowManager::WindowManager(const platform::Platform& platform, SoundEffectMana
       enumerator_(std::make_shared<WindowEnumerator>(platform)) {
     QPointer<WindowManager> self(this);
     activationObserver_ = platform_.workspace->observeApplicationActivated(
-        [self](const platform::RunningApplication& app) {
+        [self](const platform::Activation& activation) {
             if (self)
-                self->applicationActivated(app);
+                self->applicationActivated(activation);
         });
+    // Windows that open or close change the list: a refresh follows at once, so that the
+    // next switch never works from a list the desktop has moved on from.
+    windowListObserver_ = platform_.workspace->observeWindowListChanged([self] {
+        if (self)
+            self->scheduleRefresh();
+    });
 
     const auto stored = platform_.defaults->string(QString::fromLatin1(kBrowserTabModeKey));
     const auto mode = stored ? browserTabModeFromRawValue(*stored) : std::nullopt;
@@ -32,6 +40,7 @@ WindowManager* installedShared = nullptr;
 
 WindowManager::~WindowManager() {
     platform_.workspace->removeObserver(activationObserver_);
+    platform_.workspace->removeObserver(windowListObserver_);
     if (installedShared == this)
         installedShared = nullptr;
 }
@@ -84,7 +93,32 @@ void WindowManager::setBrowserTabMode(BrowserTabMode mode) {
         emit browserTabModeChanged();
     enumerator_->setTabMode(mode);
     platform_.defaults->setString(QString::fromLatin1(kBrowserTabModeKey), rawValue(mode));
+    if (mode == BrowserTabMode::disabled) {
+        // Off: the tabs go now, not at a scan that will never come.
+        pendingTabs_.reset();
+        if (std::any_of(windows_.begin(), windows_.end(), [](const auto& i) { return i.isTab(); })) {
+            QList<WindowItem> list = windows_;
+            list.removeIf([](const WindowItem& i) { return i.isTab(); });
+            publish(std::move(list));
+            syncMRUOrder();
+            if (selectedIndex_ >= count())
+                setSelectedIndex(std::max(0, count() - 1));
+        }
+    }
     refreshWindows(false);
+}
+
+void WindowManager::scheduleRefresh() {
+    if (refreshScheduled_)
+        return;
+    refreshScheduled_ = true;
+    QPointer<WindowManager> self(this);
+    platform_.dispatcher->asyncAfter(kChangeCoalescing, [self] {
+        if (!self)
+            return;
+        self->refreshScheduled_ = false;
+        self->refreshWindows(false);
+    });
 }
 
 void WindowManager::setOverlayVisibleQuery(std::function<bool()> query) {
@@ -97,13 +131,14 @@ void WindowManager::refreshWindows(bool forceScreenshots) {
     std::weak_ptr<WindowEnumerator> weak = enumerator_;
     QPointer<WindowManager> self(this);
     platform::Dispatcher* dispatcher = platform_.dispatcher;
-    const bool publishedEmpty = publishedEmpty_.load();
-    auto pass = [weak, self, dispatcher, forceScreenshots, publishedEmpty]() mutable {
+    // Only a made-up desktop has placeholders; a real one without windows shows none.
+    const bool placeholders = platform_.placeholderWindows && publishedEmpty_.load();
+    auto pass = [weak, self, dispatcher, forceScreenshots, placeholders]() mutable {
         auto enumerator = weak.lock();
         if (!enumerator)
             return;
         auto result = enumerator->enumerate(forceScreenshots);
-        if (result.items.empty() && publishedEmpty)
+        if (result.items.empty() && placeholders)
             result.items = enumerator->placeholderItems();
         dispatcher->async([self, result = std::move(result)]() mutable {
             if (self)
@@ -116,22 +151,48 @@ void WindowManager::refreshWindows(bool forceScreenshots) {
             auto scanner = weak.lock();
             if (!scanner)
                 return;
-            auto tabs = scanner->extractBrowserTabs();
-            if (tabs.empty())
-                return; // nothing found changes nothing
-            dispatcher->async([self, tabs = std::move(tabs)]() mutable {
+            // Also a scan that found nothing: the tabs of a browser that quit must go.
+            dispatcher->async([self, scan = scanner->extractBrowserTabs()]() mutable {
                 if (self)
-                    self->mergeTabs(std::move(tabs));
+                    self->mergeTabs(std::move(scan));
             });
         });
     };
     dispatcher->background(platform::QualityOfService::UserInteractive, std::move(pass));
 }
 
-void WindowManager::mergeTabs(std::vector<WindowItem> tabs) {
+void WindowManager::mergeTabs(TabScan scan) {
+    // Like a refresh, a scan does not move the list under the user: it waits for the overlay
+    // to hide. A scan from before Off was chosen has nothing to add.
+    if (browserTabMode_ == BrowserTabMode::disabled)
+        scan = TabScan{{}, scan.settledBrowsers};
+    pendingTabs_ = std::move(scan);
+    if (isOverlayVisible_ && isOverlayVisible_())
+        return;
+    applyPendingTabs();
+}
+
+void WindowManager::applyPendingTabs() {
+    if (!pendingTabs_)
+        return;
+    const TabScan scan = std::move(*pendingTabs_);
+    pendingTabs_.reset();
     const auto front = platform_.workspace->frontmostApplication();
     const QString frontName = front ? front->localizedName.value_or(QString()) : QString();
-    publish(kaleidra::mergeTabs(windows_, tabs, frontName));
+    QList<WindowItem> merged = kaleidra::mergeTabs(windows_, scan, frontName);
+    auto tabsOf = [](const QList<WindowItem>& list) {
+        QStringList tabs;
+        for (const auto& item : list)
+            if (item.isTab())
+                tabs << item.id() + QLatin1Char(' ') + item.tabURL().value_or(QString());
+        tabs.sort();
+        return tabs;
+    };
+    if (tabsOf(merged) == tabsOf(windows_))
+        return; // nothing came or went: the list stays as it is, in its order
+    publish(std::move(merged));
+    if (selectedIndex_ >= count())
+        setSelectedIndex(std::max(0, count() - 1));
 }
 
 void WindowManager::endScan() {
@@ -145,9 +206,15 @@ void WindowManager::apply(WindowEnumerator::Result result) {
         endScan();
         return;
     }
-    if (result.items.empty()) {
+    // No answer from the server keeps the list; an answer without windows is an empty desktop.
+    if (!result.listRead && result.items.empty()) {
         endScan();
         return;
+    }
+    if (pendingFrontId_) {
+        mruOrder_.removeAll(*pendingFrontId_);
+        mruOrder_.prepend(*pendingFrontId_);
+        pendingFrontId_.reset();
     }
 
     QHash<QString, WindowItem> byId;
@@ -168,22 +235,46 @@ void WindowManager::apply(WindowEnumerator::Result result) {
             byId.erase(it);
         }
     }
-    // Tabs stay until the next tab merge replaces them; the placeholder tabs go with
-    // the other placeholders as soon as real windows are found.
+    // Tabs stay until the next tab merge replaces them, as long as their browser still has
+    // a window; the placeholder tabs go with the other placeholders as soon as real windows
+    // are found.
+    QSet<std::int32_t> owners;
+    for (const auto& item : result.items)
+        owners.insert(item.ownerPID());
     for (const auto& item : std::as_const(windows_))
-        if (item.isTab() && !WindowEnumerator::isPlaceholder(item))
+        if (item.isTab() && !WindowEnumerator::isPlaceholder(item) && owners.contains(item.ownerPID()))
             ordered.append(item);
 
     publish(std::move(ordered));
     syncMRUOrder();
     if (selectedIndex_ >= count())
         setSelectedIndex(std::max(0, count() - 1));
+    applyPendingTabs();
     endScan();
 }
 
-void WindowManager::applicationActivated(const platform::RunningApplication& app) {
+void WindowManager::applicationActivated(const platform::Activation& activation) {
+    const auto& app = activation.application;
     if (app.activationPolicy != platform::ActivationPolicy::Regular)
         return;
+    if (activation.window) {
+        // The platform names the window: it, not the process's first window, is the most
+        // recent one. One process often runs every window of a terminal or a browser.
+        const std::uint32_t number = *activation.window;
+        scheduleRefresh();
+        for (qsizetype i = 0; i < windows_.size(); ++i) {
+            const auto& item = windows_[i];
+            if (!item.isTab() && item.windowID() == number && item.ownerPID() == app.pid) {
+                moveToFront(i);
+                setSelectedIndex(0);
+                syncMRUOrder();
+                return;
+            }
+        }
+        // Not listed yet (it has just opened): first once the refresh lists it.
+        pendingFrontId_ = QStringLiteral("%1-%2").arg(app.pid).arg(number);
+        return;
+    }
     for (qsizetype i = 0; i < windows_.size(); ++i) {
         if (windows_[i].ownerPID() == app.pid && !windows_[i].isTab()) {
             moveToFront(i);

@@ -67,8 +67,12 @@ public:
     void setBrowserTabModeText(const QString& text);
     static QStringList allBrowserTabModes();
 
+    /// How long a burst of desktop changes (windows opening and closing, focus moving) is
+    /// gathered into one refresh.
+    static constexpr double kChangeCoalescing = 0.05;
+
     /// Tells the manager whether the switcher overlay shows; while it does, a finished
-    /// refresh leaves the list alone.
+    /// refresh or tab scan leaves the list alone.
     void setOverlayVisibleQuery(std::function<bool()> query);
 
     /// Starts a refresh and returns at once. With forceScreenshots every window is
@@ -103,13 +107,14 @@ signals:
 
 private:
     void apply(WindowEnumerator::Result result);
-    void scheduleTabScan();
-    void mergeTabs(std::vector<WindowItem> tabs);
+    void mergeTabs(TabScan scan);
+    void applyPendingTabs();
+    void scheduleRefresh();
     void moveToFrontById(const QString& id);
     void closeAppWindow(const WindowItem& item);
     void closeBrowserTab(const WindowItem& item);
     void endScan();
-    void applicationActivated(const platform::RunningApplication& app);
+    void applicationActivated(const platform::Activation& activation);
     void publish(QList<WindowItem> list);
     void moveToFront(qsizetype index);
     void syncMRUOrder();
@@ -119,6 +124,12 @@ private:
     std::shared_ptr<WindowEnumerator> enumerator_;
     std::function<bool()> isOverlayVisible_;
     platform::ObserverId activationObserver_ = 0;
+    platform::ObserverId windowListObserver_ = 0;
+    bool refreshScheduled_ = false;
+    /// A window that became active before a refresh listed it: first once it is listed.
+    std::optional<QString> pendingFrontId_;
+    /// A tab scan that finished while the overlay showed: merged once it hides.
+    std::optional<TabScan> pendingTabs_;
 
     BrowserTabMode browserTabMode_ = BrowserTabMode::recentTabs;
     QList<WindowItem> windows_;

@@ -7,11 +7,42 @@
 
 #include <QPointer>
 #include <QThread>
+#include <cstdio>
 #include <future>
 
 namespace kaleidra {
 
 using platform::UIElement;
+
+namespace {
+
+/// The window an item stands for. Where the platform addresses windows by number, exactly
+/// that window (none once it is gone); elsewhere the window with the item's title, failing
+/// that the first whose title holds it or is held by it, failing that the front-most one.
+std::optional<UIElement> windowOf(platform::Accessibility& ax, const WindowItem& item) {
+    if (ax.addressesWindowsByNumber())
+        return ax.window(item.ownerPID(), item.windowID());
+    const auto windows = ax.windows(ax.applicationElement(item.ownerPID()));
+    if (windows.empty())
+        return std::nullopt;
+    // An exact match wins over an earlier partial one ("Notes" must not raise
+    // "Notes — draft").
+    const QString& title = item.windowTitle();
+    const UIElement* partial = nullptr;
+    if (!title.isEmpty())
+        for (const auto& w : windows) {
+            const auto t = ax.title(w);
+            if (!t)
+                continue;
+            if (*t == title)
+                return w;
+            if (!partial && (t->contains(title) || title.contains(*t)))
+                partial = &w;
+        }
+    return partial ? *partial : windows.front();
+}
+
+} // namespace
 
 void WindowManager::moveToFrontById(const QString& id) {
     for (qsizetype i = 0; i < windows_.size(); ++i) {
@@ -63,30 +94,7 @@ void WindowManager::focusWindow(WindowItem item) {
         workspace.yieldActivation(*app->bundleIdentifier);
     const UIElement appElement = ax.applicationElement(item.ownerPID());
     ax.setFrontmost(appElement, true);
-    const auto windows = ax.windows(appElement);
-    if (!windows.empty()) {
-        // The window with the item's title; failing that, the first whose title holds it or
-        // is held by it. An exact match wins over an earlier partial one ("Notes" must not
-        // raise "Notes — draft").
-        const QString& title = item.windowTitle();
-        const UIElement* chosen = nullptr;
-        const UIElement* partial = nullptr;
-        if (!title.isEmpty())
-            for (const auto& w : windows) {
-                const auto t = ax.title(w);
-                if (!t)
-                    continue;
-                if (*t == title) {
-                    chosen = &w;
-                    break;
-                }
-                if (!partial && (t->contains(title) || title.contains(*t)))
-                    partial = &w;
-            }
-        if (!chosen)
-            chosen = partial;
-        if (!chosen)
-            chosen = &windows.front();
+    if (const auto chosen = windowOf(ax, item)) {
         if (ax.isMinimized(*chosen) == std::optional(true))
             ax.setMinimized(*chosen, false);
         ax.setMain(*chosen, true);
@@ -127,6 +135,17 @@ void WindowManager::closeAppWindow(const WindowItem& item) {
     platform_.dispatcher->background(
         platform::QualityOfService::UserInteractive, [platform = platform_, item] {
             auto& ax = *platform.accessibility;
+            if (ax.addressesWindowsByNumber()) {
+                // The window itself, or nothing: never another window of the same title.
+                const auto w = ax.window(item.ownerPID(), item.windowID());
+                const auto button = w ? ax.closeButton(*w) : std::nullopt;
+                if (!button || !ax.press(*button))
+                    std::fprintf(stderr,
+                                 "kaleidra: cannot close window 0x%x of process %d: %s\n",
+                                 item.windowID(), item.ownerPID(),
+                                 w ? "it has no close button" : "the window is gone");
+                return;
+            }
             const auto windows = ax.windows(ax.applicationElement(item.ownerPID()));
             for (const auto& w : windows) {
                 const bool matches =
@@ -174,11 +193,27 @@ void WindowManager::detectAndFrontCurrentWindow() {
     for (qsizetype i = 0; i < windows_.size() && index < 0; ++i)
         if (windows_[i].windowID() == number)
             index = i;
-    for (qsizetype i = 0; i < windows_.size() && index < 0; ++i)
-        if (windows_[i].ownerPID() == pid && !windows_[i].isTab())
-            index = i;
-    if (index < 0)
+    // Where windows are told apart by number, a window of the same process is another
+    // window; elsewhere the process's first listed window stands for it.
+    if (!platform_.accessibility->addressesWindowsByNumber())
+        for (qsizetype i = 0; i < windows_.size() && index < 0; ++i)
+            if (windows_[i].ownerPID() == pid && !windows_[i].isTab())
+                index = i;
+    if (index < 0) {
+        // Opened since the last refresh: it is the window the user is in, so it leads the
+        // list now, picture and icon to follow with the next refresh.
+        QList<WindowItem> list = windows_;
+        WindowItem::Fields f = WindowEnumerator::fieldsFor(*current);
+        for (const auto& item : std::as_const(list))
+            if (item.ownerPID() == pid && item.icon()) {
+                f.icon = item.icon();
+                break;
+            }
+        list.prepend(WindowItem(std::move(f)));
+        publish(std::move(list));
+        syncMRUOrder();
         return;
+    }
     moveToFront(index);
     syncMRUOrder(); // the selection is the shell's to set next
 }

@@ -192,7 +192,7 @@ private slots:
         auto platform = fake.platform();
         auto noIcon = [] { return std::optional<QImage>(); };
 
-        auto recent = extractBrowserTabs(platform, BrowserTabMode::recentTabs, noIcon);
+        auto recent = extractBrowserTabs(platform, BrowserTabMode::recentTabs, noIcon).tabs;
         QCOMPARE(titles(recent), QStringList({"New Tab", "C1.1", "C1.2", "C1.3", "C1.4", "C2.2",
                                               "C2.3", "C2.4", "C2.5", "Linux news"}));
         // Synthetic numbers count every tab collected before, over all browsers.
@@ -205,10 +205,10 @@ private slots:
         QCOMPARE(recent[1].tabURL(), QStringLiteral("https://c.org/1/1"));
         QVERIFY(recent[1].isTab() && !recent[1].screenshot());
 
-        auto active = extractBrowserTabs(platform, BrowserTabMode::activeTabOnly, noIcon);
+        auto active = extractBrowserTabs(platform, BrowserTabMode::activeTabOnly, noIcon).tabs;
         QCOMPARE(titles(active), QStringList({"New Tab", "C1.1", "C2.2", "Linux news"}));
-        QCOMPARE(extractBrowserTabs(platform, BrowserTabMode::allTabs, noIcon).size(), 13u);
-        QVERIFY(extractBrowserTabs(platform, BrowserTabMode::disabled, noIcon).empty());
+        QCOMPARE(extractBrowserTabs(platform, BrowserTabMode::allTabs, noIcon).tabs.size(), 13u);
+        QVERIFY(extractBrowserTabs(platform, BrowserTabMode::disabled, noIcon).tabs.empty());
     }
 
     void aFailingBrowserContributesNothing() {
@@ -219,12 +219,15 @@ private slots:
         b.errors["Safari"] = QStringLiteral("Safari got an error");
         b.answers["Google Chrome"] = {line("Mail|||https://m.org|||1|||1")};
         fake.setScriptHandler(b.handler());
-        auto tabs = extractBrowserTabs(fake.platform(), BrowserTabMode::recentTabs,
+        auto scan = extractBrowserTabs(fake.platform(), BrowserTabMode::recentTabs,
                                        [] { return std::optional<QImage>(); });
-        QCOMPARE(titles(tabs), QStringList({"Mail"}));
-        QCOMPARE(tabs[0].windowID(), 30000u);
-        // Browsers that do not run are never asked.
+        QCOMPARE(titles(scan.tabs), QStringList({"Mail"}));
+        QCOMPARE(scan.tabs[0].windowID(), 30000u);
+        // Browsers that do not run are never asked, and have no tabs; the one that failed
+        // is not settled: its tabs are unknown.
         QCOMPARE(fake.scriptsRun().size(), 2);
+        QCOMPARE(scan.settledBrowsers,
+                 QStringList({"Google Chrome", "Brave Browser", "Chromium"}));
     }
 
     void aBrowserThatNeverAnswersDoesNotHoldTheScan() {
@@ -243,8 +246,9 @@ private slots:
             return {std::nullopt, {line("Mail|||https://m.org|||1|||1")}};
         });
         auto tabs = extractBrowserTabs(
-            fake.platform(), BrowserTabMode::recentTabs, [] { return std::optional<QImage>(); },
-            0.2);
+                        fake.platform(), BrowserTabMode::recentTabs,
+                        [] { return std::optional<QImage>(); }, 0.2)
+                        .tabs;
         QCOMPARE(titles(tabs), QStringList({"Mail"}));
         {
             std::lock_guard lock(m);
@@ -316,17 +320,59 @@ private slots:
         core.refresh();
         QCOMPARE(core.fake.scriptsRun().size(), 2);
 
-        // Tabs are carried over by refreshes until a merge replaces them.
-        b.answers["Google Chrome"] = {};
-        core.fake.advanceClock(16);
-        core.refresh();
-        QCOMPARE(core.titles().last(), QStringLiteral("Docs"));
-        // Off: no scan any more; listed tabs stay.
+        // Off: no scan any more, and the listed tabs go at once.
         manager.setBrowserTabMode(BrowserTabMode::disabled);
+        QCOMPARE(core.titles(), QStringList({"Finder", "Chrome window"}));
         core.fake.advanceClock(16);
         core.refresh();
-        QCOMPARE(core.fake.scriptsRun().size(), 3);
-        QCOMPARE(core.titles().last(), QStringLiteral("Docs"));
+        QCOMPARE(core.fake.scriptsRun().size(), 2);
+        QCOMPARE(core.titles(), QStringList({"Finder", "Chrome window"}));
+    }
+
+    void tabsLeaveWithTheirBrowser() {
+        CoreFixture core;
+        runBrowser(core.fake, 80, "Google Chrome", "com.google.Chrome");
+        runBrowser(core.fake, 90, "Chromium", "org.chromium.Chromium");
+        core.fake.addAppWindow(80, "Google Chrome", 8, "Chrome window");
+        core.fake.addAppWindow(90, "Chromium", 9, "Chromium window");
+        core.fake.addAppWindow(10, "Finder", 1, "Finder");
+        Browsers b;
+        b.answers["Google Chrome"] = {line("Docs|||https://d.org|||1|||1")};
+        b.answers["Chromium"] = {line("News|||https://n.org|||1|||1")};
+        core.fake.setScriptHandler(b.handler());
+        auto& manager = core.start();
+        QCOMPARE(core.titles(), QStringList({"Finder", "Chromium window", "Chrome window", "Docs",
+                                             "News"}));
+
+        // A browser whose tab list comes back empty has no tabs; one that fails to answer
+        // keeps what it had.
+        b.answers["Google Chrome"] = {};
+        b.errors["Chromium"] = QStringLiteral("busy");
+        core.fake.advanceClock(16);
+        core.refresh();
+        QCOMPARE(core.titles(), QStringList({"Finder", "Chromium window", "Chrome window", "News"}));
+
+        // A scan that ends while the overlay shows waits until it hides.
+        bool overlay = true;
+        manager.setOverlayVisibleQuery([&] { return overlay; });
+        b.errors.clear();
+        b.answers["Google Chrome"] = {line("Mail|||https://m.org|||1|||1")};
+        core.fake.advanceClock(16);
+        core.refresh();
+        QCOMPARE(core.titles().last(), QStringLiteral("News"));
+        overlay = false;
+        core.refresh();
+        QCOMPARE(core.titles(), QStringList({"Finder", "Chromium window", "Chrome window", "Mail",
+                                             "News"}));
+
+        // A browser that has quit: its tabs go with its windows, and no scan brings them back.
+        core.fake.removeWindow(9);
+        core.fake.removeApplication(90);
+        core.refresh();
+        QCOMPARE(core.titles(), QStringList({"Finder", "Chrome window", "Mail"}));
+        core.fake.advanceClock(16);
+        core.refresh();
+        QCOMPARE(core.titles(), QStringList({"Finder", "Chrome window", "Mail"}));
     }
 };
 

@@ -100,6 +100,36 @@ private slots:
         QCOMPARE(d.fake.accessibilityLog().last(), QStringLiteral("raise 10:102"));
     }
 
+    void windowsAddressedByNumberAreActedOnExactly() {
+        // As on X11: a second "Notes" window of the editor, in front of the first.
+        Desk d;
+        d.fake.setWindowsAddressable(true);
+        d.window(10, "Editor", 103, "Notes");
+        d.refresh();
+        WindowItem behind = d.item("Notes");
+        for (const auto& i : d.manager->windows())
+            if (i.windowID() == 101)
+                behind = i;
+        d.manager->focusWindow(behind);
+        QVERIFY(d.fake.accessibilityLog().contains("raise 10:101"));
+        QVERIFY(!d.fake.accessibilityLog().contains("raise 10:103"));
+
+        d.manager->closeWindow(behind);
+        d.fake.drain();
+        QCOMPARE(d.fake.accessibilityLog().last(), QStringLiteral("press 10:101"));
+        QCOMPARE(d.fake.windows().size(), 3u); // 103, 102 and the terminal stay
+
+        // Gone before the close: nothing is pressed and no script is sent in its place.
+        const WindowItem draft = d.item("Notes — draft");
+        d.fake.removeWindow(102);
+        const auto pressed = d.fake.accessibilityLog().size();
+        d.manager->closeWindow(draft);
+        d.fake.drain();
+        QCOMPARE(d.fake.accessibilityLog().size(), pressed);
+        QVERIFY(!d.fake.scriptsRun().join(' ').contains("System Events"));
+        QCOMPARE(d.fake.windows().size(), 2u);
+    }
+
     void focusWithoutARunningProcessOnlyReorders() {
         Desk d;
         d.fake.removeApplication(20);

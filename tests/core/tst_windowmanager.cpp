@@ -114,6 +114,51 @@ private slots:
         QCOMPARE(manager.selectedIndex(), 3);
     }
 
+    void recencyIsPerWindowWhereTheNoticeNamesIt() {
+        CoreFixture core;
+        threeWindows(core.fake);
+        core.fake.addAppWindow(20, QStringLiteral("B"), 22, QStringLiteral("b2"));
+        auto& manager = core.start();
+        QCOMPARE(core.titles(), QStringList({"b2", "a", "b", "c"}));
+        // The notice names b, not the process's first window b2.
+        core.fake.postWindowActivated(20, 2);
+        QCOMPARE(core.titles(), QStringList({"b", "b2", "a", "c"}));
+        QCOMPARE(manager.mruOrder().first(), QStringLiteral("20-2"));
+
+        // A window that became active before any refresh listed it leads once one does.
+        core.fake.addAppWindow(40, QStringLiteral("D"), 4, QStringLiteral("d"));
+        core.fake.postWindowActivated(40, 4);
+        QCOMPARE(core.titles(), QStringList({"b", "b2", "a", "c"}));
+        core.fake.advanceClock(WindowManager::kChangeCoalescing);
+        core.fake.drain();
+        QCOMPARE(core.titles(), QStringList({"d", "b", "b2", "a", "c"}));
+    }
+
+    void openingAndClosingRefreshOnceABurst() {
+        CoreFixture core;
+        threeWindows(core.fake);
+        core.start();
+        int copies = 0;
+        core.fake.setWindowListHook([&] { ++copies; });
+        core.fake.addAppWindow(40, QStringLiteral("D"), 4, QStringLiteral("d"));
+        core.fake.removeWindow(2);
+        for (int i = 0; i < 5; ++i)
+            core.fake.postWindowListChanged();
+        core.fake.drain();
+        QCOMPARE(copies, 0); // gathered, not yet read
+        core.fake.advanceClock(WindowManager::kChangeCoalescing);
+        core.fake.drain();
+        QCOMPARE(copies, 1);
+        QCOMPARE(core.titles(), QStringList({"a", "c", "d"}));
+        // The next burst is a refresh of its own.
+        core.fake.removeWindow(3);
+        core.fake.postWindowListChanged();
+        core.fake.advanceClock(WindowManager::kChangeCoalescing);
+        core.fake.drain();
+        QCOMPARE(copies, 2);
+        QCOMPARE(core.titles(), QStringList({"a", "d"}));
+    }
+
     void nothingFoundShowsPlaceholdersOnlyOnAnEmptyList() {
         CoreFixture core;
         core.fake.setRawWindowList(std::nullopt); // the server answers nothing
@@ -127,13 +172,27 @@ private slots:
         core.refresh();
         QCOMPARE(core.titles(), QStringList({"a", "b", "c"}));
 
-        // Later, a server that answers nothing, or lists nothing, keeps the list.
+        // Later, a server that answers nothing keeps the list; one that lists nothing has
+        // no windows: every window has closed.
         core.fake.setRawWindowList(std::nullopt);
         core.refresh();
         QCOMPARE(core.titles(), QStringList({"a", "b", "c"}));
         core.fake.setRawWindowList(std::vector<WindowListEntry>{});
         core.refresh();
-        QCOMPARE(core.titles(), QStringList({"a", "b", "c"}));
+        QCOMPARE(core.titles(), QStringList());
+    }
+
+    void aRealDesktopWithoutWindowsShowsNone() {
+        // Placeholders belong to the made-up desktop; a real one shows the empty state, and
+        // nothing the user could close stands in for a window.
+        CoreFixture core;
+        core.platform.placeholderWindows = false;
+        core.fake.setRawWindowList(std::vector<WindowListEntry>{});
+        auto& manager = core.start();
+        QCOMPARE(manager.count(), 0);
+        core.fake.setRawWindowList(std::nullopt);
+        core.refresh();
+        QCOMPARE(manager.count(), 0);
     }
 
     void duplicateWindowNumbersListOnce() {

@@ -6,6 +6,8 @@
 #include <QGuiApplication>
 #include <QtTest>
 #include <cstdio>
+#include <csignal>
+#include <sys/wait.h>
 
 using namespace kaleidra;
 using namespace kaleidra::platform;
@@ -45,6 +47,24 @@ private:
 
     bool waitForActive(xcb_window_t window) {
         return desktop_.waitFor([&] { return desktop_.activeWindow() == window; });
+    }
+
+    /// The second window of a client started with --twin.
+    xcb_window_t twinOf(const XDesktop::Client& c) {
+        QByteArray out;
+        desktop_.waitFor([&] {
+            out += desktop_.readOutput(c);
+            return out.contains('\n') && out.contains("twin ");
+        });
+        const qsizetype at = out.indexOf("twin ");
+        if (at < 0)
+            qFatal("no twin window");
+        const auto id = static_cast<xcb_window_t>(out.mid(at + 5).split('\n').front().toULong());
+        desktop_.waitFor([&] {
+            const auto managed = desktop_.managedClients();
+            return std::find(managed.begin(), managed.end(), id) != managed.end();
+        });
+        return id;
     }
 
     void minimize(xcb_window_t window) {
@@ -202,20 +222,137 @@ private slots:
 
     void activationIsNotified() {
         const auto first = client({"--title", "First"});
-        const auto second = client({"--title", "Second"});
-        QVERIFY(waitForActive(second.window));
+        const auto second = client({"--title", "Second", "--twin", "00ff00"});
+        const auto twin = twinOf(second);
+        QVERIFY(waitForActive(twin));
         QCoreApplication::processEvents();
-        std::vector<std::int32_t> activated;
+        std::vector<std::pair<std::int32_t, std::optional<std::uint32_t>>> activated;
         auto& ws = backend_->workspace();
-        const auto id = ws.observeApplicationActivated(
-            [&](const RunningApplication& app) { activated.push_back(app.pid); });
+        const auto id = ws.observeApplicationActivated([&](const Activation& a) {
+            activated.emplace_back(a.application.pid, a.window);
+        });
         QVERIFY(ws.activate(first.pid, true));
         QTRY_VERIFY(!activated.empty());
-        QCOMPARE(activated.back(), first.pid);
+        QCOMPARE(activated.back().first, first.pid);
+        QCOMPARE(activated.back().second, std::optional<std::uint32_t>(first.window));
         const auto front = ws.frontmostApplication();
         QVERIFY(front);
         QCOMPARE(front->pid, first.pid);
+        // Another window of one process is a notice of its own, naming that window.
+        for (const xcb_window_t w : {second.window, twin}) {
+            desktop_.sendRootMessage(w, "_NET_ACTIVE_WINDOW", {2, 0, 0});
+            QTRY_COMPARE(activated.back().second, std::optional<std::uint32_t>(w));
+            QCOMPARE(activated.back().first, second.pid);
+        }
         ws.removeObserver(id);
+    }
+
+    void windowListChangesAreNotified() {
+        int changes = 0;
+        auto& ws = backend_->workspace();
+        const auto id = ws.observeWindowListChanged([&] { ++changes; });
+        const auto c = client({"--title", "Comes and goes"});
+        QTRY_VERIFY(changes > 0);
+        changes = 0;
+        ::kill(c.pid, SIGTERM);
+        QVERIFY(desktop_.waitForExit(c.pid, 5000));
+        QTRY_VERIFY(changes > 0);
+        ws.removeObserver(id);
+    }
+
+    void windowsOfOneProcessAreAddressedByNumber() {
+        // Two windows of one process with one title: only the number tells them apart.
+        const auto red = client({"--title", "Same", "--color", "ff0000", "--twin", "0000ff"});
+        const xcb_window_t blue = twinOf(red);
+        auto& ax = backend_->accessibility();
+        QVERIFY(ax.addressesWindowsByNumber());
+        const auto redElement = ax.window(red.pid, red.window);
+        const auto blueElement = ax.window(red.pid, blue);
+        QVERIFY(redElement && blueElement);
+        QCOMPARE(redElement->handle, std::uint64_t(red.window));
+        QVERIFY(!ax.window(red.pid + 1, red.window)); // not that process's
+        QVERIFY(!ax.window(red.pid, 0x3fffffe));      // no such window
+
+        QVERIFY(ax.raise(*redElement));
+        QCOMPARE(desktop_.activeWindow(), red.window);
+        QVERIFY(ax.raise(*blueElement));
+        QCOMPARE(desktop_.activeWindow(), blue);
+
+        // Closing the red one leaves the blue one, and the process.
+        QVERIFY(ax.press(*ax.closeButton(*redElement)));
+        QTRY_VERIFY(!ax.window(red.pid, red.window));
+        QVERIFY(ax.window(red.pid, blue));
+        QCOMPARE(::waitpid(red.pid, nullptr, WNOHANG), 0);
+    }
+
+    void titlesAreDecodedByTheirType_data() {
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<QString>("title");
+        // (The client stores the title's bytes as given, under the type given.)
+        QTest::newRow("WM_NAME STRING is Latin-1")
+            << QStringList{"--no-net-name", "--title-bytes", "436166e920e0206c61206d6572"}
+            << QStringLiteral("Café à la mer");
+        QTest::newRow("WM_NAME UTF8_STRING")
+            << QStringList{"--no-net-name", "--wm-name-type", "UTF8_STRING", "--title",
+                           "Ελληνικά — τίτλος"}
+            << QStringLiteral("Ελληνικά — τίτλος");
+        // ESC - L: ISO 8859-5 in the right half; ESC % G … ESC % @: a UTF-8 stretch.
+        QTest::newRow("WM_NAME COMPOUND_TEXT")
+            << QStringList{"--no-net-name", "--wm-name-type", "COMPOUND_TEXT", "--title-bytes",
+                           "1b2d4cbfe0d8d2d5e2201b2547e280941b2540"}
+            << QStringLiteral("Привет —");
+        QTest::newRow("_NET_WM_NAME first")
+            << QStringList{"--net-name-bytes", "e697a5e69cace8aa9e", "--title", "Latin"}
+            << QStringLiteral("日本語");
+        QTest::newRow("invalid UTF-8 is replaced")
+            << QStringList{"--net-name-bytes", "6f6bc3", "--title", "x"}
+            << QStringLiteral("ok\uFFFD");
+        QTest::newRow("empty _NET_WM_NAME falls back")
+            << QStringList{"--net-name-bytes", "", "--title", "Fallback"}
+            << QStringLiteral("Fallback");
+    }
+
+    void titlesAreDecodedByTheirType() {
+        QFETCH(QStringList, options);
+        QFETCH(QString, title);
+        const auto c = client(options);
+        auto list = backend_->windowServer().copyWindowList(WindowListOption::All);
+        QVERIFY(list);
+        QCOMPARE(entryFor(*list, c.window)->name, title);
+        QCOMPARE(backend_->accessibility().title({UIElement::Kind::Window, c.pid, c.window}),
+                 title);
+        ::kill(c.pid, SIGTERM);
+        desktop_.waitForExit(c.pid, 5000);
+    }
+
+    void xtermTitlesInSeveralScripts() {
+        // xterm names its window through libX11: COMPOUND_TEXT for what Latin-1 cannot hold.
+        const QStringList titles{QStringLiteral("Привет, мир"), QStringLiteral("Καλημέρα κόσμε"),
+                                 QStringLiteral("مرحبا بالعالم"), QStringLiteral("こんにちは世界"),
+                                 QStringLiteral("build — done"), QStringLiteral("naïve café")};
+        std::vector<pid_t> terms;
+        for (const auto& t : titles)
+            terms.push_back(desktop_.spawn({QStringLiteral("env"), QStringLiteral("LC_ALL=C.UTF-8"),
+                                            QStringLiteral("xterm"), QStringLiteral("-T"), t}));
+        QStringList seen;
+        QVERIFY(desktop_.waitFor(
+            [&] {
+                seen.clear();
+                auto list = backend_->windowServer().copyWindowList(WindowListOption::All);
+                if (list)
+                    for (const auto& e : *list)
+                        if (e.ownerPID && std::find(terms.begin(), terms.end(), *e.ownerPID) !=
+                                              terms.end())
+                            seen << e.name.value_or(QString());
+                return seen.size() == titles.size();
+            },
+            20000));
+        for (const auto& t : titles)
+            QVERIFY2(seen.contains(t), qPrintable(seen.join(QStringLiteral(" | "))));
+        for (pid_t p : terms) {
+            ::kill(p, SIGTERM);
+            desktop_.waitForExit(p, 5000);
+        }
     }
 
     void hostileClientsAreSurvived() {

@@ -82,7 +82,12 @@ public:
     virtual void clearCaptures() = 0;
 
     // Notifications and time.
+    /// An application comes to the front (as on macOS: the notice names no window).
     virtual void postApplicationActivated(std::int32_t pid) = 0;
+    /// A window comes to the front (as on X11: the notice names it).
+    virtual void postWindowActivated(std::int32_t pid, std::uint32_t number) = 0;
+    /// Windows opened or closed, as the desktop announces it.
+    virtual void postWindowListChanged() = 0;
     /// Moves the clock on; delayed main-queue work that falls due is queued.
     virtual void advanceClock(double seconds) = 0;
 
@@ -92,6 +97,9 @@ public:
 
     // Accessibility.
     virtual void setTrusted(bool trusted) = 0;
+    /// Whether windows can be found by their number (as on X11) or only by title (as on
+    /// macOS, the default).
+    virtual void setWindowsAddressable(bool addressable) = 0;
     /// Every accessibility write and action, as readable lines ("raise 4711:8123", …).
     virtual QStringList accessibilityLog() const = 0;
     /// Activations and opens asked of the workspace ("activate 4711", "open URL", …).

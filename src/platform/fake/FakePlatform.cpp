@@ -55,6 +55,7 @@ Platform FakePlatform::platform() {
     p.loginItems = this;
     p.clock = this;
     p.dispatcher = this;
+    p.placeholderWindows = true;
     return p;
 }
 
@@ -456,33 +457,59 @@ std::optional<QImage> FakePlatform::iconForFile(const QString& path) {
     return icon;
 }
 
-ObserverId
-FakePlatform::observeApplicationActivated(std::function<void(const RunningApplication&)> handler) {
+ObserverId FakePlatform::observeApplicationActivated(std::function<void(const Activation&)> handler) {
     std::lock_guard lock(mutex_);
     const ObserverId id = nextId_++;
     activationObservers_[id] = std::move(handler);
     return id;
 }
 
+ObserverId FakePlatform::observeWindowListChanged(std::function<void()> handler) {
+    std::lock_guard lock(mutex_);
+    const ObserverId id = nextId_++;
+    windowListObservers_[id] = std::move(handler);
+    return id;
+}
+
 void FakePlatform::removeObserver(ObserverId observer) {
     std::lock_guard lock(mutex_);
     activationObservers_.erase(observer);
+    windowListObservers_.erase(observer);
 }
 
-void FakePlatform::postApplicationActivated(std::int32_t pid) {
-    std::vector<std::function<void(const RunningApplication&)>> handlers;
-    RunningApplication app;
+void FakePlatform::postApplicationActivated(std::int32_t pid) { postActivation(pid, std::nullopt); }
+
+void FakePlatform::postWindowActivated(std::int32_t pid, std::uint32_t number) {
+    postActivation(pid, number);
+}
+
+void FakePlatform::postActivation(std::int32_t pid, std::optional<std::uint32_t> window) {
+    std::vector<std::function<void(const Activation&)>> handlers;
+    Activation activation;
+    activation.window = window;
     {
         std::lock_guard lock(mutex_);
         frontmost_ = pid;
         auto found = appLocked(pid);
-        app = found ? describe(*found)
-                    : RunningApplication{pid, ActivationPolicy::Regular, {}, {}, {}, {}};
+        activation.application =
+            found ? describe(*found)
+                  : RunningApplication{pid, ActivationPolicy::Regular, {}, {}, {}, {}};
         for (const auto& [id, h] : activationObservers_)
             handlers.push_back(h);
     }
     for (auto& h : handlers)
-        h(app);
+        h(activation);
+}
+
+void FakePlatform::postWindowListChanged() {
+    std::vector<std::function<void()>> handlers;
+    {
+        std::lock_guard lock(mutex_);
+        for (const auto& [id, h] : windowListObservers_)
+            handlers.push_back(h);
+    }
+    for (auto& h : handlers)
+        h();
 }
 
 // ---- scripts --------------------------------------------------------------------------
@@ -550,6 +577,26 @@ std::vector<UIElement> FakePlatform::windows(const UIElement& application) {
         if (w.pid == application.pid)
             list.push_back({UIElement::Kind::Window, w.pid, w.number});
     return list;
+}
+
+void FakePlatform::setWindowsAddressable(bool addressable) {
+    std::lock_guard lock(mutex_);
+    windowsAddressable_ = addressable;
+}
+
+bool FakePlatform::addressesWindowsByNumber() {
+    std::lock_guard lock(mutex_);
+    return windowsAddressable_;
+}
+
+std::optional<UIElement> FakePlatform::window(std::int32_t pid, std::uint32_t number) {
+    std::lock_guard lock(mutex_);
+    if (!trusted_ || !windowsAddressable_)
+        return std::nullopt;
+    for (const auto& w : windows_)
+        if (w.number == number && w.pid == pid)
+            return UIElement{UIElement::Kind::Window, w.pid, w.number};
+    return std::nullopt;
 }
 
 std::optional<QString> FakePlatform::title(const UIElement& window) {

@@ -76,10 +76,13 @@ public:
     std::vector<std::uint32_t> captures() const override;
     void clearCaptures() override;
     void postApplicationActivated(std::int32_t pid) override;
+    void postWindowActivated(std::int32_t pid, std::uint32_t number) override;
+    void postWindowListChanged() override;
     void advanceClock(double seconds) override;
     void setScriptHandler(std::function<ScriptAnswer(const QString&)> handler) override;
     QStringList scriptsRun() const override;
     void setTrusted(bool trusted) override;
+    void setWindowsAddressable(bool addressable) override;
     QStringList accessibilityLog() const override;
     QStringList workspaceLog() const override;
     void setTapAllowed(TapLocation location, TapOption option, bool allowed) override;
@@ -111,6 +114,8 @@ public:
     bool isProcessTrustedWithPrompt() override;
     UIElement applicationElement(std::int32_t pid) override;
     std::vector<UIElement> windows(const UIElement& application) override;
+    bool addressesWindowsByNumber() override;
+    std::optional<UIElement> window(std::int32_t pid, std::uint32_t number) override;
     std::optional<QString> title(const UIElement& window) override;
     std::optional<bool> isMinimized(const UIElement& window) override;
     std::optional<UIElement> closeButton(const UIElement& window) override;
@@ -150,7 +155,8 @@ public:
     bool openUrl(const QUrl& url) override;
     std::optional<QImage> iconForFile(const QString& path) override;
     ObserverId
-    observeApplicationActivated(std::function<void(const RunningApplication&)> handler) override;
+    observeApplicationActivated(std::function<void(const Activation&)> handler) override;
+    ObserverId observeWindowListChanged(std::function<void()> handler) override;
     void removeObserver(ObserverId observer) override;
 
     // UserDefaults
@@ -185,6 +191,7 @@ public:
     void background(QualityOfService qos, Task task) override;
 
 private:
+    void postActivation(std::int32_t pid, std::optional<std::uint32_t> window);
     class FakeSound;
     struct Tap {
         TapLocation location;
@@ -215,10 +222,12 @@ private:
     std::set<std::uint32_t> changed_;
     double now_ = 1000.0;
     std::uint64_t nextId_ = 1;
-    std::map<ObserverId, std::function<void(const RunningApplication&)>> activationObservers_;
+    std::map<ObserverId, std::function<void(const Activation&)>> activationObservers_;
+    std::map<ObserverId, std::function<void()>> windowListObservers_;
     std::function<ScriptAnswer(const QString&)> scriptHandler_;
     QStringList scripts_;
     bool trusted_ = true;
+    bool windowsAddressable_ = false;
     QStringList accessibilityLog_;
     QStringList workspaceLog_;
     std::set<std::pair<int, int>> forbiddenTaps_;

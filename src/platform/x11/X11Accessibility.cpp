@@ -52,6 +52,18 @@ std::vector<UIElement> X11Accessibility::windows(const UIElement& application) {
     return list;
 }
 
+std::optional<UIElement> X11Accessibility::window(std::int32_t pid, std::uint32_t number) {
+    // The list entry's number is the client window itself; it must still be managed and
+    // still belong to the same process (X reuses window numbers).
+    auto stack = x_.clientsBottomToTop();
+    if (!stack || std::find(stack->begin(), stack->end(), number) == stack->end())
+        return std::nullopt;
+    const auto pids = readPids(x_, {number});
+    if (pids.empty() || pids.front() != pid)
+        return std::nullopt;
+    return UIElement{UIElement::Kind::Window, pid, number};
+}
+
 std::optional<QString> X11Accessibility::title(const UIElement& window) {
     const auto w = static_cast<xcb_window_t>(window.handle);
     auto netName = x_.requestProperty(w, Atom::_NET_WM_NAME, 16384);
@@ -60,7 +72,7 @@ std::optional<QString> X11Accessibility::title(const UIElement& window) {
     auto b = x_.property(wmName);
     if (!a && !b)
         return exists(w) ? std::optional(QString()) : std::nullopt;
-    return X11Connection::decodeTitle(a, b);
+    return x_.decodeTitle(a, b);
 }
 
 std::optional<bool> X11Accessibility::isMinimized(const UIElement& window) {

@@ -18,6 +18,8 @@ public:
     bool isProcessTrustedWithPrompt() override { return true; }
     UIElement applicationElement(std::int32_t pid) override;
     std::vector<UIElement> windows(const UIElement& application) override;
+    bool addressesWindowsByNumber() override { return true; }
+    std::optional<UIElement> window(std::int32_t pid, std::uint32_t number) override;
     std::optional<QString> title(const UIElement& window) override;
     std::optional<bool> isMinimized(const UIElement& window) override;
     std::optional<UIElement> closeButton(const UIElement& window) override;

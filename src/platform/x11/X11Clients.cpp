@@ -131,7 +131,7 @@ std::vector<ClientInfo> readClients(const X11Connection& x,
         if (!attributes || !geometry || !origin)
             continue; // destroyed between the list and these reads
 
-        info.title = X11Connection::decodeTitle(netName, wmName);
+        info.title = x.decodeTitle(netName, wmName);
         if (wmClass && wmClass->format == 8) {
             const QList<QByteArray> parts = wmClass->data.split('\0');
             info.wmInstance = QString::fromUtf8(parts.value(0));

@@ -5,11 +5,15 @@
 #include <cstring>
 #include <memory>
 
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
 namespace kaleidra::platform::x11 {
 
 namespace {
 constexpr const char* kAtomNames[] = {
     "UTF8_STRING",
+    "COMPOUND_TEXT",
     "WM_NAME",
     "WM_CLASS",
     "WM_STATE",
@@ -49,9 +53,32 @@ constexpr const char* kAtomNames[] = {
 };
 static_assert(std::size(kAtomNames) == static_cast<std::size_t>(Atom::Count));
 
-xcb_connection_t* qtConnection() {
-    auto* app = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    return app ? app->connection() : nullptr;
+QNativeInterface::QX11Application* qtX11() {
+    return qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+}
+
+/// Text in the type libX11 knows (COMPOUND_TEXT above all) as UTF-8 through libX11's own
+/// conversion; nullopt when it cannot convert it. Thread-safe: libX11 locks its display.
+std::optional<QString> convertTextProperty(Display* display, xcb_atom_t type,
+                                           const QByteArray& bytes) {
+    if (!display)
+        return std::nullopt;
+    QByteArray copy = bytes; // libX11 takes a non-const pointer
+    XTextProperty property{};
+    property.value = reinterpret_cast<unsigned char*>(copy.data());
+    property.encoding = type;
+    property.format = 8;
+    property.nitems = static_cast<unsigned long>(copy.size());
+    char** list = nullptr;
+    int count = 0;
+    const int status = Xutf8TextPropertyToTextList(display, &property, &list, &count);
+    if (status < Success || !list) // Success or the number of unconvertible characters
+        return std::nullopt;
+    QString text;
+    for (int i = 0; i < count; ++i) // a list of texts is joined as the window manager does
+        text += QString::fromUtf8(list[i]);
+    XFreeStringList(list);
+    return text;
 }
 
 } // namespace
@@ -66,11 +93,15 @@ std::vector<std::uint32_t> Property::values32() const {
     return values;
 }
 
-X11Connection::X11Connection() : X11Connection(qtConnection()) {}
+X11Connection::X11Connection()
+    : X11Connection(qtX11() ? qtX11()->connection() : nullptr,
+                    qtX11() ? qtX11()->display() : nullptr) {}
 
-X11Connection::X11Connection(xcb_connection_t* connection) : connection_(connection) {
+X11Connection::X11Connection(xcb_connection_t* connection, void* xlibDisplay)
+    : connection_(connection), display_(xlibDisplay) {
     if (!connection_ || xcb_connection_has_error(connection_)) {
         connection_ = nullptr;
+        display_ = nullptr;
         return;
     }
     root_ = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root;
@@ -117,12 +148,26 @@ std::optional<Property> X11Connection::readProperty(xcb_window_t window, Atom na
 }
 
 QString X11Connection::decodeTitle(const std::optional<Property>& netName,
-                                   const std::optional<Property>& wmName) {
-    if (netName && netName->format == 8)
+                                   const std::optional<Property>& wmName) const {
+    if (netName && netName->format == 8 && netName->type == atom(Atom::UTF8_STRING) &&
+        !netName->data.isEmpty())
         return QString::fromUtf8(netName->data);
-    if (wmName && wmName->format == 8)
+    if (!wmName || wmName->format != 8)
+        return {};
+    const xcb_atom_t type = wmName->type;
+    if (type == XCB_ATOM_STRING)
         return QString::fromLatin1(wmName->data);
-    return {};
+    if (type == atom(Atom::UTF8_STRING))
+        return QString::fromUtf8(wmName->data);
+    // COMPOUND_TEXT, and whatever else libX11 can read (a locale's own encoding).
+    if (auto text = convertTextProperty(static_cast<Display*>(display_), type, wmName->data))
+        return *text;
+    // Nothing can convert it: its ASCII is still right, the rest is unknown.
+    QString text;
+    text.reserve(wmName->data.size());
+    for (const char c : wmName->data)
+        text += static_cast<unsigned char>(c) < 0x80 ? QChar::fromLatin1(c) : QChar::ReplacementCharacter;
+    return text;
 }
 
 std::optional<std::vector<xcb_window_t>> X11Connection::clientsBottomToTop() const {

@@ -26,6 +26,7 @@ template <typename T> using Reply = std::unique_ptr<T, FreeDeleter>;
 /// The atoms the backend speaks, interned once.
 enum class Atom {
     UTF8_STRING,
+    COMPOUND_TEXT,
     WM_NAME,
     WM_CLASS,
     WM_STATE,
@@ -80,7 +81,7 @@ class X11Connection {
 public:
     /// Qt's own connection; nullopt-like (isValid() false) when Qt does not run on xcb.
     X11Connection();
-    explicit X11Connection(xcb_connection_t* connection);
+    explicit X11Connection(xcb_connection_t* connection, void* xlibDisplay = nullptr);
 
     bool isValid() const { return connection_ != nullptr; }
     xcb_connection_t* get() const { return connection_; }
@@ -98,10 +99,11 @@ public:
     std::optional<Property> readProperty(xcb_window_t window, Atom name,
                                          std::uint32_t maxBytes = 65536) const;
 
-    /// A window's title: _NET_WM_NAME (UTF-8), else WM_NAME (Latin-1). Invalid UTF-8 is
-    /// replaced, never passed on.
-    static QString decodeTitle(const std::optional<Property>& netName,
-                               const std::optional<Property>& wmName);
+    /// A window's title: _NET_WM_NAME (UTF-8) when it has one, else WM_NAME decoded by its
+    /// type (STRING is Latin-1; UTF8_STRING; COMPOUND_TEXT through libX11). Invalid bytes
+    /// become replacement characters, never passed on.
+    QString decodeTitle(const std::optional<Property>& netName,
+                        const std::optional<Property>& wmName) const;
 
     /// The managed client windows, bottom to top; nullopt without a window manager.
     std::optional<std::vector<xcb_window_t>> clientsBottomToTop() const;
@@ -114,6 +116,7 @@ public:
 
 private:
     xcb_connection_t* connection_ = nullptr;
+    void* display_ = nullptr; // Qt's Xlib Display, when it has one: text conversions only
     xcb_window_t root_ = kNoWindow;
     std::array<xcb_atom_t, static_cast<std::size_t>(Atom::Count)> atoms_{};
 };

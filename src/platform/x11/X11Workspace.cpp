@@ -10,9 +10,7 @@ namespace kaleidra::platform::x11 {
 
 X11Workspace::X11Workspace(const X11Connection& x, X11Applications& apps,
                            X11Accessibility& accessibility)
-    : x_(x), apps_(apps), accessibility_(accessibility) {
-    activePid_ = pidOfWindow(x_.activeWindow());
-}
+    : x_(x), apps_(apps), accessibility_(accessibility), activeWindow_(x_.activeWindow()) {}
 
 std::optional<std::int32_t> X11Workspace::pidOfWindow(xcb_window_t window) {
     if (window == kNoWindow)
@@ -109,42 +107,68 @@ std::optional<QImage> X11Workspace::iconForFile(const QString& path) {
     return DesktopEntries::loadIcon(entry->icon, X11Applications::kMaxIconSide);
 }
 
-ObserverId
-X11Workspace::observeApplicationActivated(std::function<void(const RunningApplication&)> handler) {
+ObserverId X11Workspace::observeApplicationActivated(std::function<void(const Activation&)> handler) {
     std::lock_guard lock(mutex_);
     const ObserverId id = nextObserver_++;
     observers_[id] = std::move(handler);
     return id;
 }
 
+ObserverId X11Workspace::observeWindowListChanged(std::function<void()> handler) {
+    std::lock_guard lock(mutex_);
+    const ObserverId id = nextObserver_++;
+    listObservers_[id] = std::move(handler);
+    return id;
+}
+
 void X11Workspace::removeObserver(ObserverId observer) {
     std::lock_guard lock(mutex_);
     observers_.erase(observer);
+    listObservers_.erase(observer);
 }
 
 void X11Workspace::handleEvent(const xcb_generic_event_t* event) {
     if ((event->response_type & 0x7f) != XCB_PROPERTY_NOTIFY)
         return;
     const auto* notify = reinterpret_cast<const xcb_property_notify_event_t*>(event);
-    if (notify->window == x_.root() && notify->atom == x_.atom(Atom::_NET_CLIENT_LIST))
-        apps_.clientsChanged();
-    if (notify->window != x_.root() || notify->atom != x_.atom(Atom::_NET_ACTIVE_WINDOW))
+    if (notify->window != x_.root())
         return;
-    const auto pid = pidOfWindow(x_.activeWindow());
-    if (!pid || pid == activePid_)
-        return; // activation within one application is no application change
-    activePid_ = pid;
+    if (notify->atom == x_.atom(Atom::_NET_CLIENT_LIST)) {
+        apps_.clientsChanged();
+        std::vector<std::function<void()>> handlers;
+        {
+            std::lock_guard lock(mutex_);
+            for (const auto& [id, h] : listObservers_)
+                handlers.push_back(h);
+        }
+        for (auto& h : handlers)
+            h();
+        return;
+    }
+    if (notify->atom != x_.atom(Atom::_NET_ACTIVE_WINDOW))
+        return;
+    // Every window counts, also another of the same process: one process often runs all
+    // the windows of a terminal or a browser, and recency is the window's.
+    const xcb_window_t window = x_.activeWindow();
+    if (window == activeWindow_)
+        return;
+    activeWindow_ = window;
+    const auto pid = pidOfWindow(window);
+    if (!pid)
+        return;
+    Activation activation;
+    activation.window = window;
     auto app = apps_.application(*pid);
-    if (!app)
-        app = RunningApplication{*pid, ActivationPolicy::Regular, {}, {}, {}, {}};
-    std::vector<std::function<void(const RunningApplication&)>> handlers;
+    activation.application =
+        app ? *app : RunningApplication{*pid, ActivationPolicy::Regular, {}, {}, {}, {}};
+    std::vector<std::function<void(const Activation&)>> handlers;
     {
         std::lock_guard lock(mutex_);
         for (const auto& [id, h] : observers_)
             handlers.push_back(h);
     }
     for (auto& h : handlers)
-        h(*app);
+        h(activation);
 }
 
 } // namespace kaleidra::platform::x11

@@ -12,7 +12,7 @@ namespace kaleidra::platform::x11 {
 
 /// Running applications and activation on X11: applications are the processes that own
 /// managed windows; "activated" is the window manager's _NET_ACTIVE_WINDOW moving to
-/// another process.
+/// another window, and the notice names it.
 class X11Workspace final : public Workspace {
 public:
     X11Workspace(const X11Connection& x, X11Applications& apps, X11Accessibility& accessibility);
@@ -27,8 +27,8 @@ public:
                          std::function<void(bool)> completion) override;
     bool openUrl(const QUrl& url) override;
     std::optional<QImage> iconForFile(const QString& path) override;
-    ObserverId
-    observeApplicationActivated(std::function<void(const RunningApplication&)> handler) override;
+    ObserverId observeApplicationActivated(std::function<void(const Activation&)> handler) override;
+    ObserverId observeWindowListChanged(std::function<void()> handler) override;
     void removeObserver(ObserverId observer) override;
 
     /// Called with every X event on the main thread.
@@ -41,9 +41,10 @@ private:
     X11Applications& apps_;
     X11Accessibility& accessibility_;
     std::mutex mutex_;
-    std::map<ObserverId, std::function<void(const RunningApplication&)>> observers_;
+    std::map<ObserverId, std::function<void(const Activation&)>> observers_;
+    std::map<ObserverId, std::function<void()>> listObservers_;
     ObserverId nextObserver_ = 1;
-    std::optional<std::int32_t> activePid_;
+    xcb_window_t activeWindow_ = kNoWindow;
 };
 
 } // namespace kaleidra::platform::x11

@@ -17,7 +17,7 @@ Rectangle {
         id: content
         x: 16; y: 16
         width: card.width - 32
-        Text {
+        PlainText {
             objectName: "cardHeading"
             text: card.title.toUpperCase()
             font.pixelSize: 13; font.weight: Font.DemiBold

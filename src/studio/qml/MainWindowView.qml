@@ -45,14 +45,14 @@ Rectangle {
                             ctx.roundedRect(0, 0, width, height, 8, 8)
                             ctx.fill()
                         }
-                        Text { anchors.centerIn: parent; text: "🪐"; font.pixelSize: 18 }
+                        PlainText { anchors.centerIn: parent; text: "🪐"; font.pixelSize: 18 }
                     }
                 }
                 Column {
                     spacing: 1
                     anchors.verticalCenter: parent.verticalCenter
-                    Text { text: "Kaleidra"; font.pixelSize: 15; font.bold: true; color: "white" }
-                    Text { text: "3D macOS Window Studio"; font.pixelSize: 10; color: StudioColors.white(0.5) }
+                    PlainText { text: "Kaleidra"; font.pixelSize: 15; font.bold: true; color: "white" }
+                    PlainText { text: "3D macOS Window Studio"; font.pixelSize: 10; color: StudioColors.white(0.5) }
                 }
             }
 
@@ -95,7 +95,7 @@ Rectangle {
                                     color: sectionRow.selected ? StudioColors.cyan : StudioColors.white(0.6)
                                     anchors.verticalCenter: parent.verticalCenter
                                 }
-                                Text {
+                                PlainText {
                                     text: sectionRow.modelData
                                     font.pixelSize: 13
                                     font.weight: sectionRow.selected ? Font.DemiBold : Font.Normal
@@ -112,7 +112,7 @@ Rectangle {
                                 width: badgeText.implicitWidth + 12; height: badgeText.implicitHeight + 2
                                 radius: 4
                                 color: StudioColors.white(0.08)
-                                Text {
+                                PlainText {
                                     id: badgeText
                                     anchors.centerIn: parent
                                     text: parent.text
@@ -146,9 +146,9 @@ Rectangle {
                 x: 24
                 anchors.verticalCenter: parent.verticalCenter
                 spacing: 10
-                Text { text: "Kaleidra"; font.pixelSize: 14; font.bold: true; color: "white"; anchors.verticalCenter: parent.verticalCenter }
-                Text { text: "›"; font.pixelSize: 13; font.bold: true; color: StudioColors.white(0.3); anchors.verticalCenter: parent.verticalCenter }
-                Text {
+                PlainText { text: "Kaleidra"; font.pixelSize: 14; font.bold: true; color: "white"; anchors.verticalCenter: parent.verticalCenter }
+                PlainText { text: "›"; font.pixelSize: 13; font.bold: true; color: StudioColors.white(0.3); anchors.verticalCenter: parent.verticalCenter }
+                PlainText {
                     objectName: "sectionTitle"
                     text: root.section
                     font.pixelSize: 13; font.weight: Font.DemiBold; color: StudioColors.cyan
@@ -186,20 +186,20 @@ Rectangle {
                             id: bannerTexts
                             spacing: 2
                             anchors.verticalCenter: parent.verticalCenter
-                            Text {
+                            PlainText {
                                 text: "Accessibility Required for System-Wide ⌥ Option + Tab"
                                 font.pixelSize: 13; font.bold: true; color: "white"
                             }
                             Row {
                                 spacing: 8
-                                Text {
+                                PlainText {
                                     objectName: "accessibilityStatus"
                                     text: HotkeyManager.isAccessibilityGranted ? "Accessibility: Granted ✓" : "Accessibility: Pending ✕"
                                     font.pixelSize: 11; font.weight: Font.DemiBold
                                     color: HotkeyManager.isAccessibilityGranted ? StudioColors.green : StudioColors.yellow
                                 }
-                                Text { text: "•"; font.pixelSize: 11; color: StudioColors.white(0.3) }
-                                Text {
+                                PlainText { text: "•"; font.pixelSize: 11; color: StudioColors.white(0.3) }
+                                PlainText {
                                     objectName: "keystrokesStatus"
                                     text: HotkeyManager.isEventTapActive ? "Global Keystrokes: Active ✓" : "Global Keystrokes: Waiting ✕"
                                     font.pixelSize: 11; font.weight: Font.DemiBold
@@ -246,7 +246,7 @@ Rectangle {
                     spacing: 6
                     width: parent.width
                     Symbol { name: "info.circle"; size: 11; color: StudioColors.cyan; topPadding: 1 }
-                    Text {
+                    PlainText {
                         width: parent.width - 30
                         text: "Already turned ON in System Settings? If macOS doesn't recognize the grant, select Kaleidra in System Settings > Privacy & Security > Accessibility, click the '—' (Minus) button to remove the old entry, and toggle it ON again. This forces macOS to register the updated build."
                         font.pixelSize: 10; color: StudioColors.white(0.75)

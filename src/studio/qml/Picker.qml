@@ -12,7 +12,7 @@ ComboBox {
     currentIndex: Math.max(0, model.indexOf(current))
     onActivated: (index) => picker.chosen(model[index])
 
-    contentItem: Text {
+    contentItem: PlainText {
         leftPadding: 10
         rightPadding: picker.indicator.width + 6
         text: picker.displayText
@@ -21,7 +21,7 @@ ComboBox {
         verticalAlignment: Text.AlignVCenter
         elide: Text.ElideRight
     }
-    indicator: Text {
+    indicator: PlainText {
         x: picker.width - width - 10
         anchors.verticalCenter: parent.verticalCenter
         text: "⌄"
@@ -40,7 +40,7 @@ ComboBox {
         width: picker.width
         height: 28
         highlighted: picker.highlightedIndex === index
-        contentItem: Text {
+        contentItem: PlainText {
             text: modelData
             font.pixelSize: 13
             font.bold: modelData === picker.current

@@ -39,7 +39,7 @@ Rectangle {
             color: pill.textColor
             anchors.verticalCenter: parent.verticalCenter
         }
-        Text {
+        PlainText {
             objectName: "pillCaption"
             text: pill.caption
             font.pixelSize: pill.fontSize

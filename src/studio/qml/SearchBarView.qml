@@ -60,7 +60,7 @@ Rectangle {
             radius: 4
             color: StudioColors.white(0.08)
             anchors.verticalCenter: parent.verticalCenter
-            Text {
+            PlainText {
                 id: counterText
                 anchors.centerIn: parent
                 text: parent.text

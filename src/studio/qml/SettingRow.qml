@@ -16,12 +16,12 @@ Item {
         spacing: 2
         width: row.width - side.childrenRect.width - 16
         anchors.verticalCenter: parent.verticalCenter
-        Text {
+        PlainText {
             text: row.title
             font.pixelSize: 13; font.weight: Font.Medium
             color: "white"
         }
-        Text {
+        PlainText {
             objectName: "rowDescription"
             width: parent.width
             text: row.description

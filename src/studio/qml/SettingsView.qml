@@ -39,8 +39,8 @@ Flickable {
             Column {
                 spacing: 3
                 anchors.verticalCenter: parent.verticalCenter
-                Text { text: "Kaleidra Preferences"; font.pixelSize: 20; font.bold: true; color: "white" }
-                Text { text: "3D macOS Window & Browser Tab Switcher"; font.pixelSize: 13; color: StudioColors.white(0.6) }
+                PlainText { text: "Kaleidra Preferences"; font.pixelSize: 20; font.bold: true; color: "white" }
+                PlainText { text: "3D macOS Window & Browser Tab Switcher"; font.pixelSize: 13; color: StudioColors.white(0.6) }
             }
         }
 
@@ -55,7 +55,7 @@ Flickable {
             Column {
                 width: parent.width
                 spacing: 6
-                Text { text: "Default Arrangement"; font.pixelSize: 13; font.weight: Font.Medium; color: "white" }
+                PlainText { text: "Default Arrangement"; font.pixelSize: 13; font.weight: Font.Medium; color: "white" }
                 Picker {
                     objectName: "defaultStylePicker"
                     width: parent.width
@@ -71,8 +71,8 @@ Flickable {
                 Item {
                     width: parent.width
                     height: soundTitle.implicitHeight
-                    Text { id: soundTitle; text: "Switching Sound Effect"; font.pixelSize: 13; font.weight: Font.Medium; color: "white" }
-                    Text {
+                    PlainText { id: soundTitle; text: "Switching Sound Effect"; font.pixelSize: 13; font.weight: Font.Medium; color: "white" }
+                    PlainText {
                         objectName: "testSound"
                         anchors.right: parent.right
                         anchors.verticalCenter: parent.verticalCenter
@@ -93,7 +93,7 @@ Flickable {
                     current: SwitcherViewModel.soundEffect
                     onChosen: (value) => SwitcherViewModel.soundEffect = value
                 }
-                Text {
+                PlainText {
                     text: "Professional Apple macOS audio click feedback on every window switch."
                     font.pixelSize: 11; color: StudioColors.white(0.55)
                 }
@@ -110,13 +110,13 @@ Flickable {
                     y: (launchToggle.height - height) / 2
                     color: launchToggle.checked ? StudioColors.cyan : StudioColors.white(0.08)
                     border.color: launchToggle.checked ? StudioColors.cyan : StudioColors.white(0.3)
-                    Text { anchors.centerIn: parent; visible: launchToggle.checked; text: "✓"; font.pixelSize: 12; font.bold: true; color: "black" }
+                    PlainText { anchors.centerIn: parent; visible: launchToggle.checked; text: "✓"; font.pixelSize: 12; font.bold: true; color: "black" }
                 }
                 contentItem: Column {
                     leftPadding: 24
                     spacing: 2
-                    Text { text: "Launch Kaleidra Automatically at Login"; font.pixelSize: 13; font.weight: Font.Medium; color: "white" }
-                    Text {
+                    PlainText { text: "Launch Kaleidra Automatically at Login"; font.pixelSize: 13; font.weight: Font.Medium; color: "white" }
+                    PlainText {
                         text: "Automatically runs Kaleidra in the background when your Mac reboots or starts up."
                         font.pixelSize: 11; color: StudioColors.white(0.55)
                     }
@@ -145,7 +145,7 @@ Flickable {
             title: "Appearance & Glowing Neon Themes"
             width: parent.width
             spacing: 14
-            Text { text: "Active Window Accent Glow"; font.pixelSize: 13; font.weight: Font.Medium; color: "white" }
+            PlainText { text: "Active Window Accent Glow"; font.pixelSize: 13; font.weight: Font.Medium; color: "white" }
             Flickable {
                 width: parent.width
                 height: chips.implicitHeight
@@ -180,7 +180,7 @@ Flickable {
                     radius: 6
                     color: StudioColors.withAlpha(StudioColors.cyan, 0.15)
                     border.color: StudioColors.withAlpha(StudioColors.cyan, 0.3)
-                    Text {
+                    PlainText {
                         id: shortcut
                         anchors.centerIn: parent
                         text: SwitcherViewModel.shortcutKey
@@ -267,8 +267,8 @@ Flickable {
                     Column {
                         width: parent.width - 26
                         spacing: 3
-                        Text { text: "100% On-Device Privacy Guarantee"; font.pixelSize: 12; font.bold: true; color: "white" }
-                        Text {
+                        PlainText { text: "100% On-Device Privacy Guarantee"; font.pixelSize: 12; font.bold: true; color: "white" }
+                        PlainText {
                             width: parent.width
                             text: "Kaleidra has no servers, no analytics, and no network tracking. Window thumbnails are kept strictly in local Mac RAM for instant display and never leave your computer."
                             font.pixelSize: 11; color: StudioColors.white(0.6)
@@ -283,7 +283,7 @@ Flickable {
 
         Row {
             topPadding: 8
-            Text { text: "Kaleidra for Mac • Built natively for macOS & Apple Silicon"; font.pixelSize: 11; color: StudioColors.white(0.4) }
+            PlainText { text: "Kaleidra for Mac • Built natively for macOS & Apple Silicon"; font.pixelSize: 11; color: StudioColors.white(0.4) }
         }
     }
 }

@@ -12,8 +12,8 @@ Column {
         id: heading
         leftPadding: 28; rightPadding: 28; topPadding: 24
         spacing: 4
-        Text { text: "3D Arrangement Styles"; font.pixelSize: 22; font.bold: true; color: "white" }
-        Text { text: "Select your preferred 3D spatial layout."; font.pixelSize: 13; color: StudioColors.white(0.6) }
+        PlainText { text: "3D Arrangement Styles"; font.pixelSize: 22; font.bold: true; color: "white" }
+        PlainText { text: "Select your preferred 3D spatial layout."; font.pixelSize: 13; color: StudioColors.white(0.6) }
     }
 
     Flickable {

@@ -23,7 +23,7 @@ Item {
             radius: 4
             color: StudioColors.white(0.1)
             anchors.verticalCenter: parent.verticalCenter
-            Text {
+            PlainText {
                 id: keyText
                 anchors.centerIn: parent
                 text: parent.parent.key
@@ -31,7 +31,7 @@ Item {
                 color: StudioColors.cyan
             }
         }
-        Text {
+        PlainText {
             text: parent.label
             font.pixelSize: 11
             color: StudioColors.white(0.55)
@@ -101,7 +101,7 @@ Item {
                 visible: windows.count === 0
                 spacing: 10
                 Symbol { anchors.horizontalCenter: parent.horizontalCenter; name: "magnifyingglass"; size: 40; color: StudioColors.white(0.3) }
-                Text { text: "No matching windows"; font.pixelSize: 15; color: StudioColors.white(0.6) }
+                PlainText { text: "No matching windows"; font.pixelSize: 15; color: StudioColors.white(0.6) }
             }
 
             // The cards keep their own size; a stage smaller than a card shrinks them all.

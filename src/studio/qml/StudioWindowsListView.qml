@@ -18,8 +18,8 @@ Column {
             id: titles
             x: 28; y: 24
             spacing: 4
-            Text { text: "Discovered Windows & Tabs"; font.pixelSize: 22; font.bold: true; color: "white" }
-            Text {
+            PlainText { text: "Discovered Windows & Tabs"; font.pixelSize: 22; font.bold: true; color: "white" }
+            PlainText {
                 objectName: "countLine"
                 text: WindowManager.count + " active windows detected on your Mac via CGWindowListCopyWindowInfo"
                 font.pixelSize: 13; color: StudioColors.white(0.6)

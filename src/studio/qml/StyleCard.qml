@@ -34,7 +34,7 @@ Rectangle {
                     color: card.isCurrent ? StudioColors.cyan : "white"
                     anchors.verticalCenter: parent.verticalCenter
                 }
-                Text {
+                PlainText {
                     id: title
                     text: card.style
                     font.pixelSize: 16; font.bold: true; color: "white"
@@ -49,11 +49,11 @@ Rectangle {
                 width: badge.implicitWidth + 12; height: badge.implicitHeight + 4
                 radius: 4
                 color: StudioColors.cyan
-                Text { id: badge; anchors.centerIn: parent; text: "ACTIVE"; font.pixelSize: 9; font.bold: true; color: "black" }
+                PlainText { id: badge; anchors.centerIn: parent; text: "ACTIVE"; font.pixelSize: 9; font.bold: true; color: "black" }
             }
         }
 
-        Text {
+        PlainText {
             objectName: "styleDescription"
             width: parent.width
             text: SwitcherViewModel.styleDescription(card.style)
@@ -71,7 +71,7 @@ Rectangle {
             height: caption.implicitHeight + 14
             radius: 6
             color: card.isCurrent ? StudioColors.white(0.1) : StudioColors.cyan
-            Text {
+            PlainText {
                 id: caption
                 anchors.centerIn: parent
                 text: parent.text

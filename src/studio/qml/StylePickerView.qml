@@ -49,7 +49,7 @@ Rectangle {
                             color: pill.selected ? "black" : StudioColors.white(0.85)
                             anchors.verticalCenter: parent.verticalCenter
                         }
-                        Text {
+                        PlainText {
                             text: pill.modelData
                             font.pixelSize: 12
                             font.weight: pill.selected ? Font.Bold : Font.Medium

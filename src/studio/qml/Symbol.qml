@@ -1,7 +1,7 @@
 import QtQuick
 
 // A named symbol drawn as a glyph of the system's fonts, tinted like text.
-Text {
+PlainText {
     id: symbol
     property string name
     property real size: 13

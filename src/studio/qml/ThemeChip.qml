@@ -43,7 +43,7 @@ Rectangle {
             Rectangle { anchors.centerIn: parent; width: 14; height: 14; radius: 7; color: StudioColors.withAlpha(chip.primary, 0.3) }
             Rectangle { objectName: "themeDot"; anchors.fill: parent; radius: 5; color: chip.primary }
         }
-        Text {
+        PlainText {
             text: SwitcherViewModel.themeDisplayName(chip.theme)
             font.pixelSize: 12
             font.bold: chip.selected

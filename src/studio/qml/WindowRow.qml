@@ -52,7 +52,7 @@ Rectangle {
         spacing: 2
         Row {
             spacing: 6
-            Text {
+            PlainText {
                 text: row.appName
                 font.pixelSize: 13; font.bold: true; color: "white"
                 anchors.verticalCenter: parent.verticalCenter
@@ -64,9 +64,9 @@ Rectangle {
                 radius: 3
                 color: StudioColors.withAlpha(StudioColors.cyan, 0.18)
                 anchors.verticalCenter: parent.verticalCenter
-                Text { id: tab; anchors.centerIn: parent; text: "TAB"; font.pixelSize: 8; font.bold: true; color: StudioColors.cyan }
+                PlainText { id: tab; anchors.centerIn: parent; text: "TAB"; font.pixelSize: 8; font.bold: true; color: StudioColors.cyan }
             }
-            Text {
+            PlainText {
                 objectName: "rowDomain"
                 visible: row.isTab && row.domainName !== ""
                 text: "• " + row.domainName
@@ -75,7 +75,7 @@ Rectangle {
                 anchors.verticalCenter: parent.verticalCenter
             }
         }
-        Text {
+        PlainText {
             objectName: "rowTitle"
             width: parent.width
             text: row.windowTitle
@@ -91,7 +91,7 @@ Rectangle {
         anchors.right: parent.right; anchors.rightMargin: 12
         anchors.verticalCenter: parent.verticalCenter
         spacing: 12
-        Text {
+        PlainText {
             objectName: "rowPID"
             text: "PID " + row.ownerPID
             font.pixelSize: 11; font.family: "DejaVu Sans Mono"

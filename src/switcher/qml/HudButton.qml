@@ -24,7 +24,7 @@ Rectangle {
         size: 11
         color: button.textColor
     }
-    Text {
+    PlainText {
         id: text
         anchors.centerIn: parent
         visible: !button.power

@@ -75,13 +75,13 @@ Item {
                         width: hudRow.tab ? 22 : 24; height: width
                         anchors.verticalCenter: parent.verticalCenter
                     }
-                    Text {
+                    PlainText {
                         visible: (overlay.selected.iconSource || "") === ""
                         text: hudRow.tab ? "◈" : "▣"; font.pixelSize: 18; color: "cyan"
                         anchors.verticalCenter: parent.verticalCenter
                     }
                     // A window: its application, then its title when that says more.
-                    Text {
+                    PlainText {
                         objectName: "hudAppName"
                         visible: !hudRow.tab
                         text: overlay.selected.appName || ""
@@ -90,9 +90,9 @@ Item {
                     }
                     readonly property bool showsTitle: !tab && (overlay.selected.windowTitle || "") !== ""
                                                        && overlay.selected.windowTitle !== overlay.selected.appName
-                    Text { visible: hudRow.showsTitle || hudRow.tab; text: "—"; color: Qt.rgba(1, 1, 1, 0.4); anchors.verticalCenter: parent.verticalCenter }
+                    PlainText { visible: hudRow.showsTitle || hudRow.tab; text: "—"; color: Qt.rgba(1, 1, 1, 0.4); anchors.verticalCenter: parent.verticalCenter }
                     // A tab: browser, TAB badge, domain.
-                    Text {
+                    PlainText {
                         objectName: "hudBrowser"
                         visible: hudRow.tab
                         text: (overlay.selected.tabBrowser || "") !== "" ? overlay.selected.tabBrowser : "Browser"
@@ -103,20 +103,20 @@ Item {
                         visible: hudRow.tab
                         width: tabBadge.width + 10; height: tabBadge.height + 4; radius: 4; color: "cyan"
                         anchors.verticalCenter: parent.verticalCenter
-                        Text { id: tabBadge; anchors.centerIn: parent; text: "TAB"; font.pixelSize: 9; font.weight: Font.Black; color: "black" }
+                        PlainText { id: tabBadge; anchors.centerIn: parent; text: "TAB"; font.pixelSize: 9; font.weight: Font.Black; color: "black" }
                     }
-                    Text {
+                    PlainText {
                         visible: hudRow.tab && (overlay.selected.domainName || "") !== ""
                         text: "•"; color: Qt.rgba(1, 1, 1, 0.3); anchors.verticalCenter: parent.verticalCenter
                     }
-                    Text {
+                    PlainText {
                         objectName: "hudDomain"
                         visible: hudRow.tab && (overlay.selected.domainName || "") !== ""
                         text: overlay.selected.domainName || ""
                         font.pixelSize: 13; font.weight: Font.DemiBold; color: "cyan"
                         anchors.verticalCenter: parent.verticalCenter
                     }
-                    Text {
+                    PlainText {
                         objectName: "hudTitle"
                         visible: hudRow.showsTitle || hudRow.tab
                         width: Math.min(implicitWidth, 520)
@@ -161,7 +161,7 @@ Item {
                     id: emptyRow
                     anchors.centerIn: parent
                     spacing: 12
-                    Text { text: "Kaleidra"; font.pixelSize: 14; font.bold: true; color: "white"; anchors.verticalCenter: parent.verticalCenter }
+                    PlainText { text: "Kaleidra"; font.pixelSize: 14; font.bold: true; color: "white"; anchors.verticalCenter: parent.verticalCenter }
                     HudButton { label: "Dismiss (Esc)"; textColor: Qt.rgba(1, 1, 1, 0.8); onClicked: overlay.dismissed() }
                     HudButton { label: "Quit"; power: true; round: true; fill: Qt.rgba(1, 1, 1, 0.08); textColor: Qt.rgba(1, 1, 1, 0.6); onClicked: overlay.quitRequested() }
                 }
@@ -179,8 +179,8 @@ Item {
                 anchors.centerIn: parent
                 visible: windows.count === 0
                 spacing: 12
-                Text { anchors.horizontalCenter: parent.horizontalCenter; text: "▣"; font.pixelSize: 64; color: Qt.rgba(1, 1, 1, 0.3) }
-                Text { text: "No open windows"; font.pixelSize: 18; font.weight: Font.Medium; color: Qt.rgba(1, 1, 1, 0.6) }
+                PlainText { anchors.horizontalCenter: parent.horizontalCenter; text: "▣"; font.pixelSize: 64; color: Qt.rgba(1, 1, 1, 0.3) }
+                PlainText { text: "No open windows"; font.pixelSize: 18; font.weight: Font.Medium; color: Qt.rgba(1, 1, 1, 0.6) }
             }
 
             Repeater {

@@ -72,7 +72,7 @@ Item {
                     objectName: "trafficClose"
                     visible: !card.isTab
                     width: 12; height: 12; radius: 6; color: Qt.rgba(1, 0.37, 0.34, 1)
-                    Text { anchors.centerIn: parent; text: "✕"; font.pixelSize: 7; font.weight: Font.Black; color: Qt.rgba(0, 0, 0, 0.85) }
+                    PlainText { anchors.centerIn: parent; text: "✕"; font.pixelSize: 7; font.weight: Font.Black; color: Qt.rgba(0, 0, 0, 0.85) }
                     MouseArea { anchors.fill: parent; onClicked: card.close() }
                 }
                 Rectangle { visible: !card.isTab; width: 10; height: 10; radius: 5; color: Qt.rgba(1, 0.74, 0.18, 1); anchors.verticalCenter: parent.verticalCenter }
@@ -87,8 +87,8 @@ Item {
                         id: domainRow
                         anchors.centerIn: parent
                         spacing: 4
-                        Text { text: "◍"; font.pixelSize: 8; color: "cyan" }
-                        Text {
+                        PlainText { text: "◍"; font.pixelSize: 8; color: "cyan" }
+                        PlainText {
                             objectName: "domainText"
                             text: card.domainName !== "" ? card.domainName : (card.tabBrowser !== "" ? card.tabBrowser : "Web Tab")
                             font.pixelSize: 10; font.bold: true; font.family: "monospace"; color: "cyan"
@@ -108,8 +108,8 @@ Item {
                     fillMode: Image.PreserveAspectFit
                     sourceSize: Qt.size(32, 32)
                 }
-                Text { visible: card.iconSource === ""; text: card.isTab ? "◍" : "▣"; font.pixelSize: 13; color: "cyan" }
-                Text {
+                PlainText { visible: card.iconSource === ""; text: card.isTab ? "◍" : "▣"; font.pixelSize: 13; color: "cyan" }
+                PlainText {
                     objectName: "cardTitle"
                     width: Math.min(implicitWidth, 300)
                     text: card.windowTitle
@@ -132,8 +132,8 @@ Item {
                     id: closeRow
                     anchors.centerIn: parent
                     spacing: 4
-                    Text { text: "✕"; font.pixelSize: 8; font.weight: Font.Black; color: "white" }
-                    Text { text: "Close (W)"; font.pixelSize: 10; font.bold: true; color: "white" }
+                    PlainText { text: "✕"; font.pixelSize: 8; font.weight: Font.Black; color: "white" }
+                    PlainText { text: "Close (W)"; font.pixelSize: 10; font.bold: true; color: "white" }
                 }
                 MouseArea { anchors.fill: parent; onClicked: card.close() }
             }
@@ -148,8 +148,8 @@ Item {
                     id: tabRow
                     anchors.centerIn: parent
                     spacing: 3
-                    Text { text: "◈"; font.pixelSize: 8; color: "cyan" }
-                    Text { text: "TAB"; font.pixelSize: 8; font.weight: Font.Black; color: "cyan" }
+                    PlainText { text: "◈"; font.pixelSize: 8; color: "cyan" }
+                    PlainText { text: "TAB"; font.pixelSize: 8; font.weight: Font.Black; color: "cyan" }
                 }
             }
         }
@@ -183,10 +183,10 @@ Item {
                     Row {
                         visible: card.isTab
                         spacing: 8
-                        Text { text: "◍"; font.pixelSize: 26; color: Qt.rgba(0, 1, 1, 0.9) }
-                        Text { text: "Browser Tab"; font.pixelSize: 14; font.weight: Font.DemiBold; color: Qt.rgba(1, 1, 1, 0.95); anchors.verticalCenter: parent.verticalCenter }
+                        PlainText { text: "◍"; font.pixelSize: 26; color: Qt.rgba(0, 1, 1, 0.9) }
+                        PlainText { text: "Browser Tab"; font.pixelSize: 14; font.weight: Font.DemiBold; color: Qt.rgba(1, 1, 1, 0.95); anchors.verticalCenter: parent.verticalCenter }
                     }
-                    Text {
+                    PlainText {
                         objectName: "placeholderURL"
                         visible: card.isTab && card.tabURL !== ""
                         width: parent.width
@@ -200,8 +200,8 @@ Item {
                             id: appColumn
                             width: parent.width - 60
                             spacing: 4
-                            Text { text: card.appName; font.pixelSize: 16; font.bold: true; color: "white" }
-                            Text {
+                            PlainText { text: card.appName; font.pixelSize: 16; font.bold: true; color: "white" }
+                            PlainText {
                                 width: parent.width
                                 text: card.windowTitle; font.pixelSize: 12; color: Qt.rgba(1, 1, 1, 0.65)
                                 wrapMode: Text.Wrap; maximumLineCount: 2; elide: Text.ElideRight
@@ -221,12 +221,12 @@ Item {
                     anchors.left: parent.left; anchors.right: parent.right; anchors.bottom: parent.bottom
                     anchors.margins: 16
                     spacing: 8
-                    Text {
+                    PlainText {
                         text: card.isTab ? "🧭 Browser Tab" : "▣ macOS Window"
                         font.pixelSize: 10; font.weight: Font.Medium; color: Qt.rgba(1, 1, 1, 0.55)
                     }
                     Item { width: parent.width - 200; height: 1 }
-                    Text {
+                    PlainText {
                         objectName: "pidText"
                         text: "PID " + card.ownerPID
                         font.pixelSize: 10; font.family: "monospace"; color: Qt.rgba(1, 1, 1, 0.45)
