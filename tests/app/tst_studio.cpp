@@ -4,6 +4,7 @@
 #include "switcher/SwitcherViewModel.h"
 
 #include <QQmlEngine>
+#include <QTcpServer>
 #include <QQuickView>
 #include <QtQml/qqmlextensionplugin.h>
 #include <QtTest>
@@ -482,6 +483,53 @@ private slots:
         studio.click(findItem(studio.rows().first(), "closeButton"));
         QCOMPARE(studio.rows().size(), 2);
         QVERIFY(studio.text("countLine").startsWith(QStringLiteral("2 ")));
+    }
+
+    void outsideTextIsNeverMarkup() {
+        // Titles, names and addresses belong to other programs and pages. Drawn as markup,
+        // this title would fetch its picture from the server below.
+        QTcpServer server;
+        QVERIFY(server.listen(QHostAddress::LocalHost));
+        int requests = 0;
+        connect(&server, &QTcpServer::newConnection, &server, [&] { ++requests; });
+        const QString hostile =
+            QStringLiteral("<img src=\"http://127.0.0.1:%1/x.png\"><font color=magenta>Hi</font>")
+                .arg(server.serverPort());
+        FakePlatform fake;
+        fake.addAppWindow(9, QStringLiteral("<b>Bold</b>"), 90, hostile);
+        Shell shell(fake, 1);
+        addChromeTabs(fake, {hostile + QStringLiteral("|||https://e.org/<i>x</i>|||1|||1")});
+        fake.advanceClock(20);
+        shell.windows->refreshWindows();
+        shell.settle();
+        QCOMPARE(shell.windows->count(), 3);
+
+        QList<QQuickItem*> roots;
+        shell.delegate->handleVuzEvaAdvance(true);
+        roots << shell.delegate->overlayWindow()->rootObject();
+        for (int i = 0; i < 3; ++i) {
+            shell.windows->setSelectedIndex(i);
+            QCoreApplication::processEvents();
+        }
+        Studio list(shell, QStringLiteral("Open Windows & Tabs"));
+        roots << list.root;
+        QStringList shown;
+        std::function<void(QQuickItem*)> check = [&](QQuickItem* item) {
+            if (item->inherits("QQuickText") &&
+                item->property("text").toString().contains(QLatin1Char('<'))) {
+                shown << item->property("text").toString();
+                QCOMPARE(item->property("textFormat").toInt(), 0); // Text.PlainText
+            }
+            for (auto* child : item->childItems())
+                check(child);
+        };
+        for (auto* root : roots)
+            check(root);
+        QVERIFY(shown.join(' ').contains(hostile));        // shown, as it is
+        QVERIFY(shown.join(' ').contains("<b>Bold</b>")); // the application's name too
+        QTest::qWait(300);
+        QCOMPARE(requests, 0);
+        shell.delegate->hideOverlay();
     }
 
     void emptyListHasNoRows() {

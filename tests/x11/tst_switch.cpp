@@ -197,6 +197,74 @@ private slots:
         desktop_.key(kAlt, false);
         QVERIFY(desktop_.waitForExit(clients_[0].pid, 5000));
     }
+
+    void sameTitledWindowsOfOneProcess() {
+        // Red and blue: two windows of one process under one title.
+        auto red = desktop_.startClient(
+            {"--title", "Twins", "--color", "ff0000", "--twin", "0000ff", "--log-keys"});
+        QVERIFY(red);
+        QByteArray out;
+        QVERIFY(desktop_.waitFor([&] {
+            out += desktop_.readOutput(*red);
+            return out.contains("twin ") && out.endsWith('\n');
+        }));
+        const auto blue = static_cast<xcb_window_t>(
+            out.mid(out.indexOf("twin ") + 5).split('\n').front().toULong());
+        auto managed = [&](xcb_window_t w) {
+            const auto list = desktop_.managedClients();
+            return std::find(list.begin(), list.end(), w) != list.end();
+        };
+        QVERIFY(desktop_.waitFor([&] { return managed(blue); }));
+        // Red, then blue: Alt+Tab goes back to red, the window itself, not its namesake.
+        for (const xcb_window_t w : {red->window, blue}) {
+            desktop_.sendRootMessage(w, "_NET_ACTIVE_WINDOW", {2, 0, 0});
+            QVERIFY(desktop_.waitFor([&] { return desktop_.activeWindow() == w; }));
+            QTest::qWait(3 * step());
+        }
+        switchWith(1);
+        QVERIFY(activeIs(*red));
+        QTest::qWait(3 * step());
+        // Now blue is the previous window: W closes blue, and red stays.
+        desktop_.key(kAlt, true);
+        desktop_.tap(kTab);
+        QTest::qWait(3 * step());
+        desktop_.tap(kW);
+        QTest::qWait(2 * step());
+        desktop_.key(kAlt, false);
+        QVERIFY(desktop_.waitFor([&] { return !managed(blue); }));
+        QVERIFY(managed(red->window));
+        ::kill(red->pid, SIGTERM);
+        desktop_.waitForExit(red->pid, 5000);
+    }
+
+    void theListFollowsWindowsOpeningAndClosing() {
+        // A user opens windows and closes them between switches; each Alt+Tab goes back to
+        // the window they were in before the current one.
+        QTest::qWait(3 * step());
+        const xcb_window_t start = desktop_.activeWindow();
+        QVERIFY(start != 0);
+        std::vector<XDesktop::Client> opened;
+        for (const char* title : {"Opened 1", "Opened 2"}) {
+            const xcb_window_t before = desktop_.activeWindow();
+            auto c = desktop_.startClient({"--title", title});
+            QVERIFY(c);
+            opened.push_back(*c);
+            QVERIFY(activeIs(*c)); // a new window takes the focus
+            QTest::qWait(3 * step());
+            switchWith(1);
+            QVERIFY(desktop_.waitFor([&] { return desktop_.activeWindow() == before; }));
+            QTest::qWait(3 * step());
+        }
+        // Recency now: start, Opened 2, Opened 1. Opened 2 closes: Alt+Tab goes to Opened 1.
+        QCOMPARE(desktop_.activeWindow(), start);
+        ::kill(opened[1].pid, SIGTERM);
+        QVERIFY(desktop_.waitForExit(opened[1].pid, 5000));
+        QTest::qWait(3 * step());
+        switchWith(1);
+        QVERIFY(activeIs(opened[0]));
+        ::kill(opened[0].pid, SIGTERM);
+        desktop_.waitForExit(opened[0].pid, 5000);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestSwitch)
