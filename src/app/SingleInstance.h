@@ -15,17 +15,24 @@ public:
     explicit SingleInstance(QObject* parent = nullptr);
     ~SingleInstance() override;
 
-    /// True when another Kaleidra runs and has been told to show itself.
-    bool handOverToRunning();
-    /// Waits until no other Kaleidra answers (one that restarts us is still ending).
-    void waitUntilAlone(int waitMs);
+    /// Takes the session's instance lock, waiting up to waitMs for a Kaleidra that is ending
+    /// (one that restarts us); true when this process is now the one. The kernel drops the
+    /// lock when its holder ends, however it ends, so a crash never blocks the next start.
+    bool claim(int waitMs = 0);
+    /// Tells the Kaleidra that holds the lock to show itself, waiting up to waitMs for it to
+    /// answer (it may have just started); true when it was told.
+    bool handOverToRunning(int waitMs = 10000);
     /// Starts answering later starts; `onHandOver` runs for each of them.
     bool listen(std::function<void()> onHandOver);
 
     static QString serverName();
 
+    /// The lock file beside the socket.
+    static QString lockPath();
+
 private:
     QLocalServer* server_ = nullptr;
+    int lockFd_ = -1;
 };
 
 } // namespace kaleidra

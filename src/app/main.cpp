@@ -62,11 +62,15 @@ int main(int argc, char** argv) {
                        QStringLiteral("name")});
     options.process(app);
 
+    // One Kaleidra per session, also when several start at the same moment: the lock
+    // decides, and every other start hands over and ends. A restart waits for the Kaleidra
+    // that started it to end.
     SingleInstance single;
-    if (options.isSet(QStringLiteral("after-restart")))
-        single.waitUntilAlone(5000);
-    else if (single.handOverToRunning()) {
-        std::printf("Kaleidra is already running: showing its Studio.\n");
+    if (!single.claim(options.isSet(QStringLiteral("after-restart")) ? 5000 : 0)) {
+        if (single.handOverToRunning())
+            std::printf("Kaleidra is already running: showing its Studio.\n");
+        else
+            std::fprintf(stderr, "Kaleidra is already running, but does not answer.\n");
         return 0;
     }
 

@@ -190,6 +190,35 @@ private slots:
         // The chosen chip is outlined in its colour: many more gold points than the dot.
         QVERIFY2(after > before + 40, qPrintable(QStringLiteral("%1 → %2").arg(before).arg(after)));
     }
+
+    void startedTogetherOneSurvives() {
+        // However many start at the same moment, one Kaleidra holds the keys and shows the
+        // overlay; the others hand over to it and end.
+        ::kill(app_, SIGTERM);
+        QVERIFY(desktop_.waitForExit(app_, 10000));
+        app_ = 0;
+        for (const int n : {2, 5}) {
+            std::vector<pid_t> started;
+            for (int i = 0; i < n; ++i)
+                started.push_back(desktop_.spawn({QStringLiteral(KALEIDRA_APP)}));
+            std::vector<pid_t> running = started;
+            desktop_.waitFor(
+                [&] {
+                    std::erase_if(running, [&](pid_t p) { return desktop_.waitForExit(p, 0); });
+                    return running.size() <= 1;
+                },
+                slow() ? 60000 : 20000);
+            QTest::qWait(2 * step()); // nothing else ends late
+            std::erase_if(running, [&](pid_t p) { return desktop_.waitForExit(p, 0); });
+            QCOMPARE(int(running.size()), 1);
+            app_ = running.front();
+            if (n == 2) {
+                ::kill(app_, SIGKILL); // a crash: its lock goes with it
+                QVERIFY(desktop_.waitForExit(app_, 5000));
+                app_ = 0;
+            }
+        }
+    }
 };
 
 QTEST_GUILESS_MAIN(TestStudioEndToEnd)
