@@ -11,12 +11,14 @@
 #include "windows/WindowManager.h"
 
 #include <QAction>
+#include <cstdio>
 #include <QApplication>
 #include <QCursor>
 #include <QMenu>
 #include <QProcess>
 #include <QQmlEngine>
 #include <QQuickItem>
+#include <QPointer>
 #include <QQuickView>
 #include <QScreen>
 #include <QSystemTrayIcon>
@@ -103,6 +105,7 @@ void AppDelegate::createOverlayPanel() {
     if (QQuickItem* root = overlay_->rootObject()) {
         connect(root, SIGNAL(dismissed()), this, SLOT(hideOverlay()));
         connect(root, SIGNAL(quitRequested()), this, SLOT(quitApp()));
+        connect(root, SIGNAL(closeSelectedRequested()), this, SLOT(closeSelectedItem()));
     }
 }
 
@@ -165,18 +168,8 @@ void AppDelegate::wireTriggers() {
         self->focusCurrentAndHideOverlay();
     };
     hotkeys_.onCloseRequested = [self] {
-        if (!self || !self->isOverlayVisible())
-            return;
-        auto& windows = self->windows_;
-        const int index = windows.selectedIndex();
-        if (index < 0 || index >= windows.count())
-            return;
-        windows.closeWindow(windows.windows().at(index));
-        // The removal is queued; look once it has taken effect.
-        self->platform_.dispatcher->async([self] {
-            if (self && self->windows_.count() == 0)
-                self->hideOverlay();
-        });
+        if (self)
+            self->closeSelectedItem();
     };
     hotkeys_.onSelectRequested = [self] {
         if (!self)
@@ -339,12 +332,33 @@ void AppDelegate::restartApp() { hotkeys_.relaunchApp(); }
 
 void AppDelegate::moveToApplicationsAndRelaunch() { hotkeys_.moveToApplicationsAndRelaunch(); }
 
-void AppDelegate::relaunch() {
-    // The new process waits for this one to let go of the single-instance name.
-    QProcess::startDetached(QCoreApplication::applicationFilePath(),
-                            {QStringLiteral("--after-restart")});
-    qApp->quit();
+void AppDelegate::closeSelectedItem() {
+    if (!isOverlayVisible())
+        return;
+    const int index = windows_.selectedIndex();
+    if (index < 0 || index >= windows_.count())
+        return;
+    windows_.closeWindow(windows_.windows().at(index));
+    // The removal is queued; look once it has taken effect.
+    QPointer<AppDelegate> self(this);
+    platform_.dispatcher->async([self] {
+        if (self && self->windows_.count() == 0)
+            self->hideOverlay();
+    });
 }
+
+bool AppDelegate::relaunchAs(const QString& program) {
+    // The new process waits for this one to let go of the single-instance lock.
+    if (!QProcess::startDetached(program, {QStringLiteral("--after-restart")})) {
+        std::fprintf(stderr, "kaleidra: cannot restart: %s does not start\n",
+                     qPrintable(program));
+        return false;
+    }
+    qApp->quit();
+    return true;
+}
+
+void AppDelegate::relaunch() { relaunchAs(QCoreApplication::applicationFilePath()); }
 
 void AppDelegate::installAndRelaunch() {
     const QString target = QStringLiteral("/Applications/Kaleidra.app");
@@ -353,8 +367,7 @@ void AppDelegate::installAndRelaunch() {
         std::fflush(stdout);
         return;
     }
-    QProcess::startDetached(target, {QStringLiteral("--after-restart")});
-    qApp->quit();
+    relaunchAs(target);
 }
 
 void AppDelegate::quitApp() { qApp->quit(); }

@@ -58,8 +58,14 @@ public slots:
     /// failure writes one line and keeps running (through the hotkey manager's operation).
     void moveToApplicationsAndRelaunch();
     void quitApp();
+    /// W, Delete or the HUD's close button: closes the selected item; once none is left,
+    /// the overlay hides.
+    void closeSelectedItem();
 
 public:
+    /// Starts `program` to take over (with --after-restart) and quits once it has started;
+    /// false, and this one keeps running, when it could not be started.
+    static bool relaunchAs(const QString& program);
     /// The tray menu's six entries; `withAllShortcuts` false gives the Dock menu's keys.
     static std::unique_ptr<QMenu> buildMenu(AppDelegate* target, bool withAllShortcuts);
 

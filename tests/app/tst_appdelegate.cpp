@@ -23,11 +23,18 @@ using namespace kaleidra::testing;
 
 namespace {
 /// What the HUD reads, left to right, of its visible texts.
+/// The HUD's texts as they read, left to right.
 QStringList hudTexts(QQuickItem* root) {
-    QStringList texts;
-    for (const char* name : {"hudAppName", "hudBrowser", "hudDomain", "hudTitle"})
+    QList<QQuickItem*> shown;
+    for (const char* name : {"hudAppName", "hudBrowser", "hudDomain", "hudDash", "hudTitle"})
         if (auto* item = findItem(root, name); item && item->isVisible())
-            texts << item->property("text").toString();
+            shown << item;
+    if (!shown.isEmpty())
+        shown.front()->window()->grabWindow(); // lays the row out
+    std::sort(shown.begin(), shown.end(), [](QQuickItem* a, QQuickItem* b) { return a->x() < b->x(); });
+    QStringList texts;
+    for (auto* item : shown)
+        texts << item->property("text").toString();
     return texts;
 }
 
@@ -131,6 +138,27 @@ private slots:
         QVERIFY(fake.accessibilityLog().contains("press 1:1"));
     }
 
+    void hudCloseOnTheLastWindowHides() {
+        FakePlatform fake;
+        Shell shell(fake, 1);
+        shell.hotkeys->onToggleRequested();
+        QVERIFY(shell.delegate->isOverlayVisible());
+        QQuickItem* root = shell.delegate->overlayWindow()->rootObject();
+        QMetaObject::invokeMethod(findItem(root, "hudClose"), "clicked");
+        shell.settle();
+        QCOMPARE(shell.windows->count(), 0);
+        QVERIFY(!shell.delegate->isOverlayVisible());
+        QVERIFY(fake.accessibilityLog().contains("press 1:1"));
+    }
+
+    void aRestartThatCannotStartKeepsRunning() {
+        bool quitting = false;
+        connect(qApp, &QCoreApplication::aboutToQuit, this, [&] { quitting = true; });
+        QVERIFY(!AppDelegate::relaunchAs(QStringLiteral("/nonexistent/kaleidra")));
+        QCoreApplication::processEvents();
+        QVERIFY(!quitting);
+    }
+
     void overlayShowsTheSelectionAndNineCardsAtMost() {
         FakePlatform fake;
         Shell shell(fake, 12);
@@ -171,15 +199,15 @@ private slots:
             QCoreApplication::processEvents();
         };
         select(0); // a window with its own title
-        QCOMPARE(hudTexts(root), QStringList({"App1", "w1"}));
+        QCOMPARE(hudTexts(root), QStringList({"App1", "—", "w1"}));
         select(1); // a title equal to the application's name: the name alone
         QCOMPARE(hudTexts(root), QStringList({"Calculator"}));
         select(2); // a tab: browser, domain without www., title
-        QCOMPARE(hudTexts(root), QStringList({"Google Chrome", "docs.example.org", "Docs"}));
+        QCOMPARE(hudTexts(root), QStringList({"Google Chrome", "docs.example.org", "—", "Docs"}));
         select(3); // a tab without an address: no domain
-        QCOMPARE(hudTexts(root), QStringList({"Google Chrome", "Blank page"}));
+        QCOMPARE(hudTexts(root), QStringList({"Google Chrome", "—", "Blank page"}));
         select(7); // a stale index: the last card
-        QCOMPARE(hudTexts(root), QStringList({"Google Chrome", "Blank page"}));
+        QCOMPARE(hudTexts(root), QStringList({"Google Chrome", "—", "Blank page"}));
         QVERIFY(findItem(root, "hud")->isVisible());
         QVERIFY(!findItem(root, "emptyBar")->isVisible());
         shell.delegate->hideOverlay();

@@ -7,6 +7,7 @@ Item {
     property string backdropSource: ""
     signal dismissed()
     signal quitRequested()
+    signal closeSelectedRequested()
 
     Image {
         anchors.fill: parent
@@ -21,5 +22,6 @@ Item {
         anchors.fill: parent
         onDismissed: panel.dismissed()
         onQuitRequested: panel.quitRequested()
+        onCloseSelectedRequested: panel.closeSelectedRequested()
     }
 }

@@ -7,6 +7,8 @@ Item {
     id: overlay
     signal dismissed()
     signal quitRequested()
+    /// The HUD's close button: the shell closes the selection, and hides once none is left.
+    signal closeSelectedRequested()
 
     readonly property var selected: windows.selectedItem
     readonly property bool hasSelection: windows.count > 0
@@ -90,7 +92,6 @@ Item {
                     }
                     readonly property bool showsTitle: !tab && (overlay.selected.windowTitle || "") !== ""
                                                        && overlay.selected.windowTitle !== overlay.selected.appName
-                    PlainText { visible: hudRow.showsTitle || hudRow.tab; text: "—"; color: Qt.rgba(1, 1, 1, 0.4); anchors.verticalCenter: parent.verticalCenter }
                     // A tab: browser, TAB badge, domain.
                     PlainText {
                         objectName: "hudBrowser"
@@ -116,6 +117,13 @@ Item {
                         font.pixelSize: 13; font.weight: Font.DemiBold; color: "cyan"
                         anchors.verticalCenter: parent.verticalCenter
                     }
+                    // The dash leads the title: after the name for a window, after the domain
+                    // for a tab.
+                    PlainText {
+                        objectName: "hudDash"
+                        visible: hudRow.showsTitle || hudRow.tab
+                        text: "—"; color: Qt.rgba(1, 1, 1, 0.4); anchors.verticalCenter: parent.verticalCenter
+                    }
                     PlainText {
                         objectName: "hudTitle"
                         visible: hudRow.showsTitle || hudRow.tab
@@ -130,7 +138,7 @@ Item {
                         objectName: "hudClose"
                         label: "✕  " + (hudRow.tab ? "Close Tab (W)" : "Close Window (W)")
                         fill: Qt.rgba(1, 0, 0, 0.22); stroke: Qt.rgba(1, 0, 0, 0.45)
-                        onClicked: windows.closeItem(windows.selectedPosition)
+                        onClicked: overlay.closeSelectedRequested()
                     }
                     HudButton {
                         objectName: "hudDismiss"
