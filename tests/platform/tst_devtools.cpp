@@ -149,6 +149,67 @@ private slots:
         }
     }
 
+    void anAddressWithTheSeparator() {
+        // "|||" separates the parts of a listed tab; an address may hold it all the same.
+        const QString pipes = page("Pipes") + QStringLiteral("<p>a|||b|c</p>");
+        {
+            QTcpSocket s;
+            s.connectToHost(QHostAddress::LocalHost, port_);
+            QVERIFY(s.waitForConnected(5000));
+            s.write(QStringLiteral("PUT /json/new?%1 HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n")
+                        .arg(pipes)
+                        .toLatin1());
+            QVERIFY(s.waitForBytesWritten(5000));
+            QVERIFY(s.waitForReadyRead(5000));
+        }
+        DevToolsScriptRunner runner({{"Chromium", port_}});
+        QTRY_VERIFY_WITH_TIMEOUT(listed(runner).join('\n').contains("Pipes|||"), 10000);
+        const QStringList lines = listed(runner);
+        const auto line = std::find_if(lines.begin(), lines.end(),
+                                       [](const QString& l) { return l.startsWith("Pipes|||"); });
+        const auto parsed = parseTabLine(*line);
+        QCOMPARE(parsed->title, QStringLiteral("Pipes"));
+        QVERIFY(parsed->address.startsWith(QStringLiteral("data:text/html,")));
+        QVERIFY(parsed->address.endsWith(QStringLiteral("a%7C%7C%7Cb%7Cc</p>")));
+        QVERIFY(runner.run(scripts::closeTab("Chromium", 1, parsed->tab, parsed->address)).ok());
+        QTRY_VERIFY(!listed(runner).join('\n').contains("Pipes|||"));
+    }
+
+    void pageIdsAreCheckedWhole() {
+        // An endpoint whose page id ends in a line break: it must never reach a request line.
+        QTcpServer server;
+        QVERIFY(server.listen(QHostAddress::LocalHost));
+        QStringList requests;
+        connect(&server, &QTcpServer::newConnection, this, [&] {
+            QTcpSocket* s = server.nextPendingConnection();
+            connect(s, &QTcpSocket::readyRead, s, [&requests, s] {
+                const QByteArray request = s->readAll();
+                requests << QString::fromLatin1(request);
+                const QByteArray body =
+                    R"([{"type":"page","id":"ABC123
+X-Injected: 1","title":"T","url":"https://e.org/"}])";
+                s->write("HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(body.size()) +
+                         "\r\n\r\n" + body);
+                s->disconnectFromHost();
+            });
+        });
+        DevToolsScriptRunner runner({{"Chromium", server.serverPort()}}, 2000);
+        ScriptAnswer answer;
+        std::atomic<bool> done = false;
+        std::thread worker([&] {
+            answer = runner.run(scripts::selectTab("Chromium", false, 1, 1, "https://e.org/"));
+            done = true;
+        });
+        QElapsedTimer clock;
+        clock.start();
+        while (!done && clock.elapsed() < 10000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        worker.join();
+        QVERIFY(!answer.ok());
+        QCOMPARE(requests.size(), 1); // the list, and nothing sent with the id in it
+        QVERIFY(requests.front().startsWith("GET /json/list "));
+    }
+
     void quotedValuesRoundTrip() {
         for (const QString& value :
              {QStringLiteral("plain"), QStringLiteral("a \"quote\""),

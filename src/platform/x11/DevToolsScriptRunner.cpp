@@ -12,6 +12,20 @@ namespace kaleidra::platform::x11 {
 namespace {
 const QString kQuoted = QStringLiteral(R"re("((?:[^"\\]|\\.)*)")re");
 constexpr qsizetype kMaxAnswer = 8 << 20; // no tab list is larger; garbage is cut off here
+
+/// An address as the tab list carries it: "|" (the list's separator) written as %7C, which
+/// names the same address. Every other character passes as it is.
+QString listedAddress(const QString& url) {
+    QString text = url;
+    return text.replace(QLatin1Char('|'), QLatin1String("%7C"));
+}
+
+/// A DevTools target id: hexadecimal digits, bounded. Checked whole (\A…\z, as $ would
+/// let a final line break through) before it goes into a request path.
+bool isPageId(const QString& id) {
+    static const QRegularExpression shape(QStringLiteral("\\A[0-9A-Fa-f]{1,64}\\z"));
+    return shape.match(id).hasMatch();
+}
 } // namespace
 
 DevToolsScriptRunner::DevToolsScriptRunner(QMap<QString, quint16> ports, int timeoutMs)
@@ -108,16 +122,16 @@ ScriptAnswer DevToolsScriptRunner::actOnTab(const QString& browser, int window, 
         return {QStringLiteral("%1 does not answer").arg(browser), {}};
     // Tab T of window W while it still shows the address; else the first with it; else none.
     const Page* target = nullptr;
-    if (window == 1 && tab >= 1 && tab <= int(list->size()) && (*list)[tab - 1].url == address)
+    if (window == 1 && tab >= 1 && tab <= int(list->size()) &&
+        listedAddress((*list)[tab - 1].url) == address)
         target = &(*list)[tab - 1];
     for (std::size_t i = 0; !target && i < list->size(); ++i)
-        if ((*list)[i].url == address)
+        if (listedAddress((*list)[i].url) == address)
             target = &(*list)[i];
     if (!target)
         return {std::nullopt, {}};
     // Page ids are the browser's own; only ids of the expected shape go into a path.
-    static const QRegularExpression idShape(QStringLiteral("^[A-Za-z0-9_-]{1,128}$"));
-    if (!idShape.match(target->id).hasMatch())
+    if (!isPageId(target->id))
         return {QStringLiteral("unexpected page id"), {}};
     if (!get(portOf(browser), QStringLiteral("/json/%1/%2").arg(action, target->id)))
         return {QStringLiteral("%1 did not %2 the tab").arg(browser, action), {}};
@@ -145,7 +159,7 @@ ScriptAnswer DevToolsScriptRunner::run(const QString& source) {
         int index = 0;
         for (const auto& page : *pageList)
             answer.items.emplace_back(
-                QStringLiteral("%1|||%2|||1|||%3").arg(page.title, page.url).arg(++index));
+                QStringLiteral("%1|||%2|||1|||%3").arg(page.title, listedAddress(page.url)).arg(++index));
         return answer;
     }
     if (auto m = tabAction.match(source); m.hasMatch()) {
