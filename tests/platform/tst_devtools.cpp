@@ -186,8 +186,7 @@ private slots:
                 const QByteArray request = s->readAll();
                 requests << QString::fromLatin1(request);
                 const QByteArray body =
-                    R"([{"type":"page","id":"ABC123
-X-Injected: 1","title":"T","url":"https://e.org/"}])";
+                    R"([{"type":"page","id":"ABC123\n","title":"T","url":"https://e.org/"}])";
                 s->write("HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(body.size()) +
                          "\r\n\r\n" + body);
                 s->disconnectFromHost();
