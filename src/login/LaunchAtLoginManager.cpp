@@ -36,6 +36,10 @@ LaunchAtLoginManager::LaunchAtLoginManager(const platform::Platform& platform,
         isEnabled_ = platform_.defaults->boolean(key).value_or(false);
         if (isEnabled_)
             applyState(true);
+    } else if (!platform_.defaults->wasRead()) {
+        // The user's choice is unknown (the settings could not be read): the default shows,
+        // and nothing is registered on its account.
+        isEnabled_ = true;
     } else {
         platform_.defaults->setBoolean(key, true); // first launch: on
         isEnabled_ = true;

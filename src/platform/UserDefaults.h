@@ -20,6 +20,9 @@ public:
     virtual void setString(const QString& key, const QString& value) = 0;
     /// Stores a flag under the key.
     virtual void setBoolean(const QString& key, bool value) = 0;
+    /// False when the stored preferences could not be read: the values are the defaults,
+    /// kept in memory, and nothing outside the process changes on their account.
+    virtual bool wasRead() const { return true; }
 };
 
 } // namespace kaleidra::platform

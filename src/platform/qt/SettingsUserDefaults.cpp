@@ -1,24 +1,102 @@
 #include "platform/qt/SettingsUserDefaults.h"
 
+#include <QFileInfo>
+#include <QLockFile>
+#include <QStandardPaths>
+#include <QSysInfo>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <sys/stat.h>
+
 namespace kaleidra::platform {
 
-SettingsUserDefaults::SettingsUserDefaults()
-    : settings_(QStringLiteral("Kaleidra"), QStringLiteral("Kaleidra")) {}
+namespace {
 
-SettingsUserDefaults::SettingsUserDefaults(const QString& iniFile)
-    : settings_(iniFile, QSettings::IniFormat) {}
+QString defaultPath() {
+    // Where QSettings keeps organisation "Kaleidra", application "Kaleidra" on Linux.
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+           QStringLiteral("/Kaleidra/Kaleidra.conf");
+}
 
-bool SettingsUserDefaults::contains(const QString& key) { return settings_.contains(key); }
+/// A lock left by a Kaleidra of another machine (a shared home) or by a process that has
+/// gone: QSettings would wait for it to grow stale, half a minute, at every write.
+void removeStaleLock(const QString& path) {
+    const QString lockPath = path + QStringLiteral(".lock");
+    if (!QFileInfo::exists(lockPath))
+        return;
+    QLockFile lock(lockPath);
+    if (lock.tryLock(100)) { // a dead process on this host: QLockFile cleared it
+        lock.unlock();
+        return;
+    }
+    qint64 pid = 0;
+    QString host, application;
+    if (!lock.getLockInfo(&pid, &host, &application))
+        return;
+    const bool otherHost = !host.isEmpty() && host != QSysInfo::machineHostName();
+    const bool gone = pid > 0 && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+    if (otherHost || gone)
+        QFile::remove(lockPath);
+}
+
+} // namespace
+
+std::optional<QString> SettingsUserDefaults::unusableBecause(const QString& path) {
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return errno == ENOENT ? std::nullopt
+                               : std::optional(QString::fromLocal8Bit(std::strerror(errno)));
+    if (!S_ISREG(info.st_mode))
+        return QStringLiteral("it is not a regular file");
+    if (info.st_size > kMaxFileSize)
+        return QStringLiteral("it is larger than %1 bytes").arg(kMaxFileSize);
+    if (!QFileInfo(path).isReadable())
+        return QStringLiteral("it cannot be read");
+    return std::nullopt;
+}
+
+SettingsUserDefaults::SettingsUserDefaults() : SettingsUserDefaults(defaultPath()) {}
+
+SettingsUserDefaults::SettingsUserDefaults(const QString& iniFile) {
+    if (const auto reason = unusableBecause(iniFile)) {
+        std::fprintf(stderr,
+                     "kaleidra: the settings file %s is not used: %s. Running on the defaults; "
+                     "nothing is saved.\n",
+                     qPrintable(iniFile), qPrintable(*reason));
+        return;
+    }
+    removeStaleLock(iniFile);
+    settings_ = std::make_unique<QSettings>(iniFile, QSettings::IniFormat);
+}
+
+QVariant SettingsUserDefaults::value(const QString& key) const {
+    return settings_ ? settings_->value(key) : memory_.value(key);
+}
+
+void SettingsUserDefaults::setValue(const QString& key, const QVariant& value) {
+    if (!settings_) {
+        memory_.insert(key, value);
+        return;
+    }
+    settings_->setValue(key, value);
+    settings_->sync();
+}
+
+bool SettingsUserDefaults::contains(const QString& key) {
+    return settings_ ? settings_->contains(key) : memory_.contains(key);
+}
 
 std::optional<QString> SettingsUserDefaults::string(const QString& key) {
-    const QVariant v = settings_.value(key);
+    const QVariant v = value(key);
     if (!v.isValid() || v.typeId() != QMetaType::QString)
         return std::nullopt;
     return v.toString();
 }
 
 std::optional<bool> SettingsUserDefaults::boolean(const QString& key) {
-    const QVariant v = settings_.value(key);
+    const QVariant v = value(key);
     if (v.typeId() == QMetaType::Bool)
         return v.toBool();
     // INI files keep every value as text.
@@ -32,13 +110,9 @@ std::optional<bool> SettingsUserDefaults::boolean(const QString& key) {
 }
 
 void SettingsUserDefaults::setString(const QString& key, const QString& value) {
-    settings_.setValue(key, value);
-    settings_.sync();
+    setValue(key, value);
 }
 
-void SettingsUserDefaults::setBoolean(const QString& key, bool value) {
-    settings_.setValue(key, value);
-    settings_.sync();
-}
+void SettingsUserDefaults::setBoolean(const QString& key, bool value) { setValue(key, value); }
 
 } // namespace kaleidra::platform

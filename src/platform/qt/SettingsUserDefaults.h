@@ -3,13 +3,22 @@
 #include "platform/UserDefaults.h"
 
 #include <QSettings>
+#include <QVariantMap>
+#include <memory>
 
 namespace kaleidra::platform {
 
 /// User defaults in QSettings under organisation and application "Kaleidra"; each value is
 /// written through at once. Main thread only.
+///
+/// A settings file that cannot be read (not a regular file, unreadable, absurdly large) is
+/// never opened, let alone overwritten: Kaleidra then runs on the defaults, kept in memory,
+/// and says so once on stderr.
 class SettingsUserDefaults final : public UserDefaults {
 public:
+    /// No settings file is larger than this; a larger one is not read.
+    static constexpr qint64 kMaxFileSize = 1 << 20;
+
     SettingsUserDefaults();
     /// A store in a given file, for tests.
     explicit SettingsUserDefaults(const QString& iniFile);
@@ -19,9 +28,18 @@ public:
     std::optional<bool> boolean(const QString& key) override;
     void setString(const QString& key, const QString& value) override;
     void setBoolean(const QString& key, bool value) override;
+    bool wasRead() const override { return settings_ != nullptr; }
+
+    /// Why the file at this path cannot serve as the store; nullopt when it can (also when
+    /// it does not exist yet).
+    static std::optional<QString> unusableBecause(const QString& path);
 
 private:
-    QSettings settings_;
+    QVariant value(const QString& key) const;
+    void setValue(const QString& key, const QVariant& value);
+
+    std::unique_ptr<QSettings> settings_; // null: running on the defaults in memory
+    QVariantMap memory_;
 };
 
 } // namespace kaleidra::platform
