@@ -235,15 +235,19 @@ void WindowManager::apply(WindowEnumerator::Result result) {
             byId.erase(it);
         }
     }
-    // Tabs stay until the next tab merge replaces them, as long as their browser still has
-    // a window; the placeholder tabs go with the other placeholders as soon as real windows
-    // are found.
-    QSet<std::int32_t> owners;
-    for (const auto& item : result.items)
-        owners.insert(item.ownerPID());
-    for (const auto& item : std::as_const(windows_))
-        if (item.isTab() && !WindowEnumerator::isPlaceholder(item) && owners.contains(item.ownerPID()))
+    // Tabs stay until the next tab merge replaces them, as long as their browser still runs;
+    // the placeholder tabs go with the other placeholders as soon as real windows are found.
+    QHash<std::int32_t, bool> running;
+    for (const auto& item : std::as_const(windows_)) {
+        if (!item.isTab() || WindowEnumerator::isPlaceholder(item))
+            continue;
+        auto it = running.find(item.ownerPID());
+        if (it == running.end())
+            it = running.insert(item.ownerPID(),
+                                platform_.workspace->runningApplication(item.ownerPID()).has_value());
+        if (*it)
             ordered.append(item);
+    }
 
     publish(std::move(ordered));
     syncMRUOrder();
