@@ -11,19 +11,19 @@
 #include "windows/WindowManager.h"
 
 #include <QAction>
-#include <cstdio>
 #include <QApplication>
 #include <QCursor>
 #include <QMenu>
+#include <QPointer>
 #include <QProcess>
 #include <QQmlEngine>
 #include <QQuickItem>
-#include <QPointer>
 #include <QQuickView>
 #include <QScreen>
 #include <QSystemTrayIcon>
 #include <QTimer>
 #include <algorithm>
+#include <cstdio>
 
 namespace kaleidra {
 
@@ -248,6 +248,7 @@ void AppDelegate::showOverlay() {
     }
     overlay_->show();
     overlay_->raise();
+    captureKeysForOverlay(10);
     emit overlayShown();
     if (!screenshotFolder_.isEmpty())
         QTimer::singleShot(900, this, [this] {
@@ -262,6 +263,16 @@ void AppDelegate::showOverlay() {
             std::printf("Screenshot: %s\n", qPrintable(name));
             std::fflush(stdout);
         });
+}
+
+void AppDelegate::captureKeysForOverlay(int attempts) {
+    // Opened from the menu, no switch holds the keyboard: the overlay takes it, so that
+    // Escape, Return and the arrows are its and not the window's behind. The window must be
+    // on screen first; a new window gets there a moment after show().
+    if (!isOverlayVisible() || platform_.keyboard->captureKeyboard(overlay_->winId()))
+        return;
+    if (attempts > 1)
+        QTimer::singleShot(20, this, [this, attempts] { captureKeysForOverlay(attempts - 1); });
 }
 
 void AppDelegate::hideOverlay() {
@@ -350,8 +361,7 @@ void AppDelegate::closeSelectedItem() {
 bool AppDelegate::relaunchAs(const QString& program) {
     // The new process waits for this one to let go of the single-instance lock.
     if (!QProcess::startDetached(program, {QStringLiteral("--after-restart")})) {
-        std::fprintf(stderr, "kaleidra: cannot restart: %s does not start\n",
-                     qPrintable(program));
+        std::fprintf(stderr, "kaleidra: cannot restart: %s does not start\n", qPrintable(program));
         return false;
     }
     qApp->quit();

@@ -66,6 +66,11 @@ public:
     /// Starts `program` to take over (with --after-restart) and quits once it has started;
     /// false, and this one keeps running, when it could not be started.
     static bool relaunchAs(const QString& program);
+
+private:
+    void captureKeysForOverlay(int attempts);
+
+public:
     /// The tray menu's six entries; `withAllShortcuts` false gives the Dock menu's keys.
     static std::unique_ptr<QMenu> buildMenu(AppDelegate* target, bool withAllShortcuts);
 

@@ -2,6 +2,7 @@
 
 #include "windows/WindowManager.h"
 
+#include <QGuiApplication>
 #include <QJSEngine>
 #include <QUrl>
 
@@ -211,6 +212,22 @@ void HotkeyManager::handleGlobalEvent(const KeyEvent& event) {
     }
 }
 
+namespace {
+/// Whether the keyboard focus is in an open popup of ours (a drop-down's list, a menu), or on
+/// a control whose popup is open.
+bool ownMenuHasKeys() {
+    QObject* focus = qGuiApp ? qGuiApp->focusObject() : nullptr;
+    for (QObject* o = focus; o; o = o->property("parent").value<QObject*>()) {
+        if (o->inherits("QQuickPopupItem"))
+            return true;
+        if (auto* popup = o->property("popup").value<QObject*>();
+            popup && popup->property("opened").toBool())
+            return true;
+    }
+    return false;
+}
+} // namespace
+
 TapDecision HotkeyManager::handleLocalEvent(const KeyEvent& event) {
     if (event.type == KeyEventType::FlagsChanged) {
         if (hasOption(event.flags))
@@ -220,6 +237,10 @@ TapDecision HotkeyManager::handleLocalEvent(const KeyEvent& event) {
         return TapDecision::Pass;
     }
     if (event.type != KeyEventType::KeyDown)
+        return TapDecision::Pass;
+
+    // An open drop-down or menu of ours has the keys: Escape closes it, Return picks.
+    if (ownMenuHasKeys())
         return TapDecision::Pass;
 
     // Typing into Kaleidra's own text fields is never intercepted; Escape leaves the field.

@@ -76,8 +76,13 @@ public:
     /// Asks the user for keyboard-listening access; the answer as preflightListenAccess().
     virtual bool requestListenAccess() = 0;
 
-    /// Lets go of the keyboard if the tap holds it for a switch; the switch ended.
+    /// Lets go of the keyboard if the tap holds it for a switch, or a window of ours does;
+    /// the switch ended.
     virtual void releaseKeyboard() = 0;
+    /// Sends every key to this window of ours (its native id) until releaseKeyboard(), as an
+    /// open menu does: an overlay opened without the trigger keys still answers them. Keeps
+    /// the tap's hold during a switch; false when the keyboard could not be taken.
+    virtual bool captureKeyboard(std::uintptr_t window) = 0;
 
     /// Whether a text field of this application has keyboard focus.
     virtual bool isTextInputFocused() = 0;

@@ -64,7 +64,8 @@ public:
 
     /// Calls the handler on the main thread whenever another application becomes active;
     /// where the platform tells windows apart, whenever another window becomes active.
-    virtual ObserverId observeApplicationActivated(std::function<void(const Activation&)> handler) = 0;
+    virtual ObserverId
+    observeApplicationActivated(std::function<void(const Activation&)> handler) = 0;
     /// Calls the handler on the main thread whenever windows open or close, where the
     /// platform announces it; elsewhere never.
     virtual ObserverId observeWindowListChanged(std::function<void()> handler) = 0;

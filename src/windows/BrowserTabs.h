@@ -51,8 +51,8 @@ struct TabScan {
 /// seconds; call it off the main thread. In mode Off nothing is asked and every browser
 /// is settled with no tabs.
 TabScan extractBrowserTabs(const platform::Platform& platform, BrowserTabMode mode,
-                                           const std::function<std::optional<QImage>()>& safariIcon,
-                                           double scriptTimeout = 10.0);
+                           const std::function<std::optional<QImage>()>& safariIcon,
+                           double scriptTimeout = 10.0);
 
 /// Puts scanned tabs into the list: all previous tabs go; with a browser in front its tabs
 /// follow its first window, the others go to the end.

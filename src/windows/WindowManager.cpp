@@ -96,7 +96,8 @@ void WindowManager::setBrowserTabMode(BrowserTabMode mode) {
     if (mode == BrowserTabMode::disabled) {
         // Off: the tabs go now, not at a scan that will never come.
         pendingTabs_.reset();
-        if (std::any_of(windows_.begin(), windows_.end(), [](const auto& i) { return i.isTab(); })) {
+        if (std::any_of(windows_.begin(), windows_.end(),
+                        [](const auto& i) { return i.isTab(); })) {
             QList<WindowItem> list = windows_;
             list.removeIf([](const WindowItem& i) { return i.isTab(); });
             publish(std::move(list));
@@ -243,8 +244,9 @@ void WindowManager::apply(WindowEnumerator::Result result) {
             continue;
         auto it = running.find(item.ownerPID());
         if (it == running.end())
-            it = running.insert(item.ownerPID(),
-                                platform_.workspace->runningApplication(item.ownerPID()).has_value());
+            it = running.insert(
+                item.ownerPID(),
+                platform_.workspace->runningApplication(item.ownerPID()).has_value());
         if (*it)
             ordered.append(item);
     }

@@ -140,8 +140,7 @@ void WindowManager::closeAppWindow(const WindowItem& item) {
                 const auto w = ax.window(item.ownerPID(), item.windowID());
                 const auto button = w ? ax.closeButton(*w) : std::nullopt;
                 if (!button || !ax.press(*button))
-                    std::fprintf(stderr,
-                                 "kaleidra: cannot close window 0x%x of process %d: %s\n",
+                    std::fprintf(stderr, "kaleidra: cannot close window 0x%x of process %d: %s\n",
                                  item.windowID(), item.ownerPID(),
                                  w ? "it has no close button" : "the window is gone");
                 return;

@@ -31,7 +31,8 @@ QStringList hudTexts(QQuickItem* root) {
             shown << item;
     if (!shown.isEmpty())
         shown.front()->window()->grabWindow(); // lays the row out
-    std::sort(shown.begin(), shown.end(), [](QQuickItem* a, QQuickItem* b) { return a->x() < b->x(); });
+    std::sort(shown.begin(), shown.end(),
+              [](QQuickItem* a, QQuickItem* b) { return a->x() < b->x(); });
     QStringList texts;
     for (auto* item : shown)
         texts << item->property("text").toString();
@@ -149,6 +150,17 @@ private slots:
         QCOMPARE(shell.windows->count(), 0);
         QVERIFY(!shell.delegate->isOverlayVisible());
         QVERIFY(fake.accessibilityLog().contains("press 1:1"));
+    }
+
+    void aMenuOpenedOverlayTakesTheKeys() {
+        FakePlatform fake;
+        Shell shell(fake, 2);
+        shell.delegate->triggerSwitcherManually();
+        shell.settle();
+        QVERIFY(shell.delegate->isOverlayVisible());
+        QVERIFY(fake.accessibilityLog().contains("capture keyboard"));
+        shell.delegate->hideOverlay();
+        QCOMPARE(fake.accessibilityLog().last(), QStringLiteral("release keyboard"));
     }
 
     void aRestartThatCannotStartKeepsRunning() {

@@ -4,8 +4,8 @@
 #include "switcher/SwitcherViewModel.h"
 
 #include <QQmlEngine>
-#include <QTcpServer>
 #include <QQuickView>
+#include <QTcpServer>
 #include <QtQml/qqmlextensionplugin.h>
 #include <QtTest>
 
@@ -296,6 +296,31 @@ private slots:
         QCOMPARE(studio.text("matchCounter"), QStringLiteral("1/2"));
     }
 
+    void keysInAnOpenDropDownAreItsOwn() {
+        FakePlatform fake;
+        Shell shell(fake, 2);
+        Studio studio(shell, QStringLiteral("Preferences"));
+        auto* picker = studio.item("browserTabPicker");
+        studio.click(picker); // opens its list
+        auto* popup = picker->property("popup").value<QObject*>();
+        QVERIFY(popup);
+        QTRY_VERIFY(popup->property("opened").toBool());
+        const KeyEvent escape{KeyEventType::KeyDown, 0, keys::kEscape, 0};
+        const KeyEvent enter{KeyEventType::KeyDown, 0, keys::kReturn, 0};
+        // Escape and Return are the list's: not the Studio's close, not a focus elsewhere.
+        QCOMPARE(fake.sendToLocalMonitors(enter), TapDecision::Pass);
+        QCOMPARE(fake.sendToLocalMonitors(escape), TapDecision::Pass);
+        shell.settle();
+        QVERIFY(studio.window->isVisible());
+        QVERIFY(fake.workspaceLog().isEmpty());
+        QTest::keyClick(studio.window, Qt::Key_Escape);
+        shell.settle();
+        QTRY_VERIFY(!popup->property("opened").toBool());
+        QVERIFY(studio.window->isVisible());
+        // The list closed, Escape is the Studio's again.
+        QCOMPARE(fake.sendToLocalMonitors(escape), TapDecision::Consume);
+    }
+
     void emptyListShowsNoMatches() {
         FakePlatform fake;
         Shell shell(fake, 1);
@@ -525,7 +550,7 @@ private slots:
         };
         for (auto* root : roots)
             check(root);
-        QVERIFY(shown.join(' ').contains(hostile));        // shown, as it is
+        QVERIFY(shown.join(' ').contains(hostile));       // shown, as it is
         QVERIFY(shown.join(' ').contains("<b>Bold</b>")); // the application's name too
         QTest::qWait(300);
         QCOMPARE(requests, 0);

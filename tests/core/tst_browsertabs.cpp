@@ -226,8 +226,7 @@ private slots:
         // Browsers that do not run are never asked, and have no tabs; the one that failed
         // is not settled: its tabs are unknown.
         QCOMPARE(fake.scriptsRun().size(), 2);
-        QCOMPARE(scan.settledBrowsers,
-                 QStringList({"Google Chrome", "Brave Browser", "Chromium"}));
+        QCOMPARE(scan.settledBrowsers, QStringList({"Google Chrome", "Brave Browser", "Chromium"}));
     }
 
     void aBrowserThatNeverAnswersDoesNotHoldTheScan() {
@@ -341,8 +340,8 @@ private slots:
         b.answers["Chromium"] = {line("News|||https://n.org|||1|||1")};
         core.fake.setScriptHandler(b.handler());
         auto& manager = core.start();
-        QCOMPARE(core.titles(), QStringList({"Finder", "Chromium window", "Chrome window", "Docs",
-                                             "News"}));
+        QCOMPARE(core.titles(),
+                 QStringList({"Finder", "Chromium window", "Chrome window", "Docs", "News"}));
 
         // A browser whose tab list comes back empty has no tabs; one that fails to answer
         // keeps what it had.
@@ -350,7 +349,8 @@ private slots:
         b.errors["Chromium"] = QStringLiteral("busy");
         core.fake.advanceClock(16);
         core.refresh();
-        QCOMPARE(core.titles(), QStringList({"Finder", "Chromium window", "Chrome window", "News"}));
+        QCOMPARE(core.titles(),
+                 QStringList({"Finder", "Chromium window", "Chrome window", "News"}));
 
         // A scan that ends while the overlay shows waits until it hides.
         bool overlay = true;
@@ -362,8 +362,8 @@ private slots:
         QCOMPARE(core.titles().last(), QStringLiteral("News"));
         overlay = false;
         core.refresh();
-        QCOMPARE(core.titles(), QStringList({"Finder", "Chromium window", "Chrome window", "Mail",
-                                             "News"}));
+        QCOMPARE(core.titles(),
+                 QStringList({"Finder", "Chromium window", "Chrome window", "Mail", "News"}));
 
         // A browser that has quit: its tabs go with its windows, and no scan brings them back.
         core.fake.removeWindow(9);

@@ -5,8 +5,8 @@
 
 #include <QGuiApplication>
 #include <QtTest>
-#include <cstdio>
 #include <csignal>
+#include <cstdio>
 #include <sys/wait.h>
 
 using namespace kaleidra;
@@ -228,9 +228,8 @@ private slots:
         QCoreApplication::processEvents();
         std::vector<std::pair<std::int32_t, std::optional<std::uint32_t>>> activated;
         auto& ws = backend_->workspace();
-        const auto id = ws.observeApplicationActivated([&](const Activation& a) {
-            activated.emplace_back(a.application.pid, a.window);
-        });
+        const auto id = ws.observeApplicationActivated(
+            [&](const Activation& a) { activated.emplace_back(a.application.pid, a.window); });
         QVERIFY(ws.activate(first.pid, true));
         QTRY_VERIFY(!activated.empty());
         QCOMPARE(activated.back().first, first.pid);
@@ -327,9 +326,9 @@ private slots:
 
     void xtermTitlesInSeveralScripts() {
         // xterm names its window through libX11: COMPOUND_TEXT for what Latin-1 cannot hold.
-        const QStringList titles{QStringLiteral("Привет, мир"), QStringLiteral("Καλημέρα κόσμε"),
+        const QStringList titles{QStringLiteral("Привет, мир"),   QStringLiteral("Καλημέρα κόσμε"),
                                  QStringLiteral("مرحبا بالعالم"), QStringLiteral("こんにちは世界"),
-                                 QStringLiteral("build — done"), QStringLiteral("naïve café")};
+                                 QStringLiteral("build — done"),  QStringLiteral("naïve café")};
         std::vector<pid_t> terms;
         for (const auto& t : titles)
             terms.push_back(desktop_.spawn({QStringLiteral("env"), QStringLiteral("LC_ALL=C.UTF-8"),
@@ -341,8 +340,8 @@ private slots:
                 auto list = backend_->windowServer().copyWindowList(WindowListOption::All);
                 if (list)
                     for (const auto& e : *list)
-                        if (e.ownerPID && std::find(terms.begin(), terms.end(), *e.ownerPID) !=
-                                              terms.end())
+                        if (e.ownerPID &&
+                            std::find(terms.begin(), terms.end(), *e.ownerPID) != terms.end())
                             seen << e.name.value_or(QString());
                 return seen.size() == titles.size();
             },

@@ -5,7 +5,9 @@
 #include "windows/WindowManager.h"
 
 #include <QGuiApplication>
+#include <QWindow>
 #include <QtTest>
+#include <csignal>
 #include <cstdio>
 
 using namespace kaleidra;
@@ -120,6 +122,41 @@ private slots:
         for (auto lock : locks)
             desktop_.tap(lock); // locks off again
         settle();
+    }
+
+    void aCapturedKeyboardReachesOurWindowNotTheFocusedOne() {
+        // An overlay opened from the menu: no switch holds the keyboard, yet its keys are ours.
+        const auto client = desktop_.startClient({"--title", "Focused", "--log-keys"});
+        QVERIFY(client);
+        QVERIFY(desktop_.waitFor([&] { return desktop_.activeWindow() == client->window; }));
+        QWindow own;
+        own.setFlags(Qt::X11BypassWindowManagerHint);
+        own.setGeometry(0, 0, 200, 100);
+        own.show();
+        int keysSeen = 0;
+        struct Counter : QObject {
+            int* count;
+            explicit Counter(int* c) : count(c) {}
+            bool eventFilter(QObject*, QEvent* e) override {
+                if (e->type() == QEvent::KeyPress)
+                    ++*count;
+                return false;
+            }
+        } counter(&keysSeen);
+        own.installEventFilter(&counter);
+        QTRY_VERIFY(backend_->keyboard().captureKeyboard(own.winId()));
+        desktop_.readOutput(*client);
+        desktop_.tap(0x61); // a
+        settle();
+        QTRY_VERIFY(keysSeen > 0);
+        QVERIFY(!desktop_.readOutput(*client).contains("key "));
+        QCOMPARE(desktop_.activeWindow(), client->window); // the focus never moved
+        // Released: keys go where the user is again.
+        backend_->keyboard().releaseKeyboard();
+        desktop_.tap(0x61);
+        QVERIFY(desktop_.waitFor([&] { return desktop_.readOutput(*client).contains("key "); }));
+        ::kill(client->pid, SIGTERM);
+        desktop_.waitForExit(client->pid, 5000);
     }
 
     void quickAltTabStillCommits() {

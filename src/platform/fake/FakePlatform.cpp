@@ -457,7 +457,8 @@ std::optional<QImage> FakePlatform::iconForFile(const QString& path) {
     return icon;
 }
 
-ObserverId FakePlatform::observeApplicationActivated(std::function<void(const Activation&)> handler) {
+ObserverId
+FakePlatform::observeApplicationActivated(std::function<void(const Activation&)> handler) {
     std::lock_guard lock(mutex_);
     const ObserverId id = nextId_++;
     activationObservers_[id] = std::move(handler);
@@ -738,6 +739,12 @@ bool FakePlatform::requestListenAccess() {
 void FakePlatform::releaseKeyboard() {
     std::lock_guard lock(mutex_);
     accessibilityLog_ << QStringLiteral("release keyboard");
+}
+
+bool FakePlatform::captureKeyboard(std::uintptr_t) {
+    std::lock_guard lock(mutex_);
+    accessibilityLog_ << QStringLiteral("capture keyboard");
+    return true;
 }
 
 bool FakePlatform::isTextInputFocused() {

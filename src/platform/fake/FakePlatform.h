@@ -136,6 +136,7 @@ public:
     bool preflightListenAccess() override;
     bool requestListenAccess() override;
     void releaseKeyboard() override;
+    bool captureKeyboard(std::uintptr_t window) override;
     bool isTextInputFocused() override;
     void clearTextInputFocus() override;
 
@@ -154,8 +155,7 @@ public:
                          std::function<void(bool)> completion) override;
     bool openUrl(const QUrl& url) override;
     std::optional<QImage> iconForFile(const QString& path) override;
-    ObserverId
-    observeApplicationActivated(std::function<void(const Activation&)> handler) override;
+    ObserverId observeApplicationActivated(std::function<void(const Activation&)> handler) override;
     ObserverId observeWindowListChanged(std::function<void()> handler) override;
     void removeObserver(ObserverId observer) override;
 

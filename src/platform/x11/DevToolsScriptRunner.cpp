@@ -158,8 +158,9 @@ ScriptAnswer DevToolsScriptRunner::run(const QString& source) {
         ScriptAnswer answer;
         int index = 0;
         for (const auto& page : *pageList)
-            answer.items.emplace_back(
-                QStringLiteral("%1|||%2|||1|||%3").arg(page.title, listedAddress(page.url)).arg(++index));
+            answer.items.emplace_back(QStringLiteral("%1|||%2|||1|||%3")
+                                          .arg(page.title, listedAddress(page.url))
+                                          .arg(++index));
         return answer;
     }
     if (auto m = tabAction.match(source); m.hasMatch()) {

@@ -1,12 +1,11 @@
 #include "platform/x11/X11Connection.h"
 
 #include <QGuiApplication>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
 
 namespace kaleidra::platform::x11 {
 
@@ -166,7 +165,8 @@ QString X11Connection::decodeTitle(const std::optional<Property>& netName,
     QString text;
     text.reserve(wmName->data.size());
     for (const char c : wmName->data)
-        text += static_cast<unsigned char>(c) < 0x80 ? QChar::fromLatin1(c) : QChar::ReplacementCharacter;
+        text += static_cast<unsigned char>(c) < 0x80 ? QChar::fromLatin1(c)
+                                                     : QChar::ReplacementCharacter;
     return text;
 }
 

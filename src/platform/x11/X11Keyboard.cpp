@@ -204,11 +204,27 @@ void X11Keyboard::grabKeyboard(std::uint32_t time) {
 }
 
 void X11Keyboard::releaseKeyboard() {
-    if (!keyboardGrabbed_)
+    if (!keyboardGrabbed_ && !captured_)
         return;
     xcb_ungrab_keyboard(x_.get(), XCB_CURRENT_TIME);
     xcb_flush(x_.get());
     keyboardGrabbed_ = false;
+    captured_ = false;
+}
+
+bool X11Keyboard::captureKeyboard(std::uintptr_t window) {
+    if (keyboardGrabbed_)
+        return true; // a switch holds it already, and needs the keys on the root window
+    // Every key reported to that window: Qt delivers them to it, the local monitor sees them,
+    // and the focus stays where the user had it.
+    xcb_connection_t* c = x_.get();
+    Reply<xcb_grab_keyboard_reply_t> grab(xcb_grab_keyboard_reply(
+        c,
+        xcb_grab_keyboard(c, 0, static_cast<xcb_window_t>(window), XCB_CURRENT_TIME,
+                          XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
+        nullptr));
+    captured_ = grab && grab->status == XCB_GRAB_STATUS_SUCCESS;
+    return captured_;
 }
 
 std::optional<KeyEvent> X11Keyboard::translate(std::uint8_t type, std::uint8_t keycode,

@@ -47,6 +47,7 @@ public:
     /// Whether the keyboard is grabbed for a switch right now.
     bool isKeyboardGrabbed() const { return keyboardGrabbed_; }
     void releaseKeyboard() override;
+    bool captureKeyboard(std::uintptr_t window) override;
 
     /// Called with every X event of Qt's connection on the GUI thread; true when consumed.
     bool handleEvent(const xcb_generic_event_t* event);
@@ -84,6 +85,7 @@ private:
     std::vector<xcb_keycode_t> tabKeycodes_;
     bool triggerGrabbed_ = false;
     bool keyboardGrabbed_ = false;
+    bool captured_ = false; // the keyboard goes to a window of ours (captureKeyboard)
     std::uint64_t nextId_ = 1;
     std::map<TapId, Tap> taps_;
     std::map<MonitorId, GlobalHandler> globalMonitors_;

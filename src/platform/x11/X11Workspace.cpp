@@ -107,7 +107,8 @@ std::optional<QImage> X11Workspace::iconForFile(const QString& path) {
     return DesktopEntries::loadIcon(entry->icon, X11Applications::kMaxIconSide);
 }
 
-ObserverId X11Workspace::observeApplicationActivated(std::function<void(const Activation&)> handler) {
+ObserverId
+X11Workspace::observeApplicationActivated(std::function<void(const Activation&)> handler) {
     std::lock_guard lock(mutex_);
     const ObserverId id = nextObserver_++;
     observers_[id] = std::move(handler);
