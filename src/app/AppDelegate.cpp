@@ -1,7 +1,6 @@
 #include "app/AppDelegate.h"
 
 #include "app/AppIcon.h"
-#include "app/Installer.h"
 #include "input/HotkeyManager.h"
 #include "studio/StudioFilter.h"
 #include "switcher/ItemImageProvider.h"
@@ -109,7 +108,8 @@ void AppDelegate::createOverlayPanel() {
     }
 }
 
-std::unique_ptr<QMenu> AppDelegate::buildMenu(AppDelegate* target, bool withAllShortcuts) {
+std::unique_ptr<QMenu> AppDelegate::buildMenu(AppDelegate* target, bool withAllShortcuts,
+                                              const platform::Vocabulary& words) {
     auto menu = std::make_unique<QMenu>();
     auto add = [&](const QString& title, const QKeySequence& keys, auto action) {
         QAction* a = menu->addAction(title);
@@ -119,7 +119,7 @@ std::unique_ptr<QMenu> AppDelegate::buildMenu(AppDelegate* target, bool withAllS
         return a;
     };
     const QKeySequence none;
-    add(QStringLiteral("Switch Windows (⌥Tab)"), none, &AppDelegate::triggerSwitcherManually);
+    add(words.menuSwitchWindows, none, &AppDelegate::triggerSwitcherManually);
     add(QStringLiteral("Open Kaleidra Studio"),
         withAllShortcuts ? QKeySequence(Qt::CTRL | Qt::Key_O) : none, &AppDelegate::showMainWindow);
     add(QStringLiteral("Preferences..."),
@@ -133,11 +133,11 @@ std::unique_ptr<QMenu> AppDelegate::buildMenu(AppDelegate* target, bool withAllS
 }
 
 void AppDelegate::createStatusItem() {
-    statusMenu_ = buildMenu(this, true);
+    statusMenu_ = buildMenu(this, true, *platform_.words);
     if (!QSystemTrayIcon::isSystemTrayAvailable())
         return; // no tray on this desktop: the menu stays reachable from the Studio
     statusItem_ = std::make_unique<QSystemTrayIcon>(QIcon(QPixmap::fromImage(appIcon(36))));
-    statusItem_->setToolTip(QStringLiteral("Kaleidra - 3D Window Switcher (⌥Tab)"));
+    statusItem_->setToolTip(platform_.words->statusToolTip);
     statusItem_->setContextMenu(statusMenu_.get());
     statusItem_->show();
 }
@@ -371,13 +371,14 @@ bool AppDelegate::relaunchAs(const QString& program) {
 void AppDelegate::relaunch() { relaunchAs(QCoreApplication::applicationFilePath()); }
 
 void AppDelegate::installAndRelaunch() {
-    const QString target = QStringLiteral("/Applications/Kaleidra.app");
-    if (auto error = installCopy(QCoreApplication::applicationFilePath(), target)) {
-        std::printf("Failed to move to /Applications: %s\n", qPrintable(*error));
+    const auto installed = platform_.workspace->installForUser(appIcon(256));
+    if (installed.error) {
+        std::printf("%s%s\n", qPrintable(platform_.words->installFailedLine),
+                    qPrintable(*installed.error));
         std::fflush(stdout);
         return;
     }
-    relaunchAs(target);
+    relaunchAs(installed.program);
 }
 
 void AppDelegate::quitApp() { qApp->quit(); }

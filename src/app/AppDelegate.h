@@ -54,7 +54,7 @@ public slots:
     void triggerSwitcherManually() { handleVuzEvaAdvance(true); }
     /// Starts a new Kaleidra and ends this one (through the hotkey manager's operation).
     void restartApp();
-    /// Installs this copy at /Applications/Kaleidra.app and starts it from there; on
+    /// Installs this copy where the system installs applications and starts it from there; on
     /// failure writes one line and keeps running (through the hotkey manager's operation).
     void moveToApplicationsAndRelaunch();
     void quitApp();
@@ -72,7 +72,8 @@ private:
 
 public:
     /// The tray menu's six entries; `withAllShortcuts` false gives the Dock menu's keys.
-    static std::unique_ptr<QMenu> buildMenu(AppDelegate* target, bool withAllShortcuts);
+    static std::unique_ptr<QMenu> buildMenu(AppDelegate* target, bool withAllShortcuts,
+                                            const platform::Vocabulary& words);
 
     /// Saves a picture of the overlay into this folder each time it has opened, and of each
     /// Studio section when the Studio is shown (the demo).

@@ -5,6 +5,7 @@
 #include "platform/Platform.h"
 #include "platform/fake/FakePlatform.h"
 #include "platform/x11/X11Platform.h"
+#include "switcher/SwitcherStyle.h"
 #include "switcher/SwitcherViewModel.h"
 #include "windows/WindowManager.h"
 
@@ -14,6 +15,7 @@
 #include <csignal>
 #include <cstdio>
 #include <memory>
+#include <xcb/xcb.h>
 
 Q_IMPORT_QML_PLUGIN(KaleidraPlugin)
 
@@ -21,7 +23,7 @@ using namespace kaleidra;
 
 namespace {
 
-/// A few made-up windows for the demo desktop, used where no real desktop is available.
+/// A few made-up windows for the demo desktop (--demo).
 void populateDemoDesktop(platform::fake::FakePlatform& fake) {
     fake.addAppWindow(2101, QStringLiteral("Terminal"), 0x400001, QStringLiteral("~/src — zsh"),
                       {80, 60, 1100, 700});
@@ -33,6 +35,60 @@ void populateDemoDesktop(platform::fake::FakePlatform& fake) {
                       QStringLiteral("Release notes — Browser"), {60, 40, 1280, 800});
 }
 
+/// The command line, read before Qt starts (so that --help and a refusal need no display).
+struct Options {
+    QCommandLineParser parser;
+    Options() {
+        parser.setApplicationDescription(QStringLiteral(
+            "Kaleidra: hold Alt and press Tab for your windows as cards in 3D arrangements."));
+        parser.addHelpOption();
+        parser.addVersionOption();
+        parser.addOption(
+            {QStringLiteral("background"), QStringLiteral("Started at login (no effect).")});
+        parser.addOption({QStringLiteral("after-restart"),
+                          QStringLiteral("Wait for the previous Kaleidra to end.")});
+        parser.addOption(
+            {QStringLiteral("screenshots"),
+             QStringLiteral("Save a picture of the overlay into <folder> whenever it opens."),
+             QStringLiteral("folder")});
+        parser.addOption(
+            {QStringLiteral("once"), QStringLiteral("List the windows once and end.")});
+        parser.addOption({QStringLiteral("arrangement"),
+                          QStringLiteral("Start with the arrangement <name>."),
+                          QStringLiteral("name")});
+        parser.addOption({QStringLiteral("demo"),
+                          QStringLiteral("Run on a made-up desktop with a few sample windows "
+                                         "instead of the real one.")});
+    }
+    bool isSet(const char* name) const { return parser.isSet(QString::fromLatin1(name)); }
+    QString value(const char* name) const { return parser.value(QString::fromLatin1(name)); }
+};
+
+/// Why Kaleidra cannot serve this session, in one line; empty when it can.
+QString unsupportedSession() {
+    const QByteArray qpa = qgetenv("QT_QPA_PLATFORM");
+    const bool wayland = !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ||
+                         qgetenv("XDG_SESSION_TYPE") == "wayland" || qpa.startsWith("wayland");
+    const QString needs =
+        QStringLiteral("Kaleidra needs an X11 session: under Wayland it cannot see or switch other "
+                       "applications' windows.");
+    if (!qpa.isEmpty() && !qpa.startsWith("xcb"))
+        return needs +
+               QStringLiteral(" (QT_QPA_PLATFORM is \"%1\".)").arg(QString::fromLocal8Bit(qpa));
+    // QT_QPA_PLATFORM=xcb asks for X11 knowingly: then Xwayland's windows are what it sees.
+    if (wayland && qpa.isEmpty())
+        return needs + QStringLiteral(" Choose an X11 session (\"on Xorg\") when you log in.");
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        return needs + QStringLiteral(" DISPLAY is not set.");
+    xcb_connection_t* probe = xcb_connect(nullptr, nullptr);
+    const bool reachable = !xcb_connection_has_error(probe);
+    xcb_disconnect(probe);
+    if (!reachable)
+        return needs + QStringLiteral(" The X display %1 does not answer.")
+                           .arg(qEnvironmentVariable("DISPLAY"));
+    return {};
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -42,31 +98,59 @@ int main(int argc, char** argv) {
     // The threaded render loop can stall on software OpenGL (a virtual display).
     if (qEnvironmentVariableIsEmpty("QSG_RENDER_LOOP"))
         qputenv("QSG_RENDER_LOOP", "basic");
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Kaleidra"));
-    QApplication::setOrganizationName(QStringLiteral("Kaleidra"));
-    QApplication::setQuitOnLastWindowClosed(false);
+    QCoreApplication::setApplicationName(QStringLiteral("Kaleidra"));
+    QCoreApplication::setOrganizationName(QStringLiteral("Kaleidra"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(KALEIDRA_VERSION));
 
-    QCommandLineParser options;
-    options.addOption(
-        {QStringLiteral("background"), QStringLiteral("Started at login (no effect).")});
-    options.addOption({QStringLiteral("after-restart"),
-                       QStringLiteral("Wait for the previous Kaleidra to end.")});
-    options.addOption(
-        {QStringLiteral("screenshots"),
-         QStringLiteral("Save a picture of the overlay into <folder> whenever it opens."),
-         QStringLiteral("folder")});
-    options.addOption({QStringLiteral("once"), QStringLiteral("List the windows once and end.")});
-    options.addOption({QStringLiteral("arrangement"),
-                       QStringLiteral("Start with the arrangement <name>."),
-                       QStringLiteral("name")});
-    options.process(app);
+    Options options;
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    if (!options.parser.parse(arguments)) {
+        std::fprintf(stderr, "kaleidra: %s\nTry kaleidra --help.\n",
+                     qPrintable(options.parser.errorText()));
+        return 2;
+    }
+    if (options.isSet("help")) {
+        std::printf("%s", qPrintable(options.parser.helpText()));
+        std::printf("\nWhile the overlay shows: Tab and Shift+Tab or the arrow keys move, Return "
+                    "or releasing Alt\nbrings the chosen window to the front, Escape "
+                    "dismisses, W or Delete closes it.\n");
+        return 0;
+    }
+    if (options.isSet("version")) {
+        std::printf("kaleidra %s\n", KALEIDRA_VERSION);
+        return 0;
+    }
+    if (options.isSet("arrangement") && !switcherStyleFromRawValue(options.value("arrangement"))) {
+        QStringList names;
+        for (auto style : kAllSwitcherStyles)
+            names << rawValue(style);
+        std::fprintf(stderr,
+                     "kaleidra: there is no arrangement \"%s\"; the arrangements are: %s.\n",
+                     qPrintable(options.value("arrangement")), qPrintable(names.join(", ")));
+        return 2;
+    }
+    const bool demoDesktop = options.isSet("demo");
+    if (!demoDesktop) {
+        if (const QString why = unsupportedSession(); !why.isEmpty()) {
+            std::fprintf(stderr, "kaleidra: %s\n", qPrintable(why));
+            return 1;
+        }
+        qputenv("QT_QPA_PLATFORM", "xcb");
+    } else if (qEnvironmentVariableIsEmpty("DISPLAY") &&
+               qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
+               qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen"); // pictures only, with --screenshots
+    }
+    QApplication app(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
 
     // One Kaleidra per session, also when several start at the same moment: the lock
     // decides, and every other start hands over and ends. A restart waits for the Kaleidra
     // that started it to end.
     SingleInstance single;
-    if (!single.claim(options.isSet(QStringLiteral("after-restart")) ? 5000 : 0)) {
+    if (!single.claim(options.isSet("after-restart") ? 5000 : 0)) {
         if (single.handOverToRunning())
             std::printf("Kaleidra is already running: showing its Studio.\n");
         else
@@ -74,22 +158,31 @@ int main(int argc, char** argv) {
         return 0;
     }
 
-    // The backend is chosen at run time: the real desktop on X11, else the demo desktop.
     std::unique_ptr<platform::x11::X11Platform> x11;
     std::unique_ptr<platform::fake::FakePlatform> demo;
-    if (QGuiApplication::platformName() == QLatin1String("xcb"))
-        x11 = platform::x11::X11Platform::create();
-    if (x11) {
-        platform::Platform::install(x11->platform());
-    } else {
+    if (demoDesktop) {
         demo = std::make_unique<platform::fake::FakePlatform>(
             platform::fake::FakePlatform::Threading::Real);
         populateDemoDesktop(*demo);
-        platform::Platform::install(demo->platform());
+        auto p = demo->platform();
+        p.words = &platform::Vocabulary::x11();
+        platform::Platform::install(p);
+        std::printf("Kaleidra %s on a made-up desktop (--demo).\n", KALEIDRA_VERSION);
+    } else {
+        x11 = platform::x11::X11Platform::create();
+        if (!x11) {
+            std::fprintf(stderr, "kaleidra: the X server lacks what Kaleidra needs "
+                                 "(a window manager's client list, Composite).\n");
+            return 1;
+        }
+        platform::Platform::install(x11->platform());
+        std::printf("Kaleidra %s on X display %s.\n", KALEIDRA_VERSION,
+                    qPrintable(qEnvironmentVariable("DISPLAY")));
     }
+    std::fflush(stdout);
 
     auto& windows = WindowManager::shared();
-    if (options.isSet(QStringLiteral("once"))) {
+    if (options.isSet("once")) {
         QObject::connect(&windows, &WindowManager::isScanningChanged, &app, [&] {
             if (windows.isScanning())
                 return;
@@ -106,10 +199,10 @@ int main(int argc, char** argv) {
         return code;
     }
 
-    SwitcherViewModel::shared().setCurrentStyleText(options.value(QStringLiteral("arrangement")));
+    SwitcherViewModel::shared().setCurrentStyleText(options.value("arrangement"));
     AppDelegate delegate(platform::Platform::current(), windows, HotkeyManager::shared());
-    if (options.isSet(QStringLiteral("screenshots")))
-        delegate.setScreenshotFolder(options.value(QStringLiteral("screenshots")));
+    if (options.isSet("screenshots"))
+        delegate.setScreenshotFolder(options.value("screenshots"));
     delegate.start();
     LaunchAtLoginManager::shared();
     single.listen([&delegate] { delegate.showMainWindow(); });

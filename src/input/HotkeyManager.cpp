@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QJSEngine>
 #include <QUrl>
+#include <cstdio>
 
 namespace kaleidra {
 
@@ -23,7 +24,9 @@ HotkeyManager::HotkeyManager(const platform::Platform& platform, WindowManager& 
                              std::function<bool()> isOverlayVisible, QObject* parent)
     : QObject(parent), platform_(platform), windows_(&windows),
       isOverlayVisible_(std::move(isOverlayVisible)),
-      runningBundlePath_(platform.workspace->currentApplicationPath()) {
+      runningBundlePath_(platform.workspace->currentApplicationPath()),
+      isInstalled_(platform.workspace->isRunningFromInstallLocation()),
+      canOpenTriggerSettings_(platform.workspace->canOpenTriggerSettings()) {
     checkAccessibility();
 }
 
@@ -109,16 +112,71 @@ void HotkeyManager::setupEventTap() {
         {TapLocation::AnnotatedSession, TapOption::Default},
         {TapLocation::AnnotatedSession, TapOption::ListenOnly},
     };
+    std::optional<platform::TriggerHolder> holder;
     for (const auto& [location, option] : attempts) {
+        if (option == TapOption::Default && !holder)
+            holder = platform_.keyboard->triggerHeldElsewhere();
         if (auto tap = platform_.keyboard->createTap(location, option, callback)) {
             eventTap_ = tap;
+            tapOption_ = option;
             isListenOnly_ = option == TapOption::ListenOnly;
             platform_.keyboard->enableTap(*tap, true);
+            if (option == TapOption::Default)
+                holder.reset();
+            else if (!holder)
+                holder = platform_.keyboard->triggerHeldElsewhere();
+            setTriggerHolder(holder);
             postPublish(true, std::nullopt, true, std::nullopt);
             return;
         }
     }
+    setTriggerHolder(platform_.keyboard->triggerHeldElsewhere());
     postPublish(std::nullopt, std::nullopt, false, std::nullopt);
+}
+
+void HotkeyManager::setTriggerHolder(std::optional<platform::TriggerHolder> holder) {
+    const bool same = holder.has_value() == triggerHolder_.has_value() &&
+                      (!holder || (holder->name == triggerHolder_->name &&
+                                   holder->howToFree == triggerHolder_->howToFree));
+    if (same)
+        return;
+    triggerHolder_ = std::move(holder);
+    QPointer<HotkeyManager> self(this);
+    platform_.dispatcher->async([self] {
+        if (self)
+            emit self->permissionsChanged();
+    });
+}
+
+QString HotkeyManager::triggerHolder() const {
+    if (!triggerHolder_)
+        return {};
+    return triggerHolder_->name.isEmpty() ? platform_.words->anotherProgram : triggerHolder_->name;
+}
+
+void HotkeyManager::retakeTrigger() {
+    using platform::TapLocation;
+    using platform::TapOption;
+    QPointer<HotkeyManager> self(this);
+    auto callback = [self](const KeyEvent& event) {
+        return self ? self->handleTapEvent(event) : TapDecision::Pass;
+    };
+    auto tap = platform_.keyboard->createTap(TapLocation::Session, TapOption::Default, callback);
+    if (!tap) {
+        setTriggerHolder(platform_.keyboard->triggerHeldElsewhere());
+        return;
+    }
+    // The keys are free: the consuming tap takes over from the listening one.
+    if (eventTap_) {
+        platform_.keyboard->enableTap(*eventTap_, false);
+        platform_.keyboard->removeTap(*eventTap_);
+    }
+    eventTap_ = tap;
+    tapOption_ = TapOption::Default;
+    isListenOnly_ = false;
+    platform_.keyboard->enableTap(*tap, true);
+    setTriggerHolder(std::nullopt);
+    postPublish(true, std::nullopt, true, std::nullopt);
 }
 
 void HotkeyManager::tearDownEventTap() {
@@ -379,6 +437,8 @@ void HotkeyManager::publish(std::optional<bool> trusted, std::optional<bool> lis
     set(inputMonitoringGranted_, listen);
     set(eventTapActive_, tapActive);
     set(runningBundlePath_, path);
+    if (path)
+        set(isInstalled_, std::optional<bool>(platform_.workspace->isRunningFromInstallLocation()));
     if (changed)
         emit permissionsChanged();
 }
@@ -412,21 +472,25 @@ void HotkeyManager::startAutoCheckingAccessibility() {
     startListening();
     if (!platform_.accessibility->isProcessTrusted())
         requestAccessibilityPermission();
+    if (triggerHolder_)
+        std::fprintf(stderr,
+                     "kaleidra: %s holds %s+Tab; Kaleidra hears the keys without taking them "
+                     "and tries again every %g seconds.\n",
+                     qPrintable(triggerHolder()), qPrintable(platform_.words->modifierKey),
+                     kTriggerRetrySeconds);
     stopPermissionTimer();
     startPermissionTimer();
 }
 
-void HotkeyManager::openAccessibilityPreferences() {
-    const QUrl url(QString::fromLatin1(kAccessibilityPreferencesURL), QUrl::StrictMode);
-    if (url.isValid() && !url.scheme().isEmpty())
-        platform_.workspace->openUrl(url);
-}
+void HotkeyManager::openAccessibilityPreferences() { platform_.workspace->openTriggerSettings(); }
 
 void HotkeyManager::startPermissionTimer() {
     permissionTimerRunning_ = true;
     const quint64 generation = ++timerGeneration_;
     QPointer<HotkeyManager> self(this);
-    platform_.dispatcher->asyncAfter(kPermissionRetrySeconds, [self, generation] {
+    const bool onlyTheKeysAreMissing = accessibilityGranted_ && eventTap_ && triggerHolder_;
+    const double delay = onlyTheKeysAreMissing ? kTriggerRetrySeconds : kPermissionRetrySeconds;
+    platform_.dispatcher->asyncAfter(delay, [self, generation] {
         if (self)
             self->permissionTick(generation);
     });
@@ -446,10 +510,12 @@ void HotkeyManager::permissionTick(quint64 generation) {
         publish(trusted, listen, std::nullopt, std::nullopt);
     if (!eventTap_)
         setupEventTap();
+    else if (triggerHolder_ && tapOption_ == platform::TapOption::ListenOnly)
+        retakeTrigger();
     if (!globalMonitor_)
         setupGlobalMonitor();
     publish(std::nullopt, std::nullopt, eventTap_.has_value(), std::nullopt);
-    if (accessibilityGranted_ && eventTap_) {
+    if (accessibilityGranted_ && eventTap_ && !triggerHolder_) {
         stopPermissionTimer();
         return;
     }

@@ -32,12 +32,19 @@ class HotkeyManager : public QObject {
         bool isInputMonitoringGranted READ isInputMonitoringGranted NOTIFY permissionsChanged)
     Q_PROPERTY(bool isEventTapActive READ isEventTapActive NOTIFY permissionsChanged)
     Q_PROPERTY(QString runningBundlePath READ runningBundlePath NOTIFY permissionsChanged)
+    Q_PROPERTY(bool isInstalled READ isInstalled NOTIFY permissionsChanged)
+    Q_PROPERTY(bool isTriggerHeldElsewhere READ isTriggerHeldElsewhere NOTIFY permissionsChanged)
+    Q_PROPERTY(QString triggerHolder READ triggerHolder NOTIFY permissionsChanged)
+    Q_PROPERTY(QString triggerHelp READ triggerHelp NOTIFY permissionsChanged)
+    Q_PROPERTY(bool canOpenTriggerSettings READ canOpenTriggerSettings CONSTANT)
 
 public:
     /// A Tab this soon after an Alt press still counts as Alt+Tab.
     static constexpr double kOptionGraceSeconds = 0.4;
     /// How often the permission timer retries until the tap is up.
     static constexpr double kPermissionRetrySeconds = 1.0;
+    /// How often it tries again to take the trigger keys while another program holds them.
+    static constexpr double kTriggerRetrySeconds = 3.0;
     static constexpr const char* kAccessibilityPreferencesURL =
         "x-apple.systempreferences:com.apple.preference.security?Privacy_Accessibility";
 
@@ -59,6 +66,15 @@ public:
     bool isInputMonitoringGranted() const { return inputMonitoringGranted_; }
     bool isEventTapActive() const { return eventTapActive_; }
     QString runningBundlePath() const { return runningBundlePath_; }
+    /// Whether this copy runs from where the system keeps installed applications.
+    bool isInstalled() const { return isInstalled_; }
+    /// Whether another program holds the trigger keys, so that Kaleidra only listens.
+    bool isTriggerHeldElsewhere() const { return triggerHolder_.has_value(); }
+    /// That program's name (the platform's words for "another program" when unknown).
+    QString triggerHolder() const;
+    /// How to free the keys in that program; empty when unknown.
+    QString triggerHelp() const { return triggerHolder_ ? triggerHolder_->howToFree : QString(); }
+    bool canOpenTriggerSettings() const { return canOpenTriggerSettings_; }
     /// Whether the installed tap can only observe (keys then also reach other applications).
     bool isListenOnly() const { return isListenOnly_; }
     bool isOptionHeld() const { return isOptionHeld_; }
@@ -75,7 +91,7 @@ public:
     Q_INVOKABLE void stopListening();
     /// At launch: prompts if needed and retries every second until trusted with a tap.
     void startAutoCheckingAccessibility();
-    /// Opens the system's accessibility settings.
+    /// Opens the system's settings for the trigger: its permission, or its key bindings.
     Q_INVOKABLE void openAccessibilityPreferences();
     /// Starts a new Kaleidra and ends this one (the shell carries it out).
     Q_INVOKABLE void relaunchApp();
@@ -125,6 +141,10 @@ private:
     void startPermissionTimer();
     void stopPermissionTimer();
     void permissionTick(quint64 generation);
+    /// While another program holds the trigger: one more try to take it with a consuming
+    /// tap in place of the listening one.
+    void retakeTrigger();
+    void setTriggerHolder(std::optional<platform::TriggerHolder> holder);
 
     platform::Platform platform_;
     QPointer<WindowManager> windows_;
@@ -143,6 +163,10 @@ private:
     bool inputMonitoringGranted_ = false;
     bool eventTapActive_ = false;
     QString runningBundlePath_;
+    bool isInstalled_ = false;
+    bool canOpenTriggerSettings_ = false;
+    std::optional<platform::TriggerHolder> triggerHolder_;
+    platform::TapOption tapOption_ = platform::TapOption::Default;
 
     struct PressId {
         platform::KeyEventType type;

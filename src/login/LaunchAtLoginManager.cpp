@@ -40,6 +40,11 @@ LaunchAtLoginManager::LaunchAtLoginManager(const platform::Platform& platform,
         // The user's choice is unknown (the settings could not be read): the default shows,
         // and nothing is registered on its account.
         isEnabled_ = true;
+    } else if (!platform_.workspace->isRunningFromInstallLocation()) {
+        // A copy in a build or download folder must not start at every login: off until
+        // the user turns it on, and nothing stored, so that the installed copy's first
+        // launch still turns it on.
+        isEnabled_ = false;
     } else {
         platform_.defaults->setBoolean(key, true); // first launch: on
         isEnabled_ = true;
@@ -73,17 +78,19 @@ void LaunchAtLoginManager::applyState(bool enabled) {
     if (enabled) {
         if (!registered) {
             if (auto error = service.registerMainApp())
-                log_(kTag + QStringLiteral("SMAppService note: ") + *error);
+                log_(kTag + platform_.words->loginNoteLine + *error);
             else
-                log_(kTag + QStringLiteral("Registered via SMAppService.mainApp successfully."));
+                log_(kTag + platform_.words->loginRegisteredLine);
+        } else if (auto error = service.refreshRegistration()) {
+            log_(kTag + platform_.words->loginNoteLine + *error);
         }
         installLaunchAgent();
     } else {
         if (registered) {
             if (auto error = service.unregisterMainApp())
-                log_(kTag + QStringLiteral("SMAppService note: ") + *error);
+                log_(kTag + platform_.words->loginNoteLine + *error);
             else
-                log_(kTag + QStringLiteral("Unregistered via SMAppService.mainApp."));
+                log_(kTag + platform_.words->loginUnregisteredLine);
         }
         removeLaunchAgent();
     }
@@ -133,14 +140,12 @@ QString LaunchAtLoginManager::agentFileText(const QString& applicationPath) {
 
 void LaunchAtLoginManager::installLaunchAgent() {
     const auto folder = platform_.loginItems->launchAgentsFolder();
+    if (!folder)
+        return; // a platform without launch agents: its login service is all there is
     const QString path = agentFilePath();
     auto fail = [&](const QString& why) {
         log_(kTag + QStringLiteral("Error creating launch agent: ") + why);
     };
-    if (!folder) {
-        fail(QStringLiteral("this platform has no launch-agents folder"));
-        return;
-    }
     if (!QFileInfo::exists(*folder) && !QDir().mkpath(*folder)) {
         fail(QStringLiteral("cannot create the folder ") + *folder);
         return;
@@ -165,8 +170,9 @@ void LaunchAtLoginManager::installLaunchAgent() {
 
 void LaunchAtLoginManager::removeLaunchAgent() {
     const QString path = agentFilePath();
-    if (!path.isEmpty())
-        QFile::remove(path);
+    if (path.isEmpty())
+        return;
+    QFile::remove(path);
     log_(kTag + QStringLiteral("Plist removed from ") + path);
 }
 

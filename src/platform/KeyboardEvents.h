@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -40,6 +41,13 @@ enum class TapOption { Default, ListenOnly };
 
 /// What a tap callback decides for an event.
 enum class TapDecision { Pass, Consume };
+
+/// Another program that holds the trigger keys, so that a tap that consumes them cannot be
+/// installed (a window manager's own Alt+Tab).
+struct TriggerHolder {
+    QString name;      ///< the program's name; empty when it cannot be told
+    QString howToFree; ///< how to free the keys in that program; empty when unknown
+};
 
 using TapId = std::uint64_t;
 using MonitorId = std::uint64_t;
@@ -83,6 +91,10 @@ public:
     /// open menu does: an overlay opened without the trigger keys still answers them. Keeps
     /// the tap's hold during a switch; false when the keyboard could not be taken.
     virtual bool captureKeyboard(std::uintptr_t window) = 0;
+
+    /// Who holds the trigger keys, when the last consuming tap was refused because another
+    /// program holds them; nullopt when it was not (or the platform cannot tell).
+    virtual std::optional<TriggerHolder> triggerHeldElsewhere() { return std::nullopt; }
 
     /// Whether a text field of this application has keyboard focus.
     virtual bool isTextInputFocused() = 0;

@@ -18,6 +18,9 @@ public:
     virtual std::optional<QString> registerMainApp() = 0;
     /// Unregisters the main application; nullopt on success, else the error's description.
     virtual std::optional<QString> unregisterMainApp() = 0;
+    /// Points an existing registration at the running copy, where the service does not do
+    /// that itself; nullopt on success (and when nothing is registered), else the error.
+    virtual std::optional<QString> refreshRegistration() { return std::nullopt; }
     /// The user's folder for per-user launch agents; nullopt when the platform has none.
     virtual std::optional<QString> launchAgentsFolder() = 0;
 };

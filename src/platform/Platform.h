@@ -9,6 +9,7 @@
 #include "platform/ScriptRunner.h"
 #include "platform/Sounds.h"
 #include "platform/UserDefaults.h"
+#include "platform/Vocabulary.h"
 #include "platform/WindowServer.h"
 #include "platform/Workspace.h"
 
@@ -31,6 +32,8 @@ struct Platform {
     /// A made-up desktop (the demo's): placeholder items stand in while it has no windows.
     /// A real desktop without windows shows none.
     bool placeholderWindows = false;
+    /// The words of the texts that name a platform thing.
+    const Vocabulary* words = &Vocabulary::macOS();
 
     /// The platform the shared managers are created with; set once by the program's start.
     static const Platform& current();

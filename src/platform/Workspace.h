@@ -35,6 +35,13 @@ struct Activation {
 
 using ObserverId = std::uint64_t;
 
+/// What installing the running copy for the user gave: the installed program to start, or
+/// the error's description.
+struct InstallResult {
+    QString program;
+    std::optional<QString> error;
+};
+
 /// The running applications and the desktop's notion of which one is in front.
 class Workspace {
 public:
@@ -48,6 +55,16 @@ public:
     virtual std::optional<RunningApplication> frontmostApplication() = 0;
     /// This application's own bundle (or executable) path.
     virtual QString currentApplicationPath() = 0;
+    /// Whether this copy runs from where the system keeps installed applications.
+    virtual bool isRunningFromInstallLocation() = 0;
+    /// Installs this copy where the system installs applications for this user, with this
+    /// picture as its icon; replaces an older copy only once the new one is complete.
+    virtual InstallResult installForUser(const QImage& icon) = 0;
+    /// Whether the desktop has settings where the trigger's keys (or their permission) are
+    /// managed, that openTriggerSettings() can show.
+    virtual bool canOpenTriggerSettings() = 0;
+    /// Shows those settings; false when that fails.
+    virtual bool openTriggerSettings() = 0;
 
     /// Brings an application to the front, all its windows when allWindows; true on success.
     virtual bool activate(std::int32_t pid, bool allWindows) = 0;

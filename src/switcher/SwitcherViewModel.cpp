@@ -7,7 +7,8 @@
 namespace kaleidra {
 
 SwitcherViewModel::SwitcherViewModel(const platform::Platform& platform, QObject* parent)
-    : QObject(parent), defaults_(*platform.defaults) {
+    : QObject(parent), defaults_(*platform.defaults), words_(*platform.words),
+      shortcutKey_(words_.shortcutKey) {
     // Only an exact stored raw value restores a choice; anything else keeps the default
     // and writes nothing.
     if (auto text = defaults_.string(QString::fromLatin1(kNeonThemeKey)))
@@ -162,7 +163,9 @@ QColor SwitcherViewModel::themePrimaryColor(const QString& theme) const {
 
 QString SwitcherViewModel::soundDisplayName(const QString& sound) const {
     auto s = switcherSoundEffectFromRawValue(sound);
-    return s ? displayName(*s) : QString();
+    if (s == SwitcherSoundEffect::tink)
+        return words_.tinkSoundName; // the stored raw value stays the same everywhere
+    return s ? rawValue(*s) : QString();
 }
 
 } // namespace kaleidra

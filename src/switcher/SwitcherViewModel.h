@@ -119,13 +119,14 @@ signals:
 
 private:
     platform::UserDefaults& defaults_;
+    const platform::Vocabulary& words_;
     SwitcherStyle currentStyle_ = SwitcherStyle::vortex3D;
     KaleidraSection selectedSection_ = KaleidraSection::switcher;
     QString searchText_;
     NeonColorTheme neonTheme_ = NeonColorTheme::crazyPulse;
     SwitcherSoundEffect soundEffect_ = SwitcherSoundEffect::tink;
     QString defaultStyle_ = QStringLiteral("Orbit Flow");
-    QString shortcutKey_ = QStringLiteral("Option + Tab");
+    QString shortcutKey_;
 };
 
 } // namespace kaleidra

@@ -21,7 +21,12 @@ struct Shell {
     std::unique_ptr<HotkeyManager> hotkeys;
     std::unique_ptr<AppDelegate> delegate;
 
-    explicit Shell(platform::fake::FakePlatform& f, int windowCount) : fake(f) {
+    /// `words`: the platform's words the shell speaks (the fake's own, macOS's, by default).
+    explicit Shell(platform::fake::FakePlatform& f, int windowCount,
+                   const platform::Vocabulary* words = nullptr)
+        : fake(f) {
+        if (words)
+            platform.words = words;
         for (int n = 1; n <= windowCount; ++n)
             fake.addAppWindow(n, QStringLiteral("App%1").arg(n), static_cast<std::uint32_t>(n),
                               QStringLiteral("w%1").arg(n));

@@ -275,8 +275,8 @@ private slots:
     }
 
     void menus() {
-        const auto status = AppDelegate::buildMenu(nullptr, true);
-        const auto dock = AppDelegate::buildMenu(nullptr, false);
+        const auto status = AppDelegate::buildMenu(nullptr, true, platform::Vocabulary::macOS());
+        const auto dock = AppDelegate::buildMenu(nullptr, false, platform::Vocabulary::macOS());
         auto describe = [](QMenu& m) {
             QStringList entries;
             for (QAction* a : m.actions())

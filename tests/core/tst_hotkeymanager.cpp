@@ -320,6 +320,45 @@ private slots:
         QCOMPARE(core.fake.activeTapCount(), 1);
     }
 
+    void keysHeldByAnotherProgramAreRetakenWhenFreed() {
+        // A window manager's own Alt+Tab: Kaleidra listens, says who holds the keys, tries
+        // again every few seconds, and takes them as soon as they are free.
+        CoreFixture core;
+        core.start();
+        core.fake.setTriggerHolder(TriggerHolder{QStringLiteral("Openbox"), QStringLiteral("how")});
+        HotkeyManager hotkeys(core.platform, *core.manager);
+        QSignalSpy changes(&hotkeys, &HotkeyManager::permissionsChanged);
+        hotkeys.startAutoCheckingAccessibility();
+        core.fake.drain();
+        QVERIFY(hotkeys.isEventTapActive());
+        QVERIFY(hotkeys.isListenOnly());
+        QVERIFY(hotkeys.isTriggerHeldElsewhere());
+        QCOMPARE(hotkeys.triggerHolder(), QStringLiteral("Openbox"));
+        QCOMPARE(hotkeys.triggerHelp(), QStringLiteral("how"));
+        QVERIFY(hotkeys.isPermissionTimerRunning());
+
+        // Unnamed holder: the platform's words for it.
+        core.fake.setTriggerHolder(TriggerHolder{});
+        core.fake.advanceClock(HotkeyManager::kTriggerRetrySeconds);
+        core.fake.drain();
+        QCOMPARE(hotkeys.triggerHolder(), QStringLiteral("another application"));
+        QVERIFY(hotkeys.isListenOnly());
+
+        core.fake.setTriggerHolder(std::nullopt);
+        core.fake.advanceClock(HotkeyManager::kPermissionRetrySeconds);
+        core.fake.drain();
+        QVERIFY(hotkeys.isListenOnly()); // not yet: the retry waits its few seconds
+        changes.clear();
+        core.fake.advanceClock(HotkeyManager::kTriggerRetrySeconds);
+        core.fake.drain();
+        QVERIFY(!hotkeys.isListenOnly());
+        QVERIFY(!hotkeys.isTriggerHeldElsewhere());
+        QVERIFY(hotkeys.isEventTapActive());
+        QVERIFY(!changes.isEmpty());
+        QCOMPARE(core.fake.activeTapCount(), 1); // the consuming tap replaced the listening one
+        QVERIFY(!hotkeys.isPermissionTimerRunning());
+    }
+
     void permissionStateAndSettingsPane() {
         CoreFixture core;
         core.start();

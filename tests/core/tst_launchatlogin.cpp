@@ -20,7 +20,10 @@ struct Login {
     bool installedCopy = false;
     std::unique_ptr<LaunchAtLoginManager> manager;
 
-    Login() { fake.setLaunchAgentsFolder(agents); }
+    Login() {
+        fake.setLaunchAgentsFolder(agents);
+        fake.setApplicationPath(QStringLiteral("/Applications/Kaleidra.app"));
+    }
     LaunchAtLoginManager& start() {
         manager = std::make_unique<LaunchAtLoginManager>(
             fake.platform(), [this](const QString& l) { log << l; },
@@ -51,6 +54,20 @@ private slots:
                  QStringList({"[LaunchAtLogin] Registered via SMAppService.mainApp successfully.",
                               "[LaunchAtLogin] Plist installed at " + l.agentFile()}));
         QVERIFY(QFile::exists(l.agentFile()));
+    }
+
+    void aCopyOutsideTheInstallLocationStaysOffAtFirstLaunch() {
+        // A developer's build must not start at every login; nothing is stored, so that the
+        // installed copy's own first launch still turns it on.
+        Login l;
+        l.fake.setApplicationPath(QStringLiteral("/home/dev/kaleidra/build/src/app/kaleidra"));
+        QVERIFY(!l.start().isEnabled());
+        QVERIFY(!l.fake.storedValue(kKey).has_value());
+        QVERIFY(l.fake.loginItemLog().isEmpty());
+        QVERIFY(l.log.isEmpty());
+        l.fake.setApplicationPath(QStringLiteral("/Applications/Kaleidra.app"));
+        QVERIFY(l.start().isEnabled());
+        QCOMPARE(l.fake.loginItemLog(), QStringList({"register"}));
     }
 
     void storedOffTouchesNothing() {
@@ -146,11 +163,14 @@ private slots:
         blocker.close();
         l.start();
         QVERIFY(l.log.last().startsWith("[LaunchAtLogin] Error creating launch agent: "));
-        // No folder at all on this platform.
+        // A platform without launch agents (Linux): the login service is all; no agent
+        // line, no error.
         Login none;
         none.fake.setLaunchAgentsFolder(std::nullopt);
         none.start();
-        QVERIFY(none.log.last().startsWith("[LaunchAtLogin] Error creating launch agent: "));
+        QCOMPARE(
+            none.log,
+            QStringList({"[LaunchAtLogin] Registered via SMAppService.mainApp successfully."}));
     }
 };
 

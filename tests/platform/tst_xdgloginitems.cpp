@@ -1,4 +1,5 @@
 #include "platform/qt/QtSounds.h"
+#include "platform/x11/XdgInstall.h"
 #include "platform/x11/XdgLoginItems.h"
 
 #include <QFile>
@@ -7,29 +8,152 @@
 
 using namespace kaleidra::platform;
 using kaleidra::platform::x11::XdgLoginItems;
+namespace xdg = kaleidra::platform::x11::xdg;
+
+namespace {
+/// The Exec key's value read back as a desktop environment reads it (Desktop Entry
+/// Specification, "The Exec key"): the string escapes first, then the quoted arguments,
+/// then "%%" as "%". nullopt for anything the specification does not allow.
+std::optional<QStringList> parseExec(const QString& value) {
+    QString text;
+    for (int i = 0; i < value.size(); ++i) {
+        if (value[i] != '\\') {
+            text += value[i];
+            continue;
+        }
+        if (++i == value.size())
+            return std::nullopt;
+        switch (value[i].unicode()) {
+        case 's':
+            text += ' ';
+            break;
+        case 'n':
+            text += '\n';
+            break;
+        case 't':
+            text += '\t';
+            break;
+        case 'r':
+            text += '\r';
+            break;
+        case '\\':
+            text += '\\';
+            break;
+        default:
+            return std::nullopt;
+        }
+    }
+    QStringList args;
+    QString arg;
+    bool inArg = false;
+    for (int i = 0; i < text.size(); ++i) {
+        const QChar ch = text[i];
+        if (ch == ' ') {
+            if (inArg)
+                args << arg;
+            arg.clear();
+            inArg = false;
+        } else if (ch == '"') {
+            inArg = true;
+            for (++i; i < text.size() && text[i] != '"'; ++i) {
+                if (text[i] == '\\') {
+                    if (++i == text.size() || !QStringLiteral("\"`$\\").contains(text[i]))
+                        return std::nullopt;
+                } else if (QStringLiteral("`$").contains(text[i])) {
+                    return std::nullopt; // must be escaped inside quotes
+                }
+                arg += text[i];
+            }
+            if (i == text.size())
+                return std::nullopt; // unterminated
+        } else {
+            inArg = true;
+            arg += ch;
+        }
+    }
+    if (inArg)
+        args << arg;
+    for (QString& a : args) {
+        QString out;
+        for (int i = 0; i < a.size(); ++i) {
+            if (a[i] == '%') {
+                if (i + 1 == a.size() || a[i + 1] != '%')
+                    return std::nullopt; // a field code: not ours to write
+                ++i;
+            }
+            out += a[i];
+        }
+        a = out;
+    }
+    return args;
+}
+
+QString keyOf(const QString& entry, const QString& key) {
+    for (const QString& line : entry.split('\n'))
+        if (line.startsWith(key + '='))
+            return line.mid(key.size() + 1);
+    return {};
+}
+
+QString read(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+} // namespace
 
 class TestXdgLoginItems : public QObject {
     Q_OBJECT
 
 private slots:
-    void autostartEntryWrittenAndRemoved() {
+    void execArgumentsReadBackAsWritten_data() {
+        QTest::addColumn<QString>("path");
+        QTest::newRow("plain") << "/usr/bin/kaleidra";
+        QTest::newRow("spaces") << "/home/ann/My Apps/kaleidra";
+        QTest::newRow("double quote") << "/opt/Kaleidra \"x\"/kaleidra";
+        QTest::newRow("backslash") << "/tmp/a\\b\\\\c/kaleidra";
+        QTest::newRow("dollar and backtick") << "/tmp/$HOME/`id`/kaleidra";
+        QTest::newRow("percent") << "/tmp/100%/%f %%u/kaleidra";
+        QTest::newRow("line break and tab") << "/tmp/a\nb\tc/kaleidra";
+        QTest::newRow("non-ASCII") << "/home/zoë/Загрузки/kaleidra";
+    }
+
+    void execArgumentsReadBackAsWritten() {
+        QFETCH(QString, path);
         QTemporaryDir home;
-        const QString autostart = home.path() + "/config/autostart";
-        XdgLoginItems items("/opt/Kaleidra \"x\"/kaleidra", autostart, home.path() + "/agents");
-        QCOMPARE(items.status(), LoginItemStatus::NotRegistered);
+        XdgLoginItems items(path, home.path() + "/autostart");
         QCOMPARE(items.registerMainApp(), std::nullopt);
         QCOMPARE(items.status(), LoginItemStatus::Enabled);
-        QFile entry(autostart + "/kaleidra.desktop");
-        QVERIFY(entry.open(QIODevice::ReadOnly));
-        const QString text = QString::fromUtf8(entry.readAll());
-        QVERIFY(text.startsWith("[Desktop Entry]\nType=Application\nName=Kaleidra\n"));
-        // The path is quoted for the Exec key, never run through a shell unquoted.
-        QVERIFY(text.contains("Exec=\"/opt/Kaleidra \\\\\"x\\\\\"/kaleidra\" --background\n"));
-        entry.close();
-        QCOMPARE(items.unregisterMainApp(), std::nullopt);
+        const QString entry = read(home.path() + "/autostart/kaleidra.desktop");
+        QVERIFY(entry.startsWith("[Desktop Entry]\nType=Application\nName=Kaleidra\n"));
+        QCOMPARE(parseExec(keyOf(entry, "Exec")), QStringList({path, "--background"}));
+        auto app = xdg::applicationEntryText(path);
+        QVERIFY(app);
+        QCOMPARE(parseExec(keyOf(*app, "Exec")), QStringList({path}));
+    }
+
+    void controlCharactersAreRefused() {
+        QTemporaryDir home;
+        XdgLoginItems items(QStringLiteral("/tmp/a\x01/kaleidra"), home.path() + "/autostart");
+        QVERIFY(items.registerMainApp().has_value());
         QCOMPARE(items.status(), LoginItemStatus::NotRegistered);
-        QCOMPARE(items.unregisterMainApp(), std::nullopt); // nothing there: fine
-        QCOMPARE(items.launchAgentsFolder(), home.path() + "/agents");
+    }
+
+    void theEntryFollowsTheRunningCopy() {
+        QTemporaryDir home;
+        const QString autostart = home.path() + "/autostart";
+        QCOMPARE(XdgLoginItems("/home/ann/build/kaleidra", autostart).registerMainApp(),
+                 std::nullopt);
+        // Started again from elsewhere (installed since): the entry now starts that copy.
+        XdgLoginItems moved("/home/ann/.local/bin/kaleidra", autostart);
+        QCOMPARE(moved.refreshRegistration(), std::nullopt);
+        QCOMPARE(parseExec(keyOf(read(autostart + "/kaleidra.desktop"), "Exec")),
+                 QStringList({"/home/ann/.local/bin/kaleidra", "--background"}));
+        // Nothing registered: a refresh registers nothing.
+        QCOMPARE(moved.unregisterMainApp(), std::nullopt);
+        QCOMPARE(moved.refreshRegistration(), std::nullopt);
+        QVERIFY(!QFile::exists(autostart + "/kaleidra.desktop"));
+        // No launch agents on Linux.
+        QCOMPARE(moved.launchAgentsFolder(), std::nullopt);
     }
 
     void unwritableAutostartFolderIsAnError() {
@@ -40,6 +164,73 @@ private slots:
         XdgLoginItems items("/usr/bin/kaleidra", home.path() + "/autostart");
         QVERIFY(items.registerMainApp().has_value());
         QCOMPARE(items.status(), LoginItemStatus::NotRegistered);
+    }
+
+    void installLocations_data() {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("installed");
+        QTest::newRow("package") << "/usr/bin/kaleidra" << true;
+        QTest::newRow("local") << "/usr/local/bin/kaleidra" << true;
+        QTest::newRow("opt") << "/opt/kaleidra/bin/kaleidra" << true;
+        QTest::newRow("user") << "/home/ann/.local/bin/kaleidra" << true;
+        QTest::newRow("user bin") << "/home/ann/bin/kaleidra" << true;
+        QTest::newRow("build folder")
+            << "/home/ann/src/kaleidra/build/dev/src/app/kaleidra" << false;
+        QTest::newRow("download") << "/home/ann/Downloads/kaleidra" << false;
+        QTest::newRow("temporary") << "/tmp/kaleidra" << false;
+        QTest::newRow("below ~/.local/bin") << "/home/ann/.local/bin/old/kaleidra" << false;
+        QTest::newRow("dot-dot out of /usr") << "/usr/../tmp/kaleidra" << false;
+        QTest::newRow("look-alike") << "/usrlocal/kaleidra" << false;
+    }
+
+    void installLocations() {
+        QFETCH(QString, path);
+        QFETCH(bool, installed);
+        QCOMPARE(xdg::isInstallLocation(path, "/home/ann"), installed);
+    }
+
+    void installForUserCopiesEntryAndIcons() {
+        QTemporaryDir tmp;
+        const QString program = tmp.path() + "/build/kaleidra";
+        QVERIFY(QDir().mkpath(tmp.path() + "/build"));
+        QFile p(program);
+        QVERIFY(p.open(QIODevice::WriteOnly));
+        p.write("#!/bin/sh\necho new\n");
+        p.close();
+        QFile::setPermissions(program, QFile::permissions(program) | QFile::ExeOwner);
+        const xdg::UserFolders folders{tmp.path() + "/home/.local/bin",
+                                       tmp.path() + "/home/.local/share/applications",
+                                       tmp.path() + "/home/.local/share/icons"};
+        QImage icon(64, 64, QImage::Format_ARGB32);
+        icon.fill(Qt::cyan);
+        const auto result = xdg::installForUser(program, icon, folders);
+        QCOMPARE(result.error, std::nullopt);
+        QCOMPARE(result.program, folders.bin + "/kaleidra");
+        QCOMPARE(read(result.program), QStringLiteral("#!/bin/sh\necho new\n"));
+        QVERIFY(QFileInfo(result.program).isExecutable());
+        const QString entry = read(folders.applications + "/kaleidra.desktop");
+        QCOMPARE(parseExec(keyOf(entry, "Exec")), QStringList({result.program}));
+        QCOMPARE(keyOf(entry, "Icon"), QStringLiteral("kaleidra"));
+        QCOMPARE(keyOf(entry, "Categories"), QStringLiteral("Utility;"));
+        for (int side : {48, 128, 256}) {
+            const QImage png(folders.icons +
+                             QStringLiteral("/hicolor/%1x%1/apps/kaleidra.png").arg(side));
+            QCOMPARE(png.size(), QSize(side, side));
+        }
+        // Installing from the installed copy itself changes nothing and fails nothing.
+        QCOMPARE(xdg::installForUser(result.program, icon, folders).error, std::nullopt);
+        QCOMPARE(read(result.program), QStringLiteral("#!/bin/sh\necho new\n"));
+        // A file where the bin folder should be: an error that says so, nothing half-done.
+        const xdg::UserFolders blocked{tmp.path() + "/build/kaleidra", folders.applications,
+                                       folders.icons};
+        QVERIFY(xdg::installForUser(program, icon, blocked).error.has_value());
+    }
+
+    void shortcutSettingsOnlyWhereKnownAndInstalled() {
+        // None of the desktops' settings programs is installed here.
+        QCOMPARE(xdg::shortcutSettingsCommand("XFCE"), std::nullopt);
+        QCOMPARE(xdg::shortcutSettingsCommand("openbox"), std::nullopt);
+        QCOMPARE(xdg::shortcutSettingsCommand(""), std::nullopt);
     }
 
     void systemSoundsComeFromTheSoundTheme() {

@@ -110,6 +110,9 @@ public:
     // Keyboard.
     /// Which kinds of tap may be created.
     virtual void setTapAllowed(TapLocation location, TapOption option, bool allowed) = 0;
+    /// Another program holds the trigger keys (as a window manager's Alt+Tab does): taps
+    /// that consume are refused and the holder is reported; nullopt frees the keys.
+    virtual void setTriggerHolder(std::optional<TriggerHolder> holder) = 0;
     virtual void setListenAccess(bool granted) = 0;
     virtual void setTextInputFocused(bool focused) = 0;
     /// Sends an event to every enabled tap, in creation order; the first Consume wins.

@@ -415,6 +415,24 @@ QString FakePlatform::currentApplicationPath() {
     return applicationPath_;
 }
 
+// The fake installs as macOS does: into /Applications, the settings pane by its address.
+bool FakePlatform::isRunningFromInstallLocation() {
+    return currentApplicationPath().startsWith(QLatin1String("/Applications"));
+}
+
+InstallResult FakePlatform::installForUser(const QImage&) {
+    std::lock_guard lock(mutex_);
+    workspaceLog_ << QStringLiteral("install");
+    return {QStringLiteral("/Applications/Kaleidra.app"), std::nullopt};
+}
+
+bool FakePlatform::canOpenTriggerSettings() { return true; }
+
+bool FakePlatform::openTriggerSettings() {
+    return openUrl(QUrl(QStringLiteral(
+        "x-apple.systempreferences:com.apple.preference.security?Privacy_Accessibility")));
+}
+
 void FakePlatform::setApplicationPath(const QString& path) {
     std::lock_guard lock(mutex_);
     applicationPath_ = path;
@@ -674,6 +692,16 @@ void FakePlatform::setTapAllowed(TapLocation location, TapOption option, bool al
         forbiddenTaps_.insert(key);
 }
 
+void FakePlatform::setTriggerHolder(std::optional<TriggerHolder> holder) {
+    std::lock_guard lock(mutex_);
+    triggerHolder_ = std::move(holder);
+}
+
+std::optional<TriggerHolder> FakePlatform::triggerHeldElsewhere() {
+    std::lock_guard lock(mutex_);
+    return triggerHolder_;
+}
+
 void FakePlatform::setListenAccess(bool granted) {
     std::lock_guard lock(mutex_);
     listenAccess_ = granted;
@@ -688,6 +716,8 @@ std::optional<TapId> FakePlatform::createTap(TapLocation location, TapOption opt
                                              TapCallback callback) {
     std::lock_guard lock(mutex_);
     if (forbiddenTaps_.count({static_cast<int>(location), static_cast<int>(option)}))
+        return std::nullopt;
+    if (triggerHolder_ && option == TapOption::Default)
         return std::nullopt;
     const TapId id = nextId_++;
     taps_[id] = Tap{location, option, std::move(callback), false};

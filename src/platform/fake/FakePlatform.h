@@ -138,6 +138,8 @@ public:
     void releaseKeyboard() override;
     bool captureKeyboard(std::uintptr_t window) override;
     bool isTextInputFocused() override;
+    std::optional<TriggerHolder> triggerHeldElsewhere() override;
+    void setTriggerHolder(std::optional<TriggerHolder> holder) override;
     void clearTextInputFocus() override;
 
     // ScriptRunner
@@ -148,6 +150,10 @@ public:
     std::optional<RunningApplication> runningApplication(std::int32_t pid) override;
     std::optional<RunningApplication> frontmostApplication() override;
     QString currentApplicationPath() override;
+    bool isRunningFromInstallLocation() override;
+    InstallResult installForUser(const QImage& icon) override;
+    bool canOpenTriggerSettings() override;
+    bool openTriggerSettings() override;
     void setApplicationPath(const QString& path) override;
     bool activate(std::int32_t pid, bool allWindows) override;
     void yieldActivation(const QString& bundleIdentifier) override;
@@ -233,6 +239,7 @@ private:
     std::set<std::pair<int, int>> forbiddenTaps_;
     bool listenAccess_ = true;
     bool textInputFocused_ = false;
+    std::optional<TriggerHolder> triggerHolder_;
     QString applicationPath_ = QStringLiteral("/opt/Kaleidra/kaleidra");
     std::map<TapId, Tap> taps_;
     std::map<MonitorId, GlobalHandler> globalMonitors_;

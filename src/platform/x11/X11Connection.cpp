@@ -179,6 +179,19 @@ std::optional<std::vector<xcb_window_t>> X11Connection::clientsBottomToTop() con
     return stacking->values32();
 }
 
+QString X11Connection::windowManagerName() const {
+    auto check = readProperty(root_, Atom::_NET_SUPPORTING_WM_CHECK, 4);
+    if (!check || check->type != XCB_ATOM_WINDOW || check->values32().empty())
+        return {};
+    const xcb_window_t wm = check->values32().front();
+    // The check window names itself: a stale property points at a window without it.
+    auto self = readProperty(wm, Atom::_NET_SUPPORTING_WM_CHECK, 4);
+    if (!self || self->values32().empty() || self->values32().front() != wm)
+        return {};
+    auto name = readProperty(wm, Atom::_NET_WM_NAME, 256);
+    return decodeTitle(name, std::nullopt).trimmed().left(64);
+}
+
 xcb_window_t X11Connection::activeWindow() const {
     auto active = readProperty(root_, Atom::_NET_ACTIVE_WINDOW, 4);
     if (!active)

@@ -107,6 +107,9 @@ public:
 
     /// The managed client windows, bottom to top; nullopt without a window manager.
     std::optional<std::vector<xcb_window_t>> clientsBottomToTop() const;
+    /// The running window manager's name (_NET_SUPPORTING_WM_CHECK's window's _NET_WM_NAME);
+    /// empty when there is none or it does not say.
+    QString windowManagerName() const;
     /// The window the window manager calls active; kNoWindow when none.
     xcb_window_t activeWindow() const;
     /// The top-level window (the child of root) that holds a client: its frame.

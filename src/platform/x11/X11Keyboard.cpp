@@ -154,15 +154,62 @@ bool X11Keyboard::grabTriggerKeys() {
                 cookies.push_back(xcb_grab_key_checked(c, 1, x_.root(), base | lock, code,
                                                        XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
     bool ok = !cookies.empty();
+    bool refused = false;
     for (auto cookie : cookies)
         if (xcb_generic_error_t* error = xcb_request_check(c, cookie)) {
-            ok = false; // BadAccess: another client (a window manager) holds Alt+Tab
+            ok = false;
+            refused = refused || error->error_code == XCB_ACCESS; // another client holds it
             std::free(error);
         }
+    grabRefused_ = refused;
     triggerGrabbed_ = true;
     if (!ok)
         ungrabTriggerKeys();
     return ok;
+}
+
+std::optional<TriggerHolder> X11Keyboard::triggerHeldElsewhere() {
+    if (!grabRefused_)
+        return std::nullopt;
+    // X does not say which client holds a grab; nearly always it is the window manager.
+    const QString name = x_.windowManagerName();
+    return TriggerHolder{name, howToFreeAltTab(name)};
+}
+
+QString howToFreeAltTab(const QString& windowManager) {
+    const QString wm = windowManager.toLower();
+    auto is = [&](const char* name) { return wm.contains(QLatin1String(name)); };
+    if (is("openbox"))
+        return QStringLiteral(
+            "Openbox: remove the <keybind key=\"A-Tab\"> and <keybind key=\"A-S-Tab\"> "
+            "entries from ~/.config/openbox/rc.xml (copy /etc/xdg/openbox/rc.xml there if it "
+            "is missing), then run openbox --reconfigure.");
+    if (is("xfwm"))
+        return QStringLiteral("Xfce: in Settings > Window Manager > Keyboard, clear the "
+                              "shortcuts of \"Cycle windows\" and \"Cycle windows (Reverse)\".");
+    if (wm == QLatin1String("i3") || wm.startsWith(QLatin1String("i3 ")))
+        return QStringLiteral("i3: remove the bindsym lines for Mod1+Tab and Mod1+Shift+Tab "
+                              "from ~/.config/i3/config, then reload i3 (Mod+Shift+R).");
+    if (is("muffin") || is("cinnamon"))
+        return QStringLiteral(
+            "Cinnamon: in System Settings > Keyboard > Shortcuts > Windows, clear \"Switch "
+            "between windows\" and \"Switch between windows backwards\".");
+    if (is("marco") || is("metacity"))
+        return QStringLiteral("MATE: in Control Center > Keyboard Shortcuts > Window "
+                              "Management, disable \"Move between windows\" and \"Move "
+                              "backward between windows\" (click a shortcut, then Backspace).");
+    if (is("kwin"))
+        return QStringLiteral("KDE Plasma: in System Settings > Shortcuts > KWin, clear \"Walk "
+                              "Through Windows\" and \"Walk Through Windows (Reverse)\".");
+    if (is("fluxbox"))
+        return QStringLiteral("Fluxbox: remove the Mod1 Tab and Mod1 Shift Tab lines from "
+                              "~/.fluxbox/keys, then choose Reconfigure in Fluxbox's menu.");
+    if (is("mutter") || is("gnome"))
+        return QStringLiteral(
+            "GNOME: in Settings > Keyboard > View and Customize Shortcuts > Navigation, disable "
+            "\"Switch windows\" and \"Switch applications\".");
+    return QStringLiteral("Turn off the Alt+Tab binding in your window manager's keyboard "
+                          "settings.");
 }
 
 void X11Keyboard::ungrabTriggerKeys() {

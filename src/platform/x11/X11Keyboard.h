@@ -26,6 +26,10 @@ namespace kaleidra::platform::x11 {
 /// connection: they see every key, consume nothing. The local monitor is an event filter on
 /// Kaleidra's own windows. Every event reaches its handlers on the GUI thread, translated to
 /// the key codes and modifier bits the core reads.
+/// How to free Alt+Tab in the window manager of this name (as it names itself); a general
+/// hint for one it does not know.
+QString howToFreeAltTab(const QString& windowManager);
+
 class X11Keyboard final : public QObject, public KeyboardEvents {
     Q_OBJECT
 public:
@@ -41,6 +45,7 @@ public:
     void removeMonitor(MonitorId monitor) override;
     bool preflightListenAccess() override { return true; }
     bool requestListenAccess() override { return true; }
+    std::optional<TriggerHolder> triggerHeldElsewhere() override;
     bool isTextInputFocused() override;
     void clearTextInputFocus() override;
 
@@ -84,6 +89,7 @@ private:
     Modifiers modifiers_;
     std::vector<xcb_keycode_t> tabKeycodes_;
     bool triggerGrabbed_ = false;
+    bool grabRefused_ = false; // the last grab of the trigger met another client's
     bool keyboardGrabbed_ = false;
     bool captured_ = false; // the keyboard goes to a window of ours (captureKeyboard)
     std::uint64_t nextId_ = 1;

@@ -86,6 +86,7 @@ Platform X11Platform::platform() {
     p.loginItems = loginItems_.get();
     p.clock = &clock_;
     p.dispatcher = &dispatcher_;
+    p.words = &Vocabulary::x11();
     return p;
 }
 

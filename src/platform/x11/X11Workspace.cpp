@@ -1,6 +1,9 @@
 #include "platform/x11/X11Workspace.h"
 
+#include "platform/x11/XdgInstall.h"
+
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
@@ -33,6 +36,23 @@ std::optional<RunningApplication> X11Workspace::frontmostApplication() {
 }
 
 QString X11Workspace::currentApplicationPath() { return QCoreApplication::applicationFilePath(); }
+
+bool X11Workspace::isRunningFromInstallLocation() {
+    return xdg::isInstallLocation(currentApplicationPath(), QDir::homePath());
+}
+
+InstallResult X11Workspace::installForUser(const QImage& icon) {
+    return xdg::installForUser(currentApplicationPath(), icon, xdg::userFolders());
+}
+
+bool X11Workspace::canOpenTriggerSettings() {
+    return xdg::shortcutSettingsCommand(qEnvironmentVariable("XDG_CURRENT_DESKTOP")).has_value();
+}
+
+bool X11Workspace::openTriggerSettings() {
+    auto command = xdg::shortcutSettingsCommand(qEnvironmentVariable("XDG_CURRENT_DESKTOP"));
+    return command && QProcess::startDetached(command->first(), command->mid(1));
+}
 
 bool X11Workspace::activate(std::int32_t pid, bool allWindows) {
     auto clients = apps_.clientsFrontToBack();

@@ -21,6 +21,10 @@ public:
     std::optional<RunningApplication> runningApplication(std::int32_t pid) override;
     std::optional<RunningApplication> frontmostApplication() override;
     QString currentApplicationPath() override;
+    bool isRunningFromInstallLocation() override;
+    InstallResult installForUser(const QImage& icon) override;
+    bool canOpenTriggerSettings() override;
+    bool openTriggerSettings() override;
     bool activate(std::int32_t pid, bool allWindows) override;
     void yieldActivation(const QString& bundleIdentifier) override;
     void openApplication(const QString& path, bool activates,

@@ -1,5 +1,7 @@
 #include "platform/x11/XdgLoginItems.h"
 
+#include "platform/x11/XdgInstall.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -8,43 +10,29 @@
 
 namespace kaleidra::platform::x11 {
 
-namespace {
-// Desktop-entry Exec quoting: the path in double quotes, with ", `, $ and \ escaped.
-QString execQuoted(const QString& path) {
-    QString quoted;
-    for (QChar ch : path) {
-        if (ch == '"' || ch == '`' || ch == '$' || ch == '\\')
-            quoted += QLatin1String("\\\\");
-        quoted += ch;
-    }
-    return QLatin1Char('"') + quoted + QLatin1Char('"');
-}
-} // namespace
-
-XdgLoginItems::XdgLoginItems(QString applicationPath, QString autostartFolder,
-                             QString launchAgentsFolder)
-    : applicationPath_(std::move(applicationPath)), autostartFolder_(std::move(autostartFolder)),
-      launchAgentsFolder_(std::move(launchAgentsFolder)) {
+XdgLoginItems::XdgLoginItems(QString applicationPath, QString autostartFolder)
+    : applicationPath_(std::move(applicationPath)), autostartFolder_(std::move(autostartFolder)) {
     if (autostartFolder_.isEmpty())
         autostartFolder_ = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
                            QStringLiteral("/autostart");
-    if (launchAgentsFolder_.isEmpty())
-        launchAgentsFolder_ = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) +
-                              QStringLiteral("/LaunchAgents");
 }
 
 QString XdgLoginItems::entryPath() const {
     return autostartFolder_ + QStringLiteral("/kaleidra.desktop");
 }
 
-QString XdgLoginItems::entryText(const QString& applicationPath) {
+std::optional<QString> XdgLoginItems::entryText(const QString& applicationPath) {
+    auto exec = xdg::execArgument(applicationPath);
+    if (!exec)
+        return std::nullopt;
     return QStringLiteral("[Desktop Entry]\n"
                           "Type=Application\n"
                           "Name=Kaleidra\n"
                           "Comment=Alt+Tab window switcher\n"
                           "Exec=%1 --background\n"
+                          "Icon=kaleidra\n"
                           "X-GNOME-Autostart-enabled=true\n")
-        .arg(execQuoted(applicationPath));
+        .arg(*exec);
 }
 
 LoginItemStatus XdgLoginItems::status() {
@@ -60,10 +48,13 @@ LoginItemStatus XdgLoginItems::status() {
 std::optional<QString> XdgLoginItems::registerMainApp() {
     if (!QDir().mkpath(autostartFolder_) || !QFileInfo(autostartFolder_).isDir())
         return QStringLiteral("cannot create the autostart folder ") + autostartFolder_;
+    const auto text = entryText(applicationPath_);
+    if (!text)
+        return QStringLiteral("the program's path cannot be written in a desktop entry");
     QSaveFile file(entryPath());
     if (!file.open(QIODevice::WriteOnly))
         return file.errorString();
-    file.write(entryText(applicationPath_).toUtf8());
+    file.write(text->toUtf8());
     if (!file.commit())
         return file.errorString();
     return std::nullopt;
@@ -76,6 +67,19 @@ std::optional<QString> XdgLoginItems::unregisterMainApp() {
     return std::nullopt;
 }
 
-std::optional<QString> XdgLoginItems::launchAgentsFolder() { return launchAgentsFolder_; }
+std::optional<QString> XdgLoginItems::refreshRegistration() {
+    if (status() != LoginItemStatus::Enabled)
+        return std::nullopt;
+    QFile entry(entryPath());
+    if (!entry.open(QIODevice::ReadOnly))
+        return entry.errorString();
+    const auto text = entryText(applicationPath_);
+    if (text && entry.read(64 * 1024) == text->toUtf8())
+        return std::nullopt;
+    entry.close();
+    return registerMainApp();
+}
+
+std::optional<QString> XdgLoginItems::launchAgentsFolder() { return std::nullopt; }
 
 } // namespace kaleidra::platform::x11

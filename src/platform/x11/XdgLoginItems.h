@@ -7,27 +7,29 @@
 namespace kaleidra::platform::x11 {
 
 /// Starting at login on a freedesktop desktop: an autostart entry
-/// (XDG Autostart Specification) in the user's autostart folder.
+/// (XDG Autostart Specification) in the user's autostart folder. There are no launch
+/// agents here.
 class XdgLoginItems final : public LoginItems {
 public:
-    /// `applicationPath` is what the entry starts; the folders default to the user's
-    /// (XDG_CONFIG_HOME/autostart, and the application's data folder for launch agents).
-    explicit XdgLoginItems(QString applicationPath, QString autostartFolder = {},
-                           QString launchAgentsFolder = {});
+    /// `applicationPath` is what the entry starts; the folder defaults to the user's
+    /// (XDG_CONFIG_HOME/autostart).
+    explicit XdgLoginItems(QString applicationPath, QString autostartFolder = {});
 
     LoginItemStatus status() override;
     std::optional<QString> registerMainApp() override;
     std::optional<QString> unregisterMainApp() override;
+    /// Rewrites the entry when it starts another program than this one (a copy moved or
+    /// installed since).
+    std::optional<QString> refreshRegistration() override;
     std::optional<QString> launchAgentsFolder() override;
 
     QString entryPath() const;
-    /// The autostart entry's text.
-    static QString entryText(const QString& applicationPath);
+    /// The autostart entry's text; nullopt for a path no desktop entry can carry.
+    static std::optional<QString> entryText(const QString& applicationPath);
 
 private:
     QString applicationPath_;
     QString autostartFolder_;
-    QString launchAgentsFolder_;
 };
 
 } // namespace kaleidra::platform::x11

@@ -10,8 +10,9 @@ Rectangle {
     color: Qt.rgba(0.05, 0.06, 0.09, 1)
 
     readonly property string section: SwitcherViewModel.selectedSection
-    readonly property bool bannerShown: !(HotkeyManager.isAccessibilityGranted && HotkeyManager.isEventTapActive)
-    readonly property bool runsFromApplications: HotkeyManager.runningBundlePath.startsWith("/Applications")
+    // Granted, and no other program holds the trigger keys.
+    readonly property bool triggerHeld: HotkeyManager.isAccessibilityGranted && !HotkeyManager.isTriggerHeldElsewhere
+    readonly property bool bannerShown: !(triggerHeld && HotkeyManager.isEventTapActive)
 
     // ---- sidebar ----
     Rectangle {
@@ -52,7 +53,7 @@ Rectangle {
                     spacing: 1
                     anchors.verticalCenter: parent.verticalCenter
                     PlainText { text: "Kaleidra"; font.pixelSize: 15; font.bold: true; color: "white" }
-                    PlainText { text: "3D macOS Window Studio"; font.pixelSize: 10; color: StudioColors.white(0.5) }
+                    PlainText { text: Words.text.studioSubtitle; font.pixelSize: 10; color: StudioColors.white(0.5) }
                 }
             }
 
@@ -187,16 +188,17 @@ Rectangle {
                             spacing: 2
                             anchors.verticalCenter: parent.verticalCenter
                             PlainText {
-                                text: "Accessibility Required for System-Wide ⌥ Option + Tab"
+                                text: Words.text.bannerTitle
                                 font.pixelSize: 13; font.bold: true; color: "white"
                             }
                             Row {
                                 spacing: 8
                                 PlainText {
                                     objectName: "accessibilityStatus"
-                                    text: HotkeyManager.isAccessibilityGranted ? "Accessibility: Granted ✓" : "Accessibility: Pending ✕"
+                                    text: root.triggerHeld ? Words.text.bannerGranted
+                                                           : Words.text.bannerPending.replace("%1", HotkeyManager.triggerHolder)
                                     font.pixelSize: 11; font.weight: Font.DemiBold
-                                    color: HotkeyManager.isAccessibilityGranted ? StudioColors.green : StudioColors.yellow
+                                    color: root.triggerHeld ? StudioColors.green : StudioColors.yellow
                                 }
                                 PlainText { text: "•"; font.pixelSize: 11; color: StudioColors.white(0.3) }
                                 PlainText {
@@ -215,15 +217,24 @@ Rectangle {
                         spacing: 8
                         Pill {
                             objectName: "movePill"
-                            visible: !root.runsFromApplications
-                            symbol: "arrow.down.app"; caption: "Move to /Applications"
+                            visible: !HotkeyManager.isInstalled
+                            symbol: "arrow.down.app"; caption: Words.text.installAction
                             spacing: 4; sidePadding: 9
                             fill: StudioColors.cyan; textColor: "black"
                             onClicked: HotkeyManager.moveToApplicationsAndRelaunch()
                         }
                         Pill {
+                            objectName: "retryPill"
+                            visible: HotkeyManager.isTriggerHeldElsewhere
+                            symbol: "arrow.clockwise"; caption: Words.text.permissionAction
+                            spacing: 4; sidePadding: 9
+                            fill: StudioColors.cyan; textColor: "black"
+                            onClicked: HotkeyManager.requestAccessibilityPermission()
+                        }
+                        Pill {
                             objectName: "settingsPill"
-                            symbol: "gearshape.fill"; caption: "Open System Settings"
+                            visible: HotkeyManager.canOpenTriggerSettings
+                            symbol: "gearshape.fill"; caption: Words.text.openSettingsAction
                             spacing: 5; sidePadding: 10
                             fill: StudioColors.yellow; textColor: "black"
                             onClicked: {
@@ -247,8 +258,11 @@ Rectangle {
                     width: parent.width
                     Symbol { name: "info.circle"; size: 11; color: StudioColors.cyan; topPadding: 1 }
                     PlainText {
+                        objectName: "bannerHelp"
                         width: parent.width - 30
-                        text: "Already turned ON in System Settings? If macOS doesn't recognize the grant, select Kaleidra in System Settings > Privacy & Security > Accessibility, click the '—' (Minus) button to remove the old entry, and toggle it ON again. This forces macOS to register the updated build."
+                        text: HotkeyManager.triggerHelp.length > 0
+                              ? Words.text.bannerHelp + "\n" + HotkeyManager.triggerHelp
+                              : Words.text.bannerHelp
                         font.pixelSize: 10; color: StudioColors.white(0.75)
                         wrapMode: Text.WordWrap
                     }

@@ -5,6 +5,8 @@ import QtQuick.Controls.Basic
 ComboBox {
     id: picker
     property string current
+    /// The words shown for a value (the value itself by default).
+    property var label: (value) => value
     signal chosen(string value)
 
     height: 30
@@ -15,7 +17,7 @@ ComboBox {
     contentItem: PlainText {
         leftPadding: 10
         rightPadding: picker.indicator.width + 6
-        text: picker.displayText
+        text: picker.label(picker.displayText)
         font: picker.font
         color: "white"
         verticalAlignment: Text.AlignVCenter
@@ -41,7 +43,7 @@ ComboBox {
         height: 28
         highlighted: picker.highlightedIndex === index
         contentItem: PlainText {
-            text: modelData
+            text: picker.label(modelData)
             font.pixelSize: 13
             font.bold: modelData === picker.current
             color: "white"

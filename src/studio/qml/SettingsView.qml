@@ -7,7 +7,8 @@ import Kaleidra
 Flickable {
     id: page
     objectName: "settingsView"
-    readonly property bool runsFromApplications: HotkeyManager.runningBundlePath.startsWith("/Applications")
+    // Granted, and no other program holds the trigger keys.
+    readonly property bool triggerHeld: HotkeyManager.isAccessibilityGranted && !HotkeyManager.isTriggerHeldElsewhere
 
     contentWidth: width
     contentHeight: column.implicitHeight + 56
@@ -40,7 +41,7 @@ Flickable {
                 spacing: 3
                 anchors.verticalCenter: parent.verticalCenter
                 PlainText { text: "Kaleidra Preferences"; font.pixelSize: 20; font.bold: true; color: "white" }
-                PlainText { text: "3D macOS Window & Browser Tab Switcher"; font.pixelSize: 13; color: StudioColors.white(0.6) }
+                PlainText { text: Words.text.preferencesSubtitle; font.pixelSize: 13; color: StudioColors.white(0.6) }
             }
         }
 
@@ -91,10 +92,11 @@ Flickable {
                     width: parent.width
                     model: SwitcherViewModel.allSoundEffects
                     current: SwitcherViewModel.soundEffect
+                    label: (value) => SwitcherViewModel.soundDisplayName(value)
                     onChosen: (value) => SwitcherViewModel.soundEffect = value
                 }
                 PlainText {
-                    text: "Professional Apple macOS audio click feedback on every window switch."
+                    text: Words.text.soundNote
                     font.pixelSize: 11; color: StudioColors.white(0.55)
                 }
             }
@@ -117,7 +119,7 @@ Flickable {
                     spacing: 2
                     PlainText { text: "Launch Kaleidra Automatically at Login"; font.pixelSize: 13; font.weight: Font.Medium; color: "white" }
                     PlainText {
-                        text: "Automatically runs Kaleidra in the background when your Mac reboots or starts up."
+                        text: Words.text.launchAtLoginNote
                         font.pixelSize: 11; color: StudioColors.white(0.55)
                     }
                 }
@@ -173,7 +175,7 @@ Flickable {
 
             SettingRow {
                 title: "Global Trigger Shortcut"
-                description: "Hold Option and press Tab to cycle windows with 0ms delay."
+                description: Words.text.shortcutNote
                 Rectangle {
                     objectName: "shortcutBadge"
                     width: shortcut.implicitWidth + 20; height: shortcut.implicitHeight + 10
@@ -192,12 +194,12 @@ Flickable {
             Divider {}
             SettingRow {
                 objectName: "installRow"
-                visible: !page.runsFromApplications
+                visible: !HotkeyManager.isInstalled
                 title: "App Installation Location"
-                description: "Running from outside /Applications. Move to /Applications for persistent macOS permissions."
+                description: Words.text.installNote
                 descriptionColor: StudioColors.yellow
                 Pill {
-                    caption: "Move to /Applications"
+                    caption: Words.text.installAction
                     fontWeight: Font.Medium
                     sidePadding: 8; verticalPadding: 3
                     fill: StudioColors.withAlpha(StudioColors.cyan, 0.2)
@@ -206,19 +208,19 @@ Flickable {
                     onClicked: HotkeyManager.moveToApplicationsAndRelaunch()
                 }
             }
-            Divider { objectName: "installDivider"; visible: !page.runsFromApplications }
+            Divider { objectName: "installDivider"; visible: !HotkeyManager.isInstalled }
             SettingRow {
                 objectName: "accessibilityRow"
-                title: "Accessibility Permission"
-                description: HotkeyManager.isAccessibilityGranted
-                             ? "Active system-wide • Intercepts ⌥ Option + Tab and switches windows smoothly"
-                             : "Required by macOS to detect ⌥ Option + Tab outside the app and bring windows to front."
+                title: Words.text.permissionTitle
+                description: page.triggerHeld
+                             ? Words.text.permissionGrantedNote
+                             : Words.text.permissionMissingNote.replace("%1", HotkeyManager.triggerHolder)
                 Pill {
                     objectName: "grantedLabel"
-                    visible: HotkeyManager.isAccessibilityGranted
+                    visible: page.triggerHeld
                     clickable: false
                     symbol: "checkmark.circle.fill"; symbolSize: 12
-                    caption: "Active & Granted"
+                    caption: Words.text.permissionGrantedBadge
                     fontSize: 12; fontWeight: Font.DemiBold
                     spacing: 4; sidePadding: 10; verticalPadding: 5
                     fill: StudioColors.withAlpha(StudioColors.green, 0.15)
@@ -226,21 +228,24 @@ Flickable {
                 }
                 Pill {
                     objectName: "grantButton"
-                    visible: !HotkeyManager.isAccessibilityGranted
-                    caption: "Grant Access"
+                    visible: !page.triggerHeld
+                    caption: Words.text.permissionAction
                     fontSize: 13; fontWeight: Font.Medium
                     sidePadding: 12; verticalPadding: 5
                     fill: StudioColors.cyan; textColor: "black"
                     onClicked: {
+                        // Keys held by another program: trying again is the remedy.
+                        const heldElsewhere = HotkeyManager.isTriggerHeldElsewhere
                         HotkeyManager.requestAccessibilityPermission()
-                        HotkeyManager.openAccessibilityPreferences()
+                        if (!heldElsewhere)
+                            HotkeyManager.openAccessibilityPreferences()
                     }
                 }
             }
             Divider {}
             SettingRow {
-                title: "Screen Recording Permission"
-                description: "Required by macOS to capture 3D live window previews so you can distinguish open windows."
+                title: Words.text.capturePermissionTitle
+                description: Words.text.capturePermissionNote
                 Pill {
                     clickable: false
                     symbol: "lock.shield.fill"; symbolSize: 11
@@ -270,7 +275,7 @@ Flickable {
                         PlainText { text: "100% On-Device Privacy Guarantee"; font.pixelSize: 12; font.bold: true; color: "white" }
                         PlainText {
                             width: parent.width
-                            text: "Kaleidra has no servers, no analytics, and no network tracking. Window thumbnails are kept strictly in local Mac RAM for instant display and never leave your computer."
+                            text: Words.text.privacyNote
                             font.pixelSize: 11; color: StudioColors.white(0.6)
                             wrapMode: Text.WordWrap
                             lineHeightMode: Text.FixedHeight
@@ -283,7 +288,7 @@ Flickable {
 
         Row {
             topPadding: 8
-            PlainText { text: "Kaleidra for Mac • Built natively for macOS & Apple Silicon"; font.pixelSize: 11; color: StudioColors.white(0.4) }
+            PlainText { text: Words.text.footer; font.pixelSize: 11; color: StudioColors.white(0.4) }
         }
     }
 }

@@ -21,7 +21,7 @@ Column {
             PlainText { text: "Discovered Windows & Tabs"; font.pixelSize: 22; font.bold: true; color: "white" }
             PlainText {
                 objectName: "countLine"
-                text: WindowManager.count + " active windows detected on your Mac via CGWindowListCopyWindowInfo"
+                text: WindowManager.count + Words.text.windowCountSuffix
                 font.pixelSize: 13; color: StudioColors.white(0.6)
             }
         }

@@ -222,7 +222,7 @@ Item {
                     anchors.margins: 16
                     spacing: 8
                     PlainText {
-                        text: card.isTab ? "🧭 Browser Tab" : "▣ macOS Window"
+                        text: card.isTab ? "🧭 Browser Tab" : "▣ " + Words.text.placeholderWindowKind
                         font.pixelSize: 10; font.weight: Font.Medium; color: Qt.rgba(1, 1, 1, 0.55)
                     }
                     Item { width: parent.width - 200; height: 1 }

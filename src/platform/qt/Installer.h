@@ -3,7 +3,7 @@
 #include <QString>
 #include <optional>
 
-namespace kaleidra {
+namespace kaleidra::platform {
 
 /// Copies the application (a file or a bundle folder) to `target`, replacing what is there
 /// only once the copy is complete: it is written beside the target under a temporary name
@@ -11,4 +11,4 @@ namespace kaleidra {
 /// error's description, or nullopt on success.
 std::optional<QString> installCopy(const QString& source, const QString& target);
 
-} // namespace kaleidra
+} // namespace kaleidra::platform

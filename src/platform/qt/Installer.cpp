@@ -1,4 +1,4 @@
-#include "app/Installer.h"
+#include "platform/qt/Installer.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -6,7 +6,7 @@
 #include <QFileInfo>
 #include <cstdio>
 
-namespace kaleidra {
+namespace kaleidra::platform {
 
 namespace {
 bool copyTree(const QString& from, const QString& to) {
@@ -64,4 +64,4 @@ std::optional<QString> installCopy(const QString& source, const QString& target)
     return std::nullopt;
 }
 
-} // namespace kaleidra
+} // namespace kaleidra::platform

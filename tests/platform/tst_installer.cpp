@@ -1,11 +1,11 @@
-#include "app/Installer.h"
+#include "platform/qt/Installer.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
 
-using namespace kaleidra;
+using namespace kaleidra::platform;
 
 namespace {
 void write(const QString& path, const QByteArray& text) {

@@ -1,0 +1,123 @@
+#include "platform/Vocabulary.h"
+
+#include <QMetaProperty>
+
+namespace kaleidra::platform {
+
+const Vocabulary& Vocabulary::macOS() {
+    static const Vocabulary words{
+        .modifierKey = QStringLiteral("Option"),
+        .shortcutKey = QStringLiteral("Option + Tab"),
+        .shortcutNote = QStringLiteral("Hold Option and press Tab to cycle windows with 0ms delay."),
+        .menuSwitchWindows = QStringLiteral("Switch Windows (⌥Tab)"),
+        .statusToolTip = QStringLiteral("Kaleidra - 3D Window Switcher (⌥Tab)"),
+        .studioSubtitle = QStringLiteral("3D macOS Window Studio"),
+        .preferencesSubtitle = QStringLiteral("3D macOS Window & Browser Tab Switcher"),
+        .windowCountSuffix =
+            QStringLiteral(" active windows detected on your Mac via CGWindowListCopyWindowInfo"),
+        .placeholderWindowKind = QStringLiteral("macOS Window"),
+        .tinkSoundName = QStringLiteral("Tink (Apple Crisp)"),
+        .soundNote =
+            QStringLiteral("Professional Apple macOS audio click feedback on every window switch."),
+        .launchAtLoginNote = QStringLiteral(
+            "Automatically runs Kaleidra in the background when your Mac reboots or starts up."),
+        .installNote = QStringLiteral("Running from outside /Applications. Move to /Applications "
+                                      "for persistent macOS permissions."),
+        .installAction = QStringLiteral("Move to /Applications"),
+        .installFailedLine = QStringLiteral("Failed to move to /Applications: "),
+        .permissionTitle = QStringLiteral("Accessibility Permission"),
+        .permissionGrantedNote = QStringLiteral(
+            "Active system-wide • Intercepts ⌥ Option + Tab and switches windows smoothly"),
+        .permissionMissingNote = QStringLiteral("Required by macOS to detect ⌥ Option + Tab "
+                                                "outside the app and bring windows to front."),
+        .permissionGrantedBadge = QStringLiteral("Active & Granted"),
+        .permissionAction = QStringLiteral("Grant Access"),
+        .bannerTitle = QStringLiteral("Accessibility Required for System-Wide ⌥ Option + Tab"),
+        .bannerGranted = QStringLiteral("Accessibility: Granted ✓"),
+        .bannerPending = QStringLiteral("Accessibility: Pending ✕"),
+        .bannerHelp = QStringLiteral(
+            "Already turned ON in System Settings? If macOS doesn't recognize the grant, select "
+            "Kaleidra in System Settings > Privacy & Security > Accessibility, click the '—' "
+            "(Minus) button to remove the old entry, and toggle it ON again. This forces macOS "
+            "to register the updated build."),
+        .openSettingsAction = QStringLiteral("Open System Settings"),
+        .anotherProgram = QStringLiteral("another application"),
+        .capturePermissionTitle = QStringLiteral("Screen Recording Permission"),
+        .capturePermissionNote = QStringLiteral("Required by macOS to capture 3D live window "
+                                                "previews so you can distinguish open windows."),
+        .privacyNote = QStringLiteral(
+            "Kaleidra has no servers, no analytics, and no network tracking. Window thumbnails "
+            "are kept strictly in local Mac RAM for instant display and never leave your "
+            "computer."),
+        .footer = QStringLiteral("Kaleidra for Mac • Built natively for macOS & Apple Silicon"),
+        .loginRegisteredLine = QStringLiteral("Registered via SMAppService.mainApp successfully."),
+        .loginUnregisteredLine = QStringLiteral("Unregistered via SMAppService.mainApp."),
+        .loginNoteLine = QStringLiteral("SMAppService note: "),
+    };
+    return words;
+}
+
+const Vocabulary& Vocabulary::x11() {
+    static const Vocabulary words{
+        .modifierKey = QStringLiteral("Alt"),
+        .shortcutKey = QStringLiteral("Alt + Tab"),
+        .shortcutNote = QStringLiteral("Hold Alt and press Tab to cycle windows with 0ms delay."),
+        .menuSwitchWindows = QStringLiteral("Switch Windows (Alt+Tab)"),
+        .statusToolTip = QStringLiteral("Kaleidra - 3D Window Switcher (Alt+Tab)"),
+        .studioSubtitle = QStringLiteral("3D Window Studio"),
+        .preferencesSubtitle = QStringLiteral("3D Window & Browser Tab Switcher"),
+        .windowCountSuffix =
+            QStringLiteral(" active windows detected on this computer from the window manager"),
+        .placeholderWindowKind = QStringLiteral("Window"),
+        .tinkSoundName = QStringLiteral("Tink (Crisp)"),
+        .soundNote = QStringLiteral("Crisp audio click feedback on every window switch."),
+        .launchAtLoginNote =
+            QStringLiteral("Automatically runs Kaleidra in the background when you log in."),
+        .installNote = QStringLiteral(
+            "Running from outside an install location. Install for this user to keep Kaleidra "
+            "in your applications menu and start it from there when you log in."),
+        .installAction = QStringLiteral("Install for This User"),
+        .installFailedLine = QStringLiteral("Failed to install for this user: "),
+        .permissionTitle = QStringLiteral("Alt+Tab Shortcut"),
+        .permissionGrantedNote = QStringLiteral(
+            "Active system-wide • Intercepts Alt + Tab and switches windows smoothly"),
+        .permissionMissingNote =
+            QStringLiteral("Held by %1: Kaleidra hears Alt + Tab but cannot keep it from "
+                           "there. Free it there and Kaleidra takes it within seconds."),
+        .permissionGrantedBadge = QStringLiteral("Active & Held"),
+        .permissionAction = QStringLiteral("Try Again"),
+        .bannerTitle = QStringLiteral("Kaleidra Needs System-Wide Alt + Tab"),
+        .bannerGranted = QStringLiteral("Alt+Tab: Held by Kaleidra ✓"),
+        .bannerPending = QStringLiteral("Alt+Tab: Held by %1 ✕"),
+        .bannerHelp = QStringLiteral(
+            "Most window managers bind Alt+Tab themselves, and only one program can hold it. "
+            "Turn off that binding; Kaleidra tries again every few seconds and takes the keys "
+            "as soon as they are free."),
+        .openSettingsAction = QStringLiteral("Open Keyboard Shortcuts"),
+        .anotherProgram = QStringLiteral("another program"),
+        .capturePermissionTitle = QStringLiteral("Window Previews"),
+        .capturePermissionNote =
+            QStringLiteral("Captured from the X server on this computer for 3D live window "
+                           "previews so you can distinguish open windows."),
+        .privacyNote = QStringLiteral(
+            "Kaleidra has no servers, no analytics, and no network tracking. Window thumbnails "
+            "are kept strictly in local RAM for instant display and never leave your "
+            "computer."),
+        .footer = QStringLiteral("Kaleidra for Linux • Built natively for X11"),
+        .loginRegisteredLine = QStringLiteral("Registered the autostart entry successfully."),
+        .loginUnregisteredLine = QStringLiteral("Removed the autostart entry."),
+        .loginNoteLine = QStringLiteral("Autostart note: "),
+    };
+    return words;
+}
+
+QVariantMap Vocabulary::toMap() const {
+    QVariantMap map;
+    for (int i = 0; i < staticMetaObject.propertyCount(); ++i) {
+        const QMetaProperty property = staticMetaObject.property(i);
+        map.insert(QString::fromLatin1(property.name()), property.readOnGadget(this));
+    }
+    return map;
+}
+
+} // namespace kaleidra::platform

@@ -1,0 +1,131 @@
+#include "Shell.h"
+#include "switcher/SwitcherViewModel.h"
+
+#include <QMenu>
+#include <QQuickView>
+#include <QRegularExpression>
+#include <QtQml/qqmlextensionplugin.h>
+#include <QtTest>
+
+Q_IMPORT_QML_PLUGIN(KaleidraPlugin)
+
+using namespace kaleidra;
+using namespace kaleidra::platform;
+using namespace kaleidra::testing;
+using kaleidra::platform::fake::FakePlatform;
+
+// The shell as a Linux user meets it: the same views, in the X11 desktop's words.
+namespace {
+
+const QRegularExpression kMacWords(
+    QStringLiteral("Option|⌥|\\bMac\\b|macOS|Apple|/Applications|System Settings|SMAppService|"
+                   "CGWindow|Accessibility|Grant Access|Dock|Screen Recording"));
+
+FakePlatform& sharedFake() {
+    // The shared view model, sound and login managers read the installed platform once.
+    static FakePlatform fake;
+    return fake;
+}
+
+QStringList visibleTexts(QQuickItem* root) {
+    QStringList texts;
+    std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
+        if (!item->isVisible())
+            return;
+        if (item->inherits("QQuickText"))
+            texts << item->property("text").toString();
+        for (auto* child : item->childItems())
+            walk(child);
+    };
+    walk(root);
+    return texts;
+}
+
+} // namespace
+
+class TestLinuxWords : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() {
+        auto p = sharedFake().platform();
+        p.words = &Vocabulary::x11();
+        Platform::install(p);
+    }
+
+    void everySectionSpeaksLinux() {
+        FakePlatform fake;
+        fake.setTriggerHolder(
+            TriggerHolder{QStringLiteral("Openbox 3.6"), QStringLiteral("Openbox: remove it")});
+        Shell shell(fake, 2, &Vocabulary::x11());
+        auto* window = shell.delegate->mainWindow();
+        shell.delegate->showMainWindow();
+        for (const char* section :
+             {"3D Switcher", "3D Arrangements", "Open Windows & Tabs", "Preferences"}) {
+            SwitcherViewModel::shared().setSelectedSectionText(QString::fromLatin1(section));
+            shell.settle();
+            for (const QString& text : visibleTexts(window->rootObject()))
+                QVERIFY2(!kMacWords.match(text).hasMatch(),
+                         qPrintable(QString::fromLatin1(section) + ": " + text));
+        }
+        const QStringList all = visibleTexts(window->rootObject());
+        QVERIFY(all.contains(QStringLiteral("Kaleidra for Linux • Built natively for X11")));
+        QVERIFY(all.contains(QStringLiteral("Alt + Tab")));
+        QVERIFY(all.contains(QStringLiteral("Tink (Crisp)")));
+
+        const auto menu = AppDelegate::buildMenu(nullptr, true, Vocabulary::x11());
+        QCOMPARE(menu->actions().first()->text(), QStringLiteral("Switch Windows (Alt+Tab)"));
+    }
+
+    void theBannerSaysWhoHoldsTheKeysAndTriesAgain() {
+        FakePlatform fake;
+        fake.setTriggerHolder(
+            TriggerHolder{QStringLiteral("Openbox 3.6"), QStringLiteral("Openbox: remove it")});
+        Shell shell(fake, 2, &Vocabulary::x11());
+        auto* window = shell.delegate->mainWindow();
+        SwitcherViewModel::shared().setSelectedSectionText(QStringLiteral("3D Switcher"));
+        shell.delegate->showMainWindow();
+        shell.settle();
+        QQuickItem* root = window->rootObject();
+        QVERIFY(findItem(root, "permissionBanner")->isVisible());
+        QCOMPARE(findItem(root, "accessibilityStatus")->property("text").toString(),
+                 QStringLiteral("Alt+Tab: Held by Openbox 3.6 ✕"));
+        QCOMPARE(findItem(root, "keystrokesStatus")->property("text").toString(),
+                 QStringLiteral("Global Keystrokes: Active ✓")); // it still hears them
+        QVERIFY(findItem(root, "bannerHelp")->property("text").toString().endsWith(
+            QStringLiteral("\nOpenbox: remove it")));
+        auto* retry = findItem(root, "retryPill");
+        QVERIFY(retry->isVisible());
+        QCOMPARE(findItem(root, "movePill")->property("caption").toString(),
+                 QStringLiteral("Install for This User"));
+
+        SwitcherViewModel::shared().setSelectedSectionText(QStringLiteral("Preferences"));
+        shell.settle();
+        const QString description = findItem(findItem(root, "accessibilityRow"), "rowDescription")
+                                        ->property("text")
+                                        .toString();
+        QVERIFY2(description.startsWith(QStringLiteral("Held by Openbox 3.6: ")),
+                 qPrintable(description));
+        auto* button = findItem(root, "grantButton");
+        QVERIFY(button->isVisible());
+        QCOMPARE(button->property("caption").toString(), QStringLiteral("Try Again"));
+
+        // Freed: "Try Again" takes the keys, and nothing else opens.
+        fake.setTriggerHolder(std::nullopt);
+        const auto opened = fake.workspaceLog().size();
+        QMetaObject::invokeMethod(button, "clicked");
+        shell.settle();
+        QVERIFY(!shell.hotkeys->isTriggerHeldElsewhere());
+        QVERIFY(!shell.hotkeys->isListenOnly());
+        QCOMPARE(fake.workspaceLog().size(), opened);
+        QVERIFY(findItem(root, "grantedLabel")->isVisible());
+        QCOMPARE(findItem(root, "grantedLabel")->property("caption").toString(),
+                 QStringLiteral("Active & Held"));
+        SwitcherViewModel::shared().setSelectedSectionText(QStringLiteral("3D Switcher"));
+        shell.settle();
+        QVERIFY(!findItem(root, "permissionBanner")->isVisible());
+    }
+};
+
+QTEST_MAIN(TestLinuxWords)
+#include "tst_linuxwords.moc"

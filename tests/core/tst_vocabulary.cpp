@@ -1,0 +1,103 @@
+#include "platform/Vocabulary.h"
+
+#include <QMetaProperty>
+#include <QRegularExpression>
+#include <QtTest>
+
+using kaleidra::platform::Vocabulary;
+
+namespace {
+/// Words that name a macOS thing: none may reach a Linux user.
+const QRegularExpression kMacWords(
+    QStringLiteral("Option|⌥|\\bMac\\b|macOS|Apple|/Applications|System Settings|SMAppService|"
+                   "CGWindow|Accessibility|Grant|Dock|Screen Recording|plist"));
+} // namespace
+
+class TestVocabulary : public QObject {
+    Q_OBJECT
+
+private slots:
+    void everyTextExistsOnEveryPlatform() {
+        const QVariantMap mac = Vocabulary::macOS().toMap();
+        const QVariantMap x11 = Vocabulary::x11().toMap();
+        QCOMPARE(mac.keys(), x11.keys());
+        QCOMPARE(mac.size(), Vocabulary::staticMetaObject.propertyCount());
+        for (const QString& key : mac.keys()) {
+            QVERIFY2(!mac[key].toString().isEmpty(), qPrintable(key));
+            QVERIFY2(!x11[key].toString().isEmpty(), qPrintable(key));
+            const auto mac1 = mac[key].toString().count(QLatin1String("%1"));
+            const auto x111 = x11[key].toString().count(QLatin1String("%1"));
+            QVERIFY2(mac1 <= 1 && x111 <= 1, qPrintable(key)); // one argument at most
+        }
+    }
+
+    void linuxTextsNameNoMacThing() {
+        const QVariantMap x11 = Vocabulary::x11().toMap();
+        for (auto it = x11.begin(); it != x11.end(); ++it)
+            QVERIFY2(!kMacWords.match(it.value().toString()).hasMatch(),
+                     qPrintable(it.key() + ": " + it.value().toString()));
+    }
+
+    void macTextsAreTheProductsOwn_data() {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("text");
+        const std::pair<const char*, const char*> texts[] = {
+            {"modifierKey", "Option"},
+            {"shortcutKey", "Option + Tab"},
+            {"shortcutNote", "Hold Option and press Tab to cycle windows with 0ms delay."},
+            {"menuSwitchWindows", "Switch Windows (⌥Tab)"},
+            {"statusToolTip", "Kaleidra - 3D Window Switcher (⌥Tab)"},
+            {"studioSubtitle", "3D macOS Window Studio"},
+            {"preferencesSubtitle", "3D macOS Window & Browser Tab Switcher"},
+            {"windowCountSuffix",
+             " active windows detected on your Mac via CGWindowListCopyWindowInfo"},
+            {"placeholderWindowKind", "macOS Window"},
+            {"tinkSoundName", "Tink (Apple Crisp)"},
+            {"soundNote", "Professional Apple macOS audio click feedback on every window switch."},
+            {"launchAtLoginNote",
+             "Automatically runs Kaleidra in the background when your Mac reboots or starts up."},
+            {"installNote", "Running from outside /Applications. Move to /Applications for "
+                            "persistent macOS permissions."},
+            {"installAction", "Move to /Applications"},
+            {"installFailedLine", "Failed to move to /Applications: "},
+            {"permissionTitle", "Accessibility Permission"},
+            {"permissionGrantedNote",
+             "Active system-wide • Intercepts ⌥ Option + Tab and switches windows smoothly"},
+            {"permissionMissingNote", "Required by macOS to detect ⌥ Option + Tab outside the "
+                                      "app and bring windows to front."},
+            {"permissionGrantedBadge", "Active & Granted"},
+            {"permissionAction", "Grant Access"},
+            {"bannerTitle", "Accessibility Required for System-Wide ⌥ Option + Tab"},
+            {"bannerGranted", "Accessibility: Granted ✓"},
+            {"bannerPending", "Accessibility: Pending ✕"},
+            {"bannerHelp",
+             "Already turned ON in System Settings? If macOS doesn't recognize the grant, "
+             "select Kaleidra in System Settings > Privacy & Security > Accessibility, click "
+             "the '—' (Minus) button to remove the old entry, and toggle it ON again. This "
+             "forces macOS to register the updated build."},
+            {"openSettingsAction", "Open System Settings"},
+            {"capturePermissionTitle", "Screen Recording Permission"},
+            {"capturePermissionNote", "Required by macOS to capture 3D live window previews so "
+                                      "you can distinguish open windows."},
+            {"privacyNote",
+             "Kaleidra has no servers, no analytics, and no network tracking. Window "
+             "thumbnails are kept strictly in local Mac RAM for instant display and never "
+             "leave your computer."},
+            {"footer", "Kaleidra for Mac • Built natively for macOS & Apple Silicon"},
+            {"loginRegisteredLine", "Registered via SMAppService.mainApp successfully."},
+            {"loginUnregisteredLine", "Unregistered via SMAppService.mainApp."},
+            {"loginNoteLine", "SMAppService note: "},
+        };
+        for (const auto& [key, text] : texts)
+            QTest::newRow(key) << QString::fromLatin1(key) << QString::fromUtf8(text);
+    }
+
+    void macTextsAreTheProductsOwn() {
+        QFETCH(QString, key);
+        QFETCH(QString, text);
+        QCOMPARE(Vocabulary::macOS().toMap().value(key).toString(), text);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestVocabulary)
+#include "tst_vocabulary.moc"
