@@ -8,7 +8,8 @@ const Vocabulary& Vocabulary::macOS() {
     static const Vocabulary words{
         .modifierKey = QStringLiteral("Option"),
         .shortcutKey = QStringLiteral("Option + Tab"),
-        .shortcutNote = QStringLiteral("Hold Option and press Tab to cycle windows with 0ms delay."),
+        .shortcutNote =
+            QStringLiteral("Hold Option and press Tab to cycle windows with 0ms delay."),
         .menuSwitchWindows = QStringLiteral("Switch Windows (⌥Tab)"),
         .statusToolTip = QStringLiteral("Kaleidra - 3D Window Switcher (⌥Tab)"),
         .studioSubtitle = QStringLiteral("3D macOS Window Studio"),

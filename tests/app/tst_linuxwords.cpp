@@ -92,8 +92,10 @@ private slots:
                  QStringLiteral("Alt+Tab: Held by Openbox 3.6 ✕"));
         QCOMPARE(findItem(root, "keystrokesStatus")->property("text").toString(),
                  QStringLiteral("Global Keystrokes: Active ✓")); // it still hears them
-        QVERIFY(findItem(root, "bannerHelp")->property("text").toString().endsWith(
-            QStringLiteral("\nOpenbox: remove it")));
+        QVERIFY(findItem(root, "bannerHelp")
+                    ->property("text")
+                    .toString()
+                    .endsWith(QStringLiteral("\nOpenbox: remove it")));
         auto* retry = findItem(root, "retryPill");
         QVERIFY(retry->isVisible());
         QCOMPARE(findItem(root, "movePill")->property("caption").toString(),

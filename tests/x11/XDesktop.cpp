@@ -186,6 +186,36 @@ bool XDesktop::start(QString* error, int screens, QSize screenSize) {
     return true;
 }
 
+bool XDesktop::reconfigureOpenbox(const QByteArray& rcXml) {
+    QFile rc(configDir_ + QStringLiteral("/rc.xml"));
+    if (!rc.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+        rc.write(rcXml.isEmpty() ? QByteArray(kOpenboxConfig) : rcXml) < 0)
+        return false;
+    rc.close();
+    const pid_t pid = spawn({QStringLiteral("openbox"), QStringLiteral("--reconfigure")});
+    int status = 0;
+    return pid > 0 && waitForExit(pid, 5000, &status) && WIFEXITED(status) &&
+           WEXITSTATUS(status) == 0;
+}
+
+bool XDesktop::altTabHeldByAnother() const {
+    xcb_key_symbols_t* symbols = xcb_key_symbols_alloc(connection_);
+    xcb_keycode_t* codes = xcb_key_symbols_get_keycode(symbols, 0xff09);
+    const xcb_keycode_t tab = codes ? codes[0] : 0;
+    std::free(codes);
+    xcb_key_symbols_free(symbols);
+    xcb_generic_error_t* error = xcb_request_check(
+        connection_, xcb_grab_key_checked(connection_, 1, root_, XCB_MOD_MASK_1, tab,
+                                          XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
+    const bool held = error != nullptr;
+    std::free(error);
+    if (!held) {
+        xcb_ungrab_key(connection_, tab, root_, XCB_MOD_MASK_1);
+        xcb_flush(connection_);
+    }
+    return held;
+}
+
 void XDesktop::stop() {
     if (connection_) {
         xcb_disconnect(connection_);

@@ -39,6 +39,12 @@ public:
     xcb_connection_t* connection() const { return connection_; }
     xcb_window_t root() const { return root_; }
 
+    /// Gives openbox this configuration and makes it reload it, as `openbox --reconfigure`
+    /// does; empty: the one the desktop started with (no key bindings). False on failure.
+    bool reconfigureOpenbox(const QByteArray& rcXml = {});
+    /// Whether another client holds Alt+Tab on the root window (a probe grab meets BadAccess).
+    bool altTabHeldByAnother() const;
+
     /// Starts kaleidra-testclient with these options; once its window is managed.
     std::optional<Client> startClient(const QStringList& options = {}, int milliseconds = 20000);
     /// Starts any program on this display.

@@ -151,8 +151,10 @@ private slots:
         QTRY_VERIFY(keysSeen > 0);
         QVERIFY(!desktop_.readOutput(*client).contains("key "));
         QCOMPARE(desktop_.activeWindow(), client->window); // the focus never moved
-        // Released: keys go where the user is again.
+        // Released: keys go where the user is again. The ungrab travels on Qt's connection,
+        // the key on the test's: the server must have the one before the other comes.
         backend_->keyboard().releaseKeyboard();
+        xcb_aux_sync(qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection());
         desktop_.tap(0x61);
         QVERIFY(desktop_.waitFor([&] { return desktop_.readOutput(*client).contains("key "); }));
         ::kill(client->pid, SIGTERM);
@@ -218,6 +220,47 @@ private slots:
         xcb_ungrab_key(other, tab, desktop_.root(), XCB_MOD_MASK_1);
         xcb_flush(other);
         settle();
+    }
+
+    void openboxHoldingAltTabIsNamedAndLetGoWhileRunning() {
+        backend_->keyboard().removeTap(*tap_);
+        tap_.reset();
+        // Openbox's own configuration binds A-Tab and A-S-Tab.
+        QFile defaults(QStringLiteral("/etc/xdg/openbox/rc.xml"));
+        QVERIFY(defaults.open(QIODevice::ReadOnly));
+        QVERIFY(desktop_.reconfigureOpenbox(defaults.readAll()));
+        QVERIFY(desktop_.waitFor([&] { return desktop_.altTabHeldByAnother(); }));
+
+        const Platform platform = backend_->platform();
+        SoundEffectManager sounds(platform, [] { return SwitcherSoundEffect::mute; });
+        WindowManager windows(platform, sounds);
+        HotkeyManager hotkeys(platform, windows);
+        int toggles = 0;
+        hotkeys.onToggleRequested = [&] { ++toggles; };
+        hotkeys.startAutoCheckingAccessibility();
+        settle();
+        QVERIFY(hotkeys.isEventTapActive()); // it hears the keys...
+        QVERIFY(hotkeys.isListenOnly());     // ...but cannot take them
+        QVERIFY(hotkeys.isTriggerHeldElsewhere());
+        QCOMPARE(hotkeys.triggerHolder(), QStringLiteral("Openbox"));
+        QVERIFY(hotkeys.triggerHelp().startsWith(QStringLiteral("Openbox: remove")));
+
+        // The user drops the binding and reloads openbox: Kaleidra takes the keys by itself.
+        QVERIFY(desktop_.reconfigureOpenbox());
+        QTRY_VERIFY_WITH_TIMEOUT(!hotkeys.isTriggerHeldElsewhere(),
+                                 int(HotkeyManager::kTriggerRetrySeconds * 1000) * 3);
+        QVERIFY(!hotkeys.isListenOnly());
+        QVERIFY(hotkeys.isEventTapActive());
+        QVERIFY(desktop_.altTabHeldByAnother()); // now it is Kaleidra holding it
+        desktop_.key(kAlt, true);
+        desktop_.tap(kTab);
+        settle();
+        QVERIFY(backend_->keyboard().isKeyboardGrabbed()); // a switch of Kaleidra's own
+        desktop_.key(kAlt, false);
+        settle();
+        QTRY_COMPARE(toggles, 1);
+        hotkeys.stopListening();
+        QVERIFY(!backend_->keyboard().isKeyboardGrabbed());
     }
 
     void onePressReachesTheCoreOnce() {

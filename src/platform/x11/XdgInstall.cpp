@@ -100,14 +100,15 @@ InstallResult installForUser(const QString& program, const QImage& icon,
     const QString target = folders.bin + QStringLiteral("/kaleidra");
     auto entry = applicationEntryText(target);
     if (!entry)
-        return {{}, QStringLiteral("the install folder's name cannot be written in a desktop entry")};
+        return {{},
+                QStringLiteral("the install folder's name cannot be written in a desktop entry")};
     if (!QDir().mkpath(folders.bin))
         return {{}, QStringLiteral("cannot create the folder ") + folders.bin};
     if (QFileInfo(program).canonicalFilePath() != QFileInfo(target).canonicalFilePath())
         if (auto error = installCopy(program, target))
             return {{}, *error};
-    if (auto error = writeFile(folders.applications + QStringLiteral("/kaleidra.desktop"),
-                               entry->toUtf8()))
+    if (auto error =
+            writeFile(folders.applications + QStringLiteral("/kaleidra.desktop"), entry->toUtf8()))
         return {{}, *error};
     if (!icon.isNull())
         for (int side : {48, 128, 256}) {
@@ -116,8 +117,8 @@ InstallResult installForUser(const QString& program, const QImage& icon,
             buffer.open(QIODevice::WriteOnly);
             icon.scaled(side, side, Qt::KeepAspectRatio, Qt::SmoothTransformation)
                 .save(&buffer, "PNG");
-            const QString path = folders.icons + QStringLiteral("/hicolor/%1x%1/apps/kaleidra.png")
-                                                     .arg(side);
+            const QString path =
+                folders.icons + QStringLiteral("/hicolor/%1x%1/apps/kaleidra.png").arg(side);
             if (auto error = writeFile(path, png))
                 return {{}, *error};
         }
