@@ -42,8 +42,8 @@ private slots:
         QCOMPARE(version.out, QStringLiteral("kaleidra " KALEIDRA_VERSION "\n"));
         const Run help = run({"--help"});
         QCOMPARE(help.code, 0);
-        for (const char* option : {"--demo", "--arrangement <name>", "--screenshots <folder>",
-                                   "--version", "--help"})
+        for (const char* option :
+             {"--demo", "--arrangement <name>", "--screenshots <folder>", "--version", "--help"})
             QVERIFY2(help.out.contains(QLatin1String(option)), option);
         QVERIFY(help.out.contains(QStringLiteral("Escape")));
     }
@@ -54,11 +54,11 @@ private slots:
         QTest::newRow("unknown arrangement")
             << QStringList{"--arrangement", "Spiral"}
             << "there is no arrangement \"Spiral\"; the arrangements are: Vortex 3D, ";
-        QTest::newRow("case matters") << QStringList{"--arrangement", "vortex 3d"}
-                                      << "there is no arrangement \"vortex 3d\"";
+        QTest::newRow("case matters")
+            << QStringList{"--arrangement", "vortex 3d"} << "there is no arrangement \"vortex 3d\"";
         QTest::newRow("unknown option") << QStringList{"--fast"} << "Unknown option 'fast'";
-        QTest::newRow("missing value") << QStringList{"--arrangement"}
-                                       << "Missing value after '--arrangement'";
+        QTest::newRow("missing value")
+            << QStringList{"--arrangement"} << "Missing value after '--arrangement'";
     }
 
     void mistakesAreNamed() {
@@ -101,16 +101,17 @@ private slots:
                                                  "applications' windows.")),
                  qPrintable(r.err));
         QVERIFY2(r.err.contains(says), qPrintable(r.err));
-        QCOMPARE(r.err.count('\n'), 1); // one line
+        QCOMPARE(r.err.count('\n'), 1);                      // one line
         QVERIFY(!QFile::exists(home.path() + "/autostart")); // and nothing done
     }
 
     void theDemoDesktopRunsOnlyWhenAskedFor() {
         QTemporaryDir home;
-        const Run r = run({"--demo", "--once"}, {{"XDG_CONFIG_HOME", home.path()},
-                                                 {"XDG_RUNTIME_DIR", home.path()}});
+        const Run r = run({"--demo", "--once"},
+                          {{"XDG_CONFIG_HOME", home.path()}, {"XDG_RUNTIME_DIR", home.path()}});
         QCOMPARE(r.code, 0);
-        QVERIFY2(r.out.contains(QStringLiteral("on a made-up desktop (--demo)")), qPrintable(r.out));
+        QVERIFY2(r.out.contains(QStringLiteral("on a made-up desktop (--demo)")),
+                 qPrintable(r.out));
         QVERIFY(r.out.contains(QStringLiteral("Release notes — Browser")));
     }
 };

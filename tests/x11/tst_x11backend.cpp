@@ -4,9 +4,11 @@
 #include "platform/x11/X11Platform.h"
 
 #include <QGuiApplication>
+#include <QTemporaryDir>
 #include <QtTest>
 #include <csignal>
 #include <cstdio>
+#include <set>
 #include <sys/wait.h>
 
 using namespace kaleidra;
@@ -352,6 +354,73 @@ private slots:
             ::kill(p, SIGTERM);
             desktop_.waitForExit(p, 5000);
         }
+    }
+
+    void classicXApplicationsShowTheirOwnIcons() {
+        // Xt programs give no _NET_WM_ICON: their icon is the WM_HINTS pixmap and mask.
+        const QStringList programs{QStringLiteral("xterm"), QStringLiteral("xclock"),
+                                   QStringLiteral("xlogo"), QStringLiteral("xterm")};
+        std::vector<pid_t> pids;
+        for (const auto& p : programs)
+            pids.push_back(desktop_.spawn({p}));
+        QVERIFY(desktop_.waitFor(
+            [&] {
+                auto list = backend_->windowServer().copyWindowList(WindowListOption::All);
+                int found = 0;
+                if (list)
+                    for (const auto& e : *list)
+                        if (e.ownerPID &&
+                            std::find(pids.begin(), pids.end(), *e.ownerPID) != pids.end())
+                            ++found;
+                return found == int(pids.size());
+            },
+            20000));
+        std::vector<QImage> icons;
+        for (std::size_t i = 0; i < pids.size(); ++i) {
+            auto app = backend_->workspace().runningApplication(pids[i]);
+            QVERIFY2(app && app->icon, qPrintable(programs[int(i)]));
+            const QImage& icon = *app->icon;
+            QVERIFY(icon.width() >= 16 && icon.width() <= X11Applications::kMaxIconSide);
+            // A picture, not a blank: at least two colours, some of it opaque.
+            std::set<QRgb> colours;
+            for (int y = 0; y < icon.height(); ++y)
+                for (int x = 0; x < icon.width(); ++x)
+                    colours.insert(icon.pixel(x, y));
+            QVERIFY2(colours.size() >= 2, qPrintable(programs[int(i)]));
+            icons.push_back(icon);
+        }
+        // One icon per application: both xterms show the very same picture.
+        QCOMPARE(icons[3].cacheKey(), icons[0].cacheKey());
+        QVERIFY(icons[1].cacheKey() != icons[0].cacheKey());
+        for (pid_t p : pids) {
+            ::kill(p, SIGTERM);
+            desktop_.waitForExit(p, 5000);
+        }
+    }
+
+    void themeIconsByName() {
+        // The desktop entry's Icon= through the themes: xterm's "mini.xterm" is a hicolor SVG,
+        // drawn at the size asked for.
+        auto xterm = DesktopEntries::loadIcon(QStringLiteral("mini.xterm"), 64);
+        QVERIFY(xterm);
+        QCOMPARE(xterm->size(), QSize(64, 64));
+        // Sized variants in a pixmaps folder ("name_WxH"): the largest.
+        QTemporaryDir data;
+        QVERIFY(QDir().mkpath(data.path() + "/pixmaps"));
+        for (int side : {16, 48, 32}) {
+            QImage image(side, side, QImage::Format_ARGB32);
+            image.fill(Qt::red);
+            QVERIFY(image.save(data.path() +
+                               QStringLiteral("/pixmaps/sized-demo_%1x%1.png").arg(side)));
+        }
+        const QByteArray before = qgetenv("XDG_DATA_HOME");
+        qputenv("XDG_DATA_HOME", data.path().toLocal8Bit());
+        auto sized = DesktopEntries::loadIcon(QStringLiteral("sized-demo"), 64);
+        qputenv("XDG_DATA_HOME", before);
+        QVERIFY(sized);
+        QCOMPARE(sized->width(), 48);
+        QVERIFY(!DesktopEntries::loadIcon(QStringLiteral("../../../etc/passwd"), 64));
+        QVERIFY(!DesktopEntries::loadIcon(QStringLiteral("no-such-icon-anywhere"), 64));
     }
 
     void hostileClientsAreSurvived() {

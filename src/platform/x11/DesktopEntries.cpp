@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImageReader>
 #include <QLocale>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -110,32 +111,89 @@ std::optional<DesktopEntry> DesktopEntries::forPath(const QString& path) {
     return parse(path);
 }
 
+namespace {
+std::mutex themesMutex;
+QStringList& iconThemes() {
+    static QStringList themes{QStringLiteral("hicolor")};
+    return themes;
+}
+
+std::optional<QImage> readIcon(const QString& file, int maxSide) {
+    QImageReader reader(file);
+    const QSize size = reader.size();
+    // Drawings (SVG) are drawn at the size they are shown; pictures scaled down if larger.
+    if (reader.format() == "svg" || reader.format() == "svgz")
+        reader.setScaledSize(QSize(maxSide, maxSide));
+    else if (size.isValid() && (size.width() > 4096 || size.height() > 4096))
+        return std::nullopt; // no icon is that large
+    QImage image = reader.read();
+    if (image.isNull())
+        return std::nullopt;
+    if (image.width() > maxSide || image.height() > maxSide)
+        image = image.scaled(maxSide, maxSide, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+} // namespace
+
+void DesktopEntries::setIconThemes(const QStringList& themes) {
+    QStringList list;
+    for (const QString& t : themes)
+        if (!t.isEmpty() && !t.contains(QLatin1Char('/')) && !list.contains(t))
+            list << t;
+    if (!list.contains(QLatin1String("hicolor")))
+        list << QStringLiteral("hicolor");
+    std::lock_guard lock(themesMutex);
+    iconThemes() = list;
+}
+
 std::optional<QImage> DesktopEntries::loadIcon(const QString& nameOrPath, int maxSide) {
     if (nameOrPath.isEmpty())
         return std::nullopt;
-    QStringList candidates;
-    if (QFileInfo(nameOrPath).isAbsolute()) {
-        candidates << nameOrPath;
-    } else {
-        const QStringList dataDirs =
-            QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation);
-        for (const QString& data : dataDirs) {
-            for (const char* size : {"256x256", "128x128", "96x96", "64x64", "48x48", "32x32"})
-                candidates << QStringLiteral("%1/icons/hicolor/%2/apps/%3.png")
-                                  .arg(data, QLatin1String(size), nameOrPath);
-            candidates << QStringLiteral("%1/pixmaps/%2.png").arg(data, nameOrPath)
-                       << QStringLiteral("%1/pixmaps/%2.xpm").arg(data, nameOrPath);
-        }
+    if (QFileInfo(nameOrPath).isAbsolute())
+        return QFileInfo(nameOrPath).isFile() ? readIcon(nameOrPath, maxSide) : std::nullopt;
+    if (nameOrPath.contains(QLatin1Char('/')) || nameOrPath.startsWith(QLatin1Char('.')))
+        return std::nullopt; // a name, never a way out of the icon folders
+    QString name = nameOrPath;
+    for (const char* extension : {".png", ".svg", ".xpm"})
+        if (name.endsWith(QLatin1String(extension)))
+            name.chop(4);
+    QStringList themes;
+    {
+        std::lock_guard lock(themesMutex);
+        themes = iconThemes();
     }
-    for (const QString& file : candidates) {
-        if (!QFileInfo::exists(file))
-            continue;
-        QImage image(file);
-        if (image.isNull())
-            continue;
-        if (image.width() > maxSide || image.height() > maxSide)
-            image = image.scaled(maxSide, maxSide, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-        return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const QStringList dataDirs =
+        QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation);
+    const char* const sizes[] = {"scalable", "256x256", "128x128", "96x96",
+                                 "64x64",    "48x48",   "32x32"};
+    for (const QString& theme : themes)
+        for (const char* size : sizes)
+            for (const QString& data : dataDirs)
+                for (const char* extension : {"svg", "png", "xpm"}) {
+                    const QString file =
+                        QStringLiteral("%1/icons/%2/%3/apps/%4.%5")
+                            .arg(data, theme, QLatin1String(size), name, QLatin1String(extension));
+                    if (QFileInfo::exists(file))
+                        if (auto icon = readIcon(file, maxSide))
+                            return icon;
+                }
+    for (const QString& data : dataDirs) {
+        const QDir pixmaps(data + QStringLiteral("/pixmaps"));
+        for (const char* extension : {"png", "svg", "xpm"})
+            if (const QString file = pixmaps.filePath(name + '.' + QLatin1String(extension));
+                QFileInfo::exists(file))
+                if (auto icon = readIcon(file, maxSide))
+                    return icon;
+        // Sized variants, as xterm's: mini.xterm_32x32.xpm, mini.xterm_48x48.xpm.
+        std::optional<QImage> best;
+        const auto sized = pixmaps.entryList(
+            {name + QStringLiteral("_*x*.xpm"), name + QStringLiteral("_*x*.png")}, QDir::Files);
+        for (const QString& file : sized)
+            if (auto icon = readIcon(pixmaps.filePath(file), maxSide))
+                if (!best || icon->width() > best->width())
+                    best = icon;
+        if (best)
+            return best;
     }
     return std::nullopt;
 }

@@ -29,9 +29,12 @@ public:
     /// The entry whose file is at this path.
     std::optional<DesktopEntry> forPath(const QString& path);
 
-    /// An icon by theme name or path, at most maxSide pixels a side, from the hicolor theme
-    /// or the pixmaps folder; nullopt when none is found. Safe off the GUI thread.
+    /// An icon by theme name or path, at most maxSide pixels a side: from the icon themes
+    /// (the user's, then hicolor; SVG, PNG, XPM), else the pixmaps folder (also its sized
+    /// variants, "name_48x48.xpm"); nullopt when none is found. Safe off the GUI thread.
     static std::optional<QImage> loadIcon(const QString& nameOrPath, int maxSide);
+    /// The icon themes to look in, the user's first; hicolor is always among them.
+    static void setIconThemes(const QStringList& themes);
 
     /// Parses one desktop file; nullopt when it is no application entry.
     static std::optional<DesktopEntry> parse(const QString& path);

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
+#include <set>
 #include <unistd.h>
 
 namespace kaleidra::platform::x11 {
@@ -54,14 +55,25 @@ QString X11Applications::ownerName(std::optional<std::int32_t> pid, const QStrin
     return {};
 }
 
-std::optional<QImage> X11Applications::iconFor(std::int32_t pid, xcb_window_t window,
+QString X11Applications::iconKey(const ClientInfo& client) {
+    // Per application, not per process: every window of a class shares its icon, and a
+    // browser's application window (a class of its own) never changes the browser's.
+    if (!client.wmClass.isEmpty())
+        return QStringLiteral("class ") + client.wmClass;
+    return QStringLiteral("pid %1").arg(client.pid.value_or(0));
+}
+
+std::optional<QImage> X11Applications::iconFor(const ClientInfo& client,
                                                const std::optional<DesktopEntry>& entry) {
-    if (auto it = icons_.find(pid); it != icons_.end())
+    const QString key = iconKey(client);
+    if (auto it = icons_.find(key); it != icons_.end())
         return it->second;
-    auto icon = readNetWmIcon(x_, window, kMaxIconSide);
+    auto icon = readNetWmIcon(x_, client.window, kMaxIconSide);
+    if (!icon)
+        icon = readWmHintsIcon(x_, client.window, kMaxIconSide);
     if (!icon && entry)
         icon = DesktopEntries::loadIcon(entry->icon, kMaxIconSide);
-    icons_[pid] = icon;
+    icons_[key] = icon;
     return icon;
 }
 
@@ -92,13 +104,16 @@ std::map<std::int32_t, X11Applications::App> X11Applications::snapshot() {
                 } else if (const QString exe = processExecutable(*client.pid); !exe.isEmpty()) {
                     app.app.bundlePath = exe;
                 }
-                app.app.icon = iconFor(*client.pid, client.window, entry);
+                app.app.icon = iconFor(client, entry);
             }
             if (regular)
                 app.app.activationPolicy = ActivationPolicy::Regular;
         }
-        // Forget the icons of processes that are gone; a new process may reuse the pid.
-        std::erase_if(icons_, [&](const auto& kv) { return !apps.count(kv.first); });
+        // Forget the icons of applications without windows; a new process may reuse a pid.
+        std::set<QString> shown;
+        for (const auto& client : *clients)
+            shown.insert(iconKey(client));
+        std::erase_if(icons_, [&](const auto& kv) { return !shown.count(kv.first); });
     }
     apps_ = apps;
     snapshotTime_ = now;

@@ -40,15 +40,18 @@ private:
     };
     /// Rebuilds the snapshot when it is older than a moment; one list read serves a refresh.
     std::map<std::int32_t, App> snapshot();
-    std::optional<QImage> iconFor(std::int32_t pid, xcb_window_t window,
+    /// The application's icon: _NET_WM_ICON, else the WM_HINTS pixmap, else the desktop
+    /// entry's; cached per application (window class).
+    std::optional<QImage> iconFor(const ClientInfo& client,
                                   const std::optional<DesktopEntry>& entry);
+    static QString iconKey(const ClientInfo& client);
 
     const X11Connection& x_;
     DesktopEntries entries_;
     std::mutex mutex_;
     std::chrono::steady_clock::time_point snapshotTime_{};
     std::map<std::int32_t, App> apps_;
-    std::map<std::int32_t, std::optional<QImage>> icons_;
+    std::map<QString, std::optional<QImage>> icons_;
 };
 
 /// The bundle identifier of an application by its desktop-file id: the desktop id itself,

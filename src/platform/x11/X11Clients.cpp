@@ -236,4 +236,110 @@ std::optional<QImage> readNetWmIcon(const X11Connection& x, xcb_window_t window,
     return decodeNetWmIcon(p->values32(), maxSide);
 }
 
+namespace {
+
+constexpr std::uint32_t kIconPixmapHint = 1u << 2;
+constexpr std::uint32_t kIconMaskHint = 1u << 5;
+constexpr int kMaxPixmapSide = 512; // no icon is larger; a client's claim beyond is refused
+
+/// A pixmap's pixels: depth 1 as 0/1 values, deeper ones as 0xAARRGGBB (opaque).
+struct Pixels {
+    int width = 0, height = 0, depth = 0;
+    std::vector<std::uint32_t> values;
+};
+
+std::optional<Pixels> readPixmap(const X11Connection& x, xcb_pixmap_t pixmap) {
+    xcb_connection_t* c = x.get();
+    Reply<xcb_get_geometry_reply_t> geometry(
+        xcb_get_geometry_reply(c, xcb_get_geometry(c, pixmap), nullptr));
+    if (!geometry || geometry->width == 0 || geometry->height == 0 ||
+        geometry->width > kMaxPixmapSide || geometry->height > kMaxPixmapSide)
+        return std::nullopt;
+    const int width = geometry->width, height = geometry->height, depth = geometry->depth;
+    if (depth != 1 && depth != 24 && depth != 32)
+        return std::nullopt;
+    const xcb_setup_t* setup = xcb_get_setup(c);
+    int bitsPerPixel = 0, pad = 0;
+    for (auto it = xcb_setup_pixmap_formats_iterator(setup); it.rem; xcb_format_next(&it))
+        if (it.data->depth == depth) {
+            bitsPerPixel = it.data->bits_per_pixel;
+            pad = it.data->scanline_pad;
+        }
+    if ((depth == 1 && bitsPerPixel != 1) || (depth > 1 && bitsPerPixel != 32) || pad % 8 != 0 ||
+        pad == 0)
+        return std::nullopt;
+    Reply<xcb_get_image_reply_t> image(
+        xcb_get_image_reply(c,
+                            xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, pixmap, 0, 0,
+                                          geometry->width, geometry->height, ~0u),
+                            nullptr));
+    if (!image)
+        return std::nullopt;
+    const auto* data = xcb_get_image_data(image.get());
+    const auto length = static_cast<std::size_t>(xcb_get_image_data_length(image.get()));
+    const std::size_t stride =
+        static_cast<std::size_t>((width * bitsPerPixel + pad - 1) / pad * pad / 8);
+    if (length < stride * static_cast<std::size_t>(height))
+        return std::nullopt;
+    Pixels pixels{width, height, depth, {}};
+    pixels.values.reserve(static_cast<std::size_t>(width * height));
+    const bool lsbBits = setup->bitmap_format_bit_order == XCB_IMAGE_ORDER_LSB_FIRST;
+    const bool lsbBytes = setup->image_byte_order == XCB_IMAGE_ORDER_LSB_FIRST;
+    for (int y = 0; y < height; ++y) {
+        const std::uint8_t* row = data + stride * static_cast<std::size_t>(y);
+        for (int px = 0; px < width; ++px) {
+            if (depth == 1) {
+                const std::uint8_t byte = row[px / 8];
+                const int bit = lsbBits ? (px % 8) : (7 - px % 8);
+                pixels.values.push_back((byte >> bit) & 1u);
+            } else {
+                const std::uint8_t* p = row + px * 4;
+                const std::uint32_t v =
+                    lsbBytes ? (p[0] | p[1] << 8 | p[2] << 16) : (p[3] | p[2] << 8 | p[1] << 16);
+                pixels.values.push_back(0xff000000u | v);
+            }
+        }
+    }
+    return pixels;
+}
+
+} // namespace
+
+std::optional<QImage> readWmHintsIcon(const X11Connection& x, xcb_window_t window, int maxSide) {
+    auto hints = x.property(x.requestProperty(window, xcb_atom_t{XCB_ATOM_WM_HINTS}, 9 * 4));
+    if (!hints || hints->format != 32)
+        return std::nullopt;
+    const auto values = hints->values32();
+    if (values.size() < 8 || !(values[0] & kIconPixmapHint) || values[3] == 0)
+        return std::nullopt;
+    const xcb_pixmap_t pixmap = values[3];
+    const xcb_pixmap_t mask = (values[0] & kIconMaskHint) ? values[7] : 0;
+    auto icon = readPixmap(x, pixmap);
+    if (!icon)
+        return std::nullopt;
+    // A bitmap that is its own mask (xlogo's) would leave only black on the dark cards:
+    // then it shows on white, unshaped.
+    std::optional<Pixels> shape;
+    if (mask != 0 && !(mask == pixmap && icon->depth == 1))
+        shape = readPixmap(x, mask);
+    if (shape &&
+        (shape->depth != 1 || shape->width != icon->width || shape->height != icon->height))
+        shape.reset();
+    QImage image(icon->width, icon->height, QImage::Format_ARGB32);
+    for (int y = 0; y < icon->height; ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int px = 0; px < icon->width; ++px) {
+            const auto i = static_cast<std::size_t>(y * icon->width + px);
+            QRgb rgb =
+                icon->depth == 1 ? (icon->values[i] ? 0xff000000u : 0xffffffffu) : icon->values[i];
+            if (shape && !shape->values[i])
+                rgb = 0;
+            line[px] = rgb;
+        }
+    }
+    if (image.width() > maxSide || image.height() > maxSide)
+        image = image.scaled(maxSide, maxSide, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
 } // namespace kaleidra::platform::x11

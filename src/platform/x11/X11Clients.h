@@ -48,6 +48,11 @@ bool isRegularWindow(const X11Connection& x, const ClientInfo& client);
 std::optional<QImage> readNetWmIcon(const X11Connection& x, xcb_window_t window, int maxSide,
                                     std::uint32_t maxBytes = 4u << 20);
 
+/// The icon that older X clients (Xt, Motif: xterm, xclock) give in WM_HINTS: the icon
+/// pixmap, shaped by the icon mask when there is one. A bitmap (depth 1) is drawn black on
+/// white. nullopt when there is none, it is gone, or it is of a size no icon has.
+std::optional<QImage> readWmHintsIcon(const X11Connection& x, xcb_window_t window, int maxSide);
+
 /// Decodes a _NET_WM_ICON value (width, height, then ARGB pixels, repeated).
 std::optional<QImage> decodeNetWmIcon(const std::vector<std::uint32_t>& data, int maxSide);
 

@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QIcon>
 #include <QScreen>
 #include <cstdlib>
 #include <memory>
@@ -39,6 +40,7 @@ X11Platform::X11Platform() {
 
     const double dpr =
         qGuiApp->primaryScreen() ? qGuiApp->primaryScreen()->devicePixelRatio() : 1.0;
+    DesktopEntries::setIconThemes({QIcon::themeName(), QIcon::fallbackThemeName()});
     apps_ = std::make_unique<X11Applications>(x_);
     windowServer_ = std::make_unique<X11WindowServer>(x_, *apps_, dpr);
     accessibility_ = std::make_unique<X11Accessibility>(x_, *apps_);
