@@ -134,8 +134,9 @@ std::unique_ptr<QMenu> AppDelegate::buildMenu(AppDelegate* target, bool withAllS
 
 void AppDelegate::createStatusItem() {
     statusMenu_ = buildMenu(this, true, *platform_.words);
-    if (!QSystemTrayIcon::isSystemTrayAvailable())
-        return; // no tray on this desktop: the menu stays reachable from the Studio
+    // Shown also while there is no tray: Qt watches for the tray's manager and puts the
+    // icon there as soon as one appears (a panel that starts after Kaleidra). Until then a
+    // second start of Kaleidra (its desktop entry) opens the Studio.
     statusItem_ = std::make_unique<QSystemTrayIcon>(QIcon(QPixmap::fromImage(appIcon(36))));
     statusItem_->setToolTip(platform_.words->statusToolTip);
     statusItem_->setContextMenu(statusMenu_.get());

@@ -135,6 +135,43 @@ private slots:
         }
     }
 
+    void theTrayIconComesWhenATrayStartsLater() {
+        // Kaleidra started on a desktop without a tray; then a panel with a tray comes up
+        // (as when Kaleidra starts before the panel at login): the icon goes into it.
+        auto embeddedIcons = [&] {
+            // XEmbed clients whose parent is no longer the root: in a tray.
+            xcb_connection_t* c = desktop_.connection();
+            const xcb_atom_t info = desktop_.atom("_XEMBED_INFO");
+            int embedded = 0;
+            std::vector<xcb_window_t> todo{desktop_.root()};
+            while (!todo.empty()) {
+                const xcb_window_t w = todo.back();
+                todo.pop_back();
+                auto* tree = xcb_query_tree_reply(c, xcb_query_tree(c, w), nullptr);
+                if (!tree)
+                    continue;
+                const xcb_window_t* kids = xcb_query_tree_children(tree);
+                for (int i = 0; i < xcb_query_tree_children_length(tree); ++i) {
+                    todo.push_back(kids[i]);
+                    auto* p = xcb_get_property_reply(
+                        c, xcb_get_property(c, 0, kids[i], info, XCB_ATOM_ANY, 0, 2), nullptr);
+                    if (p && p->type != XCB_NONE && w != desktop_.root())
+                        ++embedded;
+                    std::free(p);
+                }
+                std::free(tree);
+            }
+            return embedded;
+        };
+        QCOMPARE(embeddedIcons(), 0);
+        const pid_t tray = desktop_.spawn(
+            {QStringLiteral("trayer"), QStringLiteral("--edge"), QStringLiteral("bottom")});
+        QVERIFY(tray > 0);
+        QVERIFY(desktop_.waitFor([&] { return embeddedIcons() == 1; }, slow() ? 30000 : 10000));
+        ::kill(tray, SIGTERM);
+        desktop_.waitForExit(tray, 5000);
+    }
+
     void keysInTheSearchFieldStayThere() {
         QVERIFY(openStudio());
         clickIn(searchField());
