@@ -22,6 +22,8 @@ const Vocabulary& Vocabulary::macOS() {
             QStringLiteral("Professional Apple macOS audio click feedback on every window switch."),
         .launchAtLoginNote = QStringLiteral(
             "Automatically runs Kaleidra in the background when your Mac reboots or starts up."),
+        .browserTabNote = QStringLiteral(
+            "Include open tabs from Safari, Google Chrome, and Brave alongside app windows."),
         .installNote = QStringLiteral("Running from outside /Applications. Move to /Applications "
                                       "for persistent macOS permissions."),
         .installAction = QStringLiteral("Move to /Applications"),
@@ -74,9 +76,10 @@ const Vocabulary& Vocabulary::x11() {
         .soundNote = QStringLiteral("Crisp audio click feedback on every window switch."),
         .launchAtLoginNote =
             QStringLiteral("Automatically runs Kaleidra in the background when you log in."),
-        .installNote = QStringLiteral(
-            "Running from outside an install location. Install for this user to keep Kaleidra "
-            "in your applications menu and start it from there when you log in."),
+        .browserTabNote = QStringLiteral(
+            "Include open tabs from Chromium, Google Chrome, and Brave alongside app windows."),
+        .installNote = QStringLiteral("Running from outside an install location. Install for "
+                                      "this user to find Kaleidra in your applications menu."),
         .installAction = QStringLiteral("Install for This User"),
         .installFailedLine = QStringLiteral("Failed to install for this user: "),
         .permissionTitle = QStringLiteral("Alt+Tab Shortcut"),

@@ -25,6 +25,7 @@ struct Vocabulary {
     Q_PROPERTY(QString tinkSoundName MEMBER tinkSoundName CONSTANT)
     Q_PROPERTY(QString soundNote MEMBER soundNote CONSTANT)
     Q_PROPERTY(QString launchAtLoginNote MEMBER launchAtLoginNote CONSTANT)
+    Q_PROPERTY(QString browserTabNote MEMBER browserTabNote CONSTANT)
     Q_PROPERTY(QString installNote MEMBER installNote CONSTANT)
     Q_PROPERTY(QString installAction MEMBER installAction CONSTANT)
     Q_PROPERTY(QString installFailedLine MEMBER installFailedLine CONSTANT)
@@ -60,6 +61,7 @@ public:
     QString tinkSoundName;         ///< the crisp click as the picker names it
     QString soundNote;             ///< under the sound picker
     QString launchAtLoginNote;     ///< under the launch-at-login toggle
+    QString browserTabNote;        ///< which browsers' tabs can be listed
     QString installNote;           ///< why to install, while not installed
     QString installAction;         ///< the install button
     QString installFailedLine;     ///< the log line's start when installing fails

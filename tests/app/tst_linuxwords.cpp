@@ -19,7 +19,7 @@ namespace {
 
 const QRegularExpression kMacWords(
     QStringLiteral("Option|⌥|\\bMac\\b|macOS|Apple|/Applications|System Settings|SMAppService|"
-                   "CGWindow|Accessibility|Grant Access|Dock|Screen Recording"));
+                   "CGWindow|Accessibility|Grant Access|Dock|Screen Recording|Safari"));
 
 FakePlatform& sharedFake() {
     // The shared view model, sound and login managers read the installed platform once.

@@ -10,7 +10,7 @@ namespace {
 /// Words that name a macOS thing: none may reach a Linux user.
 const QRegularExpression kMacWords(
     QStringLiteral("Option|⌥|\\bMac\\b|macOS|Apple|/Applications|System Settings|SMAppService|"
-                   "CGWindow|Accessibility|Grant|Dock|Screen Recording|plist"));
+                   "CGWindow|Accessibility|Grant|Dock|Screen Recording|plist|Safari"));
 } // namespace
 
 class TestVocabulary : public QObject {
@@ -56,6 +56,8 @@ private slots:
             {"soundNote", "Professional Apple macOS audio click feedback on every window switch."},
             {"launchAtLoginNote",
              "Automatically runs Kaleidra in the background when your Mac reboots or starts up."},
+            {"browserTabNote",
+             "Include open tabs from Safari, Google Chrome, and Brave alongside app windows."},
             {"installNote", "Running from outside /Applications. Move to /Applications for "
                             "persistent macOS permissions."},
             {"installAction", "Move to /Applications"},

@@ -130,7 +130,7 @@ Flickable {
                 spacing: 6
                 SettingRow {
                     title: "Browser Tab Integration"
-                    description: "Include open tabs from Safari, Google Chrome, and Brave alongside app windows."
+                    description: Words.text.browserTabNote
                     Picker {
                         objectName: "browserTabPicker"
                         width: 260
