@@ -18,6 +18,7 @@ const Vocabulary& Vocabulary::macOS() {
             QStringLiteral(" active windows detected on your Mac via CGWindowListCopyWindowInfo"),
         .placeholderWindowKind = QStringLiteral("macOS Window"),
         .tinkSoundName = QStringLiteral("Tink (Apple Crisp)"),
+        .systemClickSoundName = QStringLiteral("System Haptic Click"),
         .soundNote =
             QStringLiteral("Professional Apple macOS audio click feedback on every window switch."),
         .launchAtLoginNote = QStringLiteral(
@@ -73,6 +74,7 @@ const Vocabulary& Vocabulary::x11() {
             QStringLiteral(" active windows detected on this computer from the window manager"),
         .placeholderWindowKind = QStringLiteral("Window"),
         .tinkSoundName = QStringLiteral("Tink (Crisp)"),
+        .systemClickSoundName = QStringLiteral("System Click"), // no haptics on a PC
         .soundNote = QStringLiteral("Crisp audio click feedback on every window switch."),
         .launchAtLoginNote =
             QStringLiteral("Automatically runs Kaleidra in the background when you log in."),

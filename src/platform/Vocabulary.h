@@ -23,6 +23,7 @@ struct Vocabulary {
     Q_PROPERTY(QString windowCountSuffix MEMBER windowCountSuffix CONSTANT)
     Q_PROPERTY(QString placeholderWindowKind MEMBER placeholderWindowKind CONSTANT)
     Q_PROPERTY(QString tinkSoundName MEMBER tinkSoundName CONSTANT)
+    Q_PROPERTY(QString systemClickSoundName MEMBER systemClickSoundName CONSTANT)
     Q_PROPERTY(QString soundNote MEMBER soundNote CONSTANT)
     Q_PROPERTY(QString launchAtLoginNote MEMBER launchAtLoginNote CONSTANT)
     Q_PROPERTY(QString browserTabNote MEMBER browserTabNote CONSTANT)
@@ -59,6 +60,7 @@ public:
     QString windowCountSuffix;     ///< after the number of windows in the list's header
     QString placeholderWindowKind; ///< a placeholder window card's footer label
     QString tinkSoundName;         ///< the crisp click as the picker names it
+    QString systemClickSoundName;  ///< the system's click as the picker names it
     QString soundNote;             ///< under the sound picker
     QString launchAtLoginNote;     ///< under the launch-at-login toggle
     QString browserTabNote;        ///< which browsers' tabs can be listed

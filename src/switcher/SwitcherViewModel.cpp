@@ -163,8 +163,11 @@ QColor SwitcherViewModel::themePrimaryColor(const QString& theme) const {
 
 QString SwitcherViewModel::soundDisplayName(const QString& sound) const {
     auto s = switcherSoundEffectFromRawValue(sound);
+    // The stored raw values stay the same everywhere; only the words shown differ.
     if (s == SwitcherSoundEffect::tink)
-        return words_.tinkSoundName; // the stored raw value stays the same everywhere
+        return words_.tinkSoundName;
+    if (s == SwitcherSoundEffect::systemClick)
+        return words_.systemClickSoundName;
     return s ? rawValue(*s) : QString();
 }
 

@@ -19,7 +19,7 @@ namespace {
 
 const QRegularExpression kMacWords(
     QStringLiteral("Option|⌥|\\bMac\\b|macOS|Apple|/Applications|System Settings|SMAppService|"
-                   "CGWindow|Accessibility|Grant Access|Dock|Screen Recording|Safari"));
+                   "CGWindow|Accessibility|Grant Access|Dock|Screen Recording|Safari|Haptic"));
 
 FakePlatform& sharedFake() {
     // The shared view model, sound and login managers read the installed platform once.
@@ -72,6 +72,12 @@ private slots:
         QVERIFY(all.contains(QStringLiteral("Kaleidra for Linux • Built natively for X11")));
         QVERIFY(all.contains(QStringLiteral("Alt + Tab")));
         QVERIFY(all.contains(QStringLiteral("Tink (Crisp)")));
+
+        // The pickers' choices, shown or not.
+        for (const QString& sound : SwitcherViewModel::shared().allSoundEffects())
+            QVERIFY2(
+                !kMacWords.match(SwitcherViewModel::shared().soundDisplayName(sound)).hasMatch(),
+                qPrintable(sound));
 
         const auto menu = AppDelegate::buildMenu(nullptr, true, Vocabulary::x11());
         QCOMPARE(menu->actions().first()->text(), QStringLiteral("Switch Windows (Alt+Tab)"));

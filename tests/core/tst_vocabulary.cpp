@@ -10,7 +10,7 @@ namespace {
 /// Words that name a macOS thing: none may reach a Linux user.
 const QRegularExpression kMacWords(
     QStringLiteral("Option|⌥|\\bMac\\b|macOS|Apple|/Applications|System Settings|SMAppService|"
-                   "CGWindow|Accessibility|Grant|Dock|Screen Recording|plist|Safari"));
+                   "CGWindow|Accessibility|Grant|Dock|Screen Recording|plist|Safari|Haptic"));
 } // namespace
 
 class TestVocabulary : public QObject {
@@ -53,6 +53,7 @@ private slots:
              " active windows detected on your Mac via CGWindowListCopyWindowInfo"},
             {"placeholderWindowKind", "macOS Window"},
             {"tinkSoundName", "Tink (Apple Crisp)"},
+            {"systemClickSoundName", "System Haptic Click"},
             {"soundNote", "Professional Apple macOS audio click feedback on every window switch."},
             {"launchAtLoginNote",
              "Automatically runs Kaleidra in the background when your Mac reboots or starts up."},
