@@ -112,20 +112,16 @@ void HotkeyManager::setupEventTap() {
         {TapLocation::AnnotatedSession, TapOption::Default},
         {TapLocation::AnnotatedSession, TapOption::ListenOnly},
     };
-    std::optional<platform::TriggerHolder> holder;
     for (const auto& [location, option] : attempts) {
-        if (option == TapOption::Default && !holder)
-            holder = platform_.keyboard->triggerHeldElsewhere();
         if (auto tap = platform_.keyboard->createTap(location, option, callback)) {
             eventTap_ = tap;
             tapOption_ = option;
             isListenOnly_ = option == TapOption::ListenOnly;
             platform_.keyboard->enableTap(*tap, true);
-            if (option == TapOption::Default)
-                holder.reset();
-            else if (!holder)
-                holder = platform_.keyboard->triggerHeldElsewhere();
-            setTriggerHolder(holder);
+            // Settled for listening: perhaps because another program holds the keys.
+            setTriggerHolder(option == TapOption::Default
+                                 ? std::nullopt
+                                 : platform_.keyboard->triggerHeldElsewhere());
             postPublish(true, std::nullopt, true, std::nullopt);
             return;
         }
@@ -141,6 +137,8 @@ void HotkeyManager::setTriggerHolder(std::optional<platform::TriggerHolder> hold
     if (same)
         return;
     triggerHolder_ = std::move(holder);
+    if (triggerHolder_ && !permissionTimerRunning_)
+        startPermissionTimer(); // tries again until the keys are free
     QPointer<HotkeyManager> self(this);
     platform_.dispatcher->async([self] {
         if (self)
@@ -274,7 +272,9 @@ namespace {
 /// Whether the keyboard focus is in an open popup of ours (a drop-down's list, a menu), or on
 /// a control whose popup is open.
 bool ownMenuHasKeys() {
-    QObject* focus = qGuiApp ? qGuiApp->focusObject() : nullptr;
+    // A core program (no GUI) has no focus: qGuiApp is only valid in a GUI application.
+    auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+    QObject* focus = gui ? gui->focusObject() : nullptr;
     for (QObject* o = focus; o; o = o->property("parent").value<QObject*>()) {
         if (o->inherits("QQuickPopupItem"))
             return true;
