@@ -6,15 +6,15 @@ set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "The Kaleidra developers")
 set(CPACK_PACKAGE_CONTACT "The Kaleidra developers <kaleidra@users.noreply.github.com>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "keyboard window switcher with 3D arrangements")
+# The extended description; CPack indents it and marks the empty line.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-  "keyboard window switcher with 3D arrangements
- Hold Alt and press Tab anywhere: a full-screen overlay shows the open
- windows, and optionally browser tabs, as cards with live thumbnails in
- one of twelve 3D arrangements. Releasing Alt brings the chosen window to
- the front. A Studio window offers a live preview with search, the list of
- windows and tabs, and the preferences.
- .
- Kaleidra needs an X11 session.")
+  "Hold Alt and press Tab anywhere: a full-screen overlay shows the open
+windows, and optionally browser tabs, as cards with live thumbnails in
+one of twelve 3D arrangements. Releasing Alt brings the chosen window to
+the front. A Studio window offers a live preview with search, the list of
+windows and tabs, and the preferences.
+
+Kaleidra needs an X11 session.")
 set(CPACK_DEBIAN_PACKAGE_SECTION x11)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE https://github.com/kaleidra/kaleidra)

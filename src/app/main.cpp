@@ -145,6 +145,7 @@ int main(int argc, char** argv) {
     }
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
+    QGuiApplication::setDesktopFileName(QStringLiteral("io.github.kaleidra.Kaleidra"));
 
     // One Kaleidra per session, also when several start at the same moment: the lock
     // decides, and every other start hands over and ends. A restart waits for the Kaleidra

@@ -208,10 +208,11 @@ private slots:
         QCOMPARE(result.program, folders.bin + "/kaleidra");
         QCOMPARE(read(result.program), QStringLiteral("#!/bin/sh\necho new\n"));
         QVERIFY(QFileInfo(result.program).isExecutable());
-        const QString entry = read(folders.applications + "/kaleidra.desktop");
+        const QString entry = read(folders.applications + "/io.github.kaleidra.Kaleidra.desktop");
         QCOMPARE(parseExec(keyOf(entry, "Exec")), QStringList({result.program}));
         QCOMPARE(keyOf(entry, "Icon"), QStringLiteral("kaleidra"));
         QCOMPARE(keyOf(entry, "Categories"), QStringLiteral("Utility;"));
+        QCOMPARE(keyOf(entry, "StartupWMClass"), QStringLiteral("Kaleidra")); // Qt's WM_CLASS
         for (int side : {48, 128, 256}) {
             const QImage png(folders.icons +
                              QStringLiteral("/hicolor/%1x%1/apps/kaleidra.png").arg(side));

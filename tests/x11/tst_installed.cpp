@@ -75,7 +75,8 @@ private slots:
         QDirIterator it(usr_, QDir::Files, QDirIterator::Subdirectories);
         while (it.hasNext()) {
             const QString file = QDir(usr_).relativeFilePath(it.next());
-            QVERIFY2(!file.contains(QLatin1String("tst_")) && !file.contains(QLatin1String("bench")) &&
+            QVERIFY2(!file.contains(QLatin1String("tst_")) &&
+                         !file.contains(QLatin1String("bench")) &&
                          !file.contains(QLatin1String("testclient")),
                      qPrintable(file));
         }
@@ -86,11 +87,12 @@ private slots:
         const QString appstream = QStandardPaths::findExecutable("appstreamcli");
         if (desktopValidate.isEmpty() || appstream.isEmpty())
             QSKIP("desktop-file-validate or appstreamcli is not installed (./dev installs them)");
-        const Run entry =
-            run(desktopValidate, {installed("share/applications/io.github.kaleidra.Kaleidra.desktop")});
+        const Run entry = run(
+            desktopValidate, {installed("share/applications/io.github.kaleidra.Kaleidra.desktop")});
         QVERIFY2(entry.code == 0 && entry.out.isEmpty(), qPrintable(entry.out + entry.err));
-        const Run meta = run(appstream, {QStringLiteral("validate"), QStringLiteral("--no-net"),
-                                         installed("share/metainfo/io.github.kaleidra.Kaleidra.metainfo.xml")});
+        const Run meta =
+            run(appstream, {QStringLiteral("validate"), QStringLiteral("--no-net"),
+                            installed("share/metainfo/io.github.kaleidra.Kaleidra.metainfo.xml")});
         QVERIFY2(meta.code == 0, qPrintable(meta.out + meta.err));
     }
 

@@ -72,12 +72,12 @@ std::optional<QString> applicationEntryText(const QString& program) {
                           "Type=Application\n"
                           "Name=Kaleidra\n"
                           "GenericName=Window Switcher\n"
-                          "Comment=Alt+Tab window switcher with 3D arrangements\n"
+                          "Comment=Switch windows with Alt+Tab in 3D arrangements\n"
                           "Exec=%1\n"
                           "Icon=kaleidra\n"
                           "Terminal=false\n"
                           "Categories=Utility;\n"
-                          "StartupWMClass=kaleidra\n")
+                          "StartupWMClass=Kaleidra\n")
         .arg(*exec);
 }
 
@@ -107,8 +107,9 @@ InstallResult installForUser(const QString& program, const QImage& icon,
     if (QFileInfo(program).canonicalFilePath() != QFileInfo(target).canonicalFilePath())
         if (auto error = installCopy(program, target))
             return {{}, *error};
-    if (auto error =
-            writeFile(folders.applications + QStringLiteral("/kaleidra.desktop"), entry->toUtf8()))
+    if (auto error = writeFile(folders.applications + QLatin1Char('/') + QLatin1String(kDesktopId) +
+                                   QStringLiteral(".desktop"),
+                               entry->toUtf8()))
         return {{}, *error};
     if (!icon.isNull())
         for (int side : {48, 128, 256}) {

@@ -19,6 +19,10 @@ struct UserFolders {
     QString icons;        ///< $XDG_DATA_HOME/icons
 };
 
+/// The desktop entry's id (its file name without ".desktop"), the same as the package's: a
+/// copy installed for the user stands in for the package's entry.
+inline constexpr const char* kDesktopId = "io.github.kaleidra.Kaleidra";
+
 /// This user's folders, from HOME and XDG_DATA_HOME.
 UserFolders userFolders();
 
