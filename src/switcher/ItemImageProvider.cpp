@@ -1,5 +1,6 @@
 #include "switcher/ItemImageProvider.h"
 
+#include "switcher/CardImages.h"
 #include "windows/WindowManager.h"
 
 #include <QUrl>
@@ -12,6 +13,14 @@ ItemImageProvider::ItemImageProvider(WindowManager& manager)
 QImage ItemImageProvider::requestImage(const QString& id, QSize* size, const QSize& requestedSize) {
     const QStringList parts = id.split(QLatin1Char('/'));
     QImage image;
+    if (parts.value(0) == QLatin1String("halo")) {
+        // Drawn at its own size: the address says it.
+        image = cardimages::haloFromId(id).value_or(QImage());
+        if (size)
+            *size = image.size();
+        return image;
+    }
+    const bool framed = parts.value(0) == QLatin1String("framed");
     if (parts.value(0) == QLatin1String("backdrop")) {
         image = backdrop_;
     } else if (parts.value(0) == QLatin1String("appicon")) {
@@ -23,6 +32,17 @@ QImage ItemImageProvider::requestImage(const QString& id, QSize* size, const QSi
                 continue;
             const auto& source =
                 parts[0] == QLatin1String("icon") ? item.icon() : item.screenshot();
+            if (framed) {
+                // The content area of a card: 580 x 380 unless asked otherwise.
+                const QSize frame = requestedSize.isValid() && !requestedSize.isEmpty()
+                                        ? requestedSize
+                                        : QSize(580, 380);
+                image = cardimages::framed(source.value_or(QImage()), frame, 12,
+                                           QColor::fromRgbF(0.06f, 0.07f, 0.10f));
+                if (size)
+                    *size = image.size();
+                return image;
+            }
             if (source)
                 image = *source;
             break;

@@ -1,5 +1,6 @@
 #include "switcher/SwitcherViewModel.h"
 
+#include "switcher/CardProjection.h"
 #include "switcher/SoundEffectManager.h"
 
 #include <QJSEngine>
@@ -159,6 +160,11 @@ QString SwitcherViewModel::themeDisplayName(const QString& theme) const {
 QColor SwitcherViewModel::themePrimaryColor(const QString& theme) const {
     auto t = neonColorThemeFromRawValue(theme);
     return t ? kaleidra::primaryColor(*t) : QColor();
+}
+
+QMatrix4x4 SwitcherViewModel::cardMatrix(qreal tx, qreal ty, qreal scale, qreal rotationY,
+                                         qreal rotationZ, qreal width, qreal height) const {
+    return kaleidra::cardMatrix(tx, ty, scale, rotationY, rotationZ, QSizeF(width, height));
 }
 
 QString SwitcherViewModel::soundDisplayName(const QString& sound) const {

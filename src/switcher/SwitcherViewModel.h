@@ -8,6 +8,7 @@
 #include "switcher/SwitcherStyle.h"
 
 #include <QColor>
+#include <QMatrix4x4>
 #include <QObject>
 #include <QStringList>
 #include <QVariantList>
@@ -105,6 +106,9 @@ public:
     Q_INVOKABLE QString themeDisplayName(const QString& theme) const;
     Q_INVOKABLE QColor themePrimaryColor(const QString& theme) const;
     Q_INVOKABLE QString soundDisplayName(const QString& sound) const;
+    /// A card's placement as the matrix that draws it (see cardMatrix()).
+    Q_INVOKABLE QMatrix4x4 cardMatrix(qreal tx, qreal ty, qreal scale, qreal rotationY,
+                                      qreal rotationZ, qreal width, qreal height) const;
     /// Plays the switch sound of the current choice (the Test Sound button, theme chips).
     Q_INVOKABLE void playSwitchSound() const;
 

@@ -349,16 +349,18 @@ private slots:
         QCOMPARE(shownRows(), QList<int>({0, 1, 2, 3}));
         shell.windows->setSelectedIndex(10);
         shell.settle();
-        QCOMPARE(shownRows(), QList<int>({7, 8, 9, 10, 11, 12, 13}));
+        // Cards leaving the drawn range fade out rather than vanish; then they are gone.
+        QVERIFY(shownRows().contains(0));
+        QTRY_COMPARE(shownRows(), QList<int>({7, 8, 9, 10, 11, 12, 13}));
         // A search that leaves fewer items than the selection: the last match is selected.
         SwitcherViewModel::shared().setSearchText(QStringLiteral("App1"));
         shell.settle(); // App1 and App10 … App19: 11 matches
         QCOMPARE(studio.text("matchCounter"), QStringLiteral("11/20"));
-        QCOMPARE(shownRows(), QList<int>({7, 8, 9, 10}));
+        QTRY_COMPARE(shownRows(), QList<int>({7, 8, 9, 10}));
         QCOMPARE(shell.windows->selectedIndex(), 10); // drawn clamped, not reset
         SwitcherViewModel::shared().setSearchText(QStringLiteral("App2"));
         shell.settle(); // App2, App20
-        QCOMPARE(shownRows(), QList<int>({0, 1}));
+        QTRY_COMPARE(shownRows(), QList<int>({0, 1}));
         const auto selected = [&] {
             for (auto* card : studio.visibleItems("cardSlot"))
                 if (card->property("isSelected").toBool())

@@ -1,3 +1,4 @@
+#include "switcher/CardProjection.h"
 #include "switcher/SwitcherStyle.h"
 
 #include <QtTest>
@@ -159,6 +160,74 @@ private slots:
                     QVERIFY2(r[6] > 0, qPrintable(where));
                     // Same arguments, same record.
                     QVERIFY(transform(style, rel, total) == transform(style, rel, total));
+                }
+    }
+
+    // The card's placement as drawn: corners of a 580 x 426 card (face and reflection)
+    // projected by hand: offset, scale about the centre, the turn about the vertical axis
+    // seen from max(580, 426) / 0.45 away, the plane rotation.
+    void projectedCorners_data() {
+        using Placement = std::array<double, 5>; // tx, ty, scale, rotationY, rotationZ
+        using Corners = std::array<QPointF, 4>;  // top left, top right, bottom right, bottom left
+        QTest::addColumn<Placement>("placement");
+        QTest::addColumn<Corners>("corners");
+        QTest::newRow("identity") << Placement{0, 0, 1, 0, 0}
+                                  << Corners{QPointF(0, 0), QPointF(580, 0), QPointF(580, 426),
+                                             QPointF(0, 426)};
+        QTest::newRow("offset and scale") << Placement{100, -20, 0.5, 0, 0}
+                                          << Corners{QPointF(195.0, 96.5), QPointF(485.0, 96.5),
+                                                     QPointF(485.0, 309.5), QPointF(195.0, 309.5)};
+        // Right of the centre and turned by a positive angle: the left edge goes away and
+        // comes out smaller, the right one nearer and larger.
+        QTest::newRow("turned right") << Placement{260, 10, 0.93, 28.5, 0}
+                                      << Corners{QPointF(265.73, 26.14), QPointF(844.52, -19.89),
+                                                 QPointF(844.52, 468.84), QPointF(265.73, 418.27)};
+        QTest::newRow("turned past the side")
+            << Placement{-415.7, -8.7, 0.84, -96, 0}
+            << Corners{QPointF(404.2, -130.22), QPointF(302.02, 10.25), QPointF(302.02, 399.83),
+                       QPointF(404.2, 529.28)};
+        QTest::newRow("tilted in the plane")
+            << Placement{0, -18, 1.15, 0, -8}
+            << Corners{QPointF(-77.23, -3.65), QPointF(583.28, -96.48), QPointF(651.46, 388.65),
+                       QPointF(-9.04, 481.48)};
+        QTest::newRow("all at once") << Placement{135, -34, 0.9, -42, -2}
+                                     << Corners{QPointF(169.94, -22.61), QPointF(520.54, 19.37),
+                                                QPointF(531.71, 339.05), QPointF(184.37, 390.47)};
+    }
+
+    void projectedCorners() {
+        using Placement = std::array<double, 5>;
+        using Corners = std::array<QPointF, 4>;
+        QFETCH(Placement, placement);
+        QFETCH(Corners, corners);
+        const QMatrix4x4 m = cardMatrix(placement[0], placement[1], placement[2], placement[3],
+                                        placement[4], QSizeF(580, 426));
+        const QPointF card[] = {{0, 0}, {580, 0}, {580, 426}, {0, 426}};
+        for (int i = 0; i < 4; ++i) {
+            const QPointF p = m.map(card[i]); // divides by w
+            QVERIFY2(
+                std::abs(p.x() - corners[i].x()) < 0.02 && std::abs(p.y() - corners[i].y()) < 0.02,
+                qPrintable(QStringLiteral("corner %1: (%2, %3)").arg(i).arg(p.x()).arg(p.y())));
+        }
+    }
+
+    void theSideCardsOfTheRoundArrangementsStaySmall() {
+        // Sphere 360 and Cylinder Spin turn their side cards to face the middle, away from the
+        // viewer: drawn, none is taller than the selected card, for 5 and 12 windows.
+        for (auto style : {SwitcherStyle::sphere360, SwitcherStyle::cylinderSpin})
+            for (int count : {5, 12})
+                for (int rel = -4; rel <= 4; ++rel) {
+                    const auto t = transform(style, rel, count);
+                    const QMatrix4x4 m = cardMatrix(t.translationX(), t.translationY(), t.scale(),
+                                                    t.rotationY(), t.rotationZ(), QSizeF(580, 426));
+                    // Each vertical edge, as drawn: no taller than the card itself.
+                    for (double x : {0.0, 580.0}) {
+                        const double height = m.map(QPointF(x, 426)).y() - m.map(QPointF(x, 0)).y();
+                        QVERIFY2(
+                            height <= 426.01,
+                            qPrintable(
+                                QStringLiteral("%1 of %2: %3").arg(rel).arg(count).arg(height)));
+                    }
                 }
     }
 };

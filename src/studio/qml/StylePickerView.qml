@@ -17,17 +17,49 @@ Rectangle {
     border.width: 1
     clip: true
 
+    /// Scrolls the strip so that the chosen arrangement's pill is wholly in view.
+    function reveal() {
+        for (let i = 0; i < pillRepeater.count; ++i) {
+            const pill = pillRepeater.itemAt(i)
+            if (!pill || !pill.selected)
+                continue
+            const right = pill.x + pill.width + pills.rightPadding
+            if (right > flick.contentX + flick.width)
+                flick.contentX = Math.min(right - flick.width, flick.contentWidth - flick.width)
+            if (pill.x - pills.leftPadding < flick.contentX)
+                flick.contentX = Math.max(pill.x - pills.leftPadding, 0)
+        }
+    }
+    Connections {
+        target: strip.vm
+        function onCurrentStyleChanged() { strip.reveal() }
+    }
+    onWidthChanged: reveal()
+
     Flickable {
+        id: flick
+        objectName: "stylePickerFlick"
         anchors.fill: parent
         contentWidth: pills.implicitWidth
         flickableDirection: Flickable.HorizontalFlick
         boundsBehavior: Flickable.StopAtBounds
+        // The mouse wheel scrolls the strip sideways, either way it turns.
+        WheelHandler {
+            target: null
+            onWheel: (event) => {
+                const delta = event.angleDelta.x !== 0 ? event.angleDelta.x : event.angleDelta.y
+                flick.contentX = Math.max(0, Math.min(flick.contentX - delta,
+                                                      flick.contentWidth - flick.width))
+            }
+        }
         Row {
             id: pills
             leftPadding: 8; rightPadding: 8; topPadding: 6; bottomPadding: 6
             spacing: 6
             Repeater {
+                id: pillRepeater
                 model: strip.vm.allStyles
+                onItemAdded: Qt.callLater(strip.reveal)
                 delegate: Rectangle {
                     id: pill
                     required property string modelData

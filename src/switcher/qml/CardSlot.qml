@@ -26,36 +26,42 @@ Item {
     signal close()
 
     objectName: "cardSlot"
-    visible: isShown
+    // A card leaving the drawn range fades out where it was headed; one entering fades in.
+    readonly property bool drawn: isShown || opacity > 0.01
+    visible: drawn
     width: 580; height: card.item ? card.item.height : 0
     x: ((parent ? parent.width : 0) - width) / 2
     y: ((parent ? parent.height : 0) - height) / 2
-    z: placement.zIndex
-    opacity: placement.opacity
+    z: placement.zIndex // stacking does not animate: a card is in front or it is not
+    opacity: isShown ? placement.opacity : 0
 
+    // The springs of a change of selection: response 0.3 s, damping fraction 0.86, that is a
+    // stiffness of (2π / 0.3)² and a damping of 2 · 0.86 · 2π / 0.3 per second, in the units
+    // of SpringAnimation (per 16 ms step). A change of arrangement (0.32 s, 0.85) differs by
+    // less than a frame. They stop once the rest is under a quarter point or degree.
+    readonly property real springStiffness: Math.pow(2 * Math.PI / 0.3, 2) * 0.016
+    readonly property real springDamping: 2 * 0.86 * (2 * Math.PI / 0.3) * 0.016
     property real tx: placement.translationX
     property real ty: placement.translationY
     property real s: placement.scale
     property real ry: placement.rotationY
     property real rz: placement.rotationZ
-    // The springs stop once the rest of the motion is under a quarter point or degree: the
-    // tail would cost frames and show nothing. Hidden slots do not animate at all.
-    Behavior on tx { enabled: slot.isShown; SpringAnimation { spring: 5; damping: 0.45; epsilon: 0.25 } }
-    Behavior on ty { enabled: slot.isShown; SpringAnimation { spring: 5; damping: 0.45; epsilon: 0.25 } }
-    Behavior on s { enabled: slot.isShown; SpringAnimation { spring: 5; damping: 0.45; epsilon: 0.002 } }
-    Behavior on ry { enabled: slot.isShown; SpringAnimation { spring: 5; damping: 0.45; epsilon: 0.25 } }
-    Behavior on rz { enabled: slot.isShown; SpringAnimation { spring: 5; damping: 0.45; epsilon: 0.25 } }
+    Behavior on tx { enabled: slot.drawn; SpringAnimation { spring: slot.springStiffness; damping: slot.springDamping; epsilon: 0.25 } }
+    Behavior on ty { enabled: slot.drawn; SpringAnimation { spring: slot.springStiffness; damping: slot.springDamping; epsilon: 0.25 } }
+    Behavior on s { enabled: slot.drawn; SpringAnimation { spring: slot.springStiffness; damping: slot.springDamping; epsilon: 0.002 } }
+    Behavior on ry { enabled: slot.drawn; SpringAnimation { spring: slot.springStiffness; damping: slot.springDamping; epsilon: 0.25 } }
+    Behavior on rz { enabled: slot.drawn; SpringAnimation { spring: slot.springStiffness; damping: slot.springDamping; epsilon: 0.25 } }
+    Behavior on opacity { SpringAnimation { spring: slot.springStiffness; damping: slot.springDamping; epsilon: 0.01 } }
 
-    transform: [
-        Translate { x: slot.tx; y: slot.ty },
-        Scale { origin.x: slot.width / 2; origin.y: slot.height / 2; xScale: slot.s; yScale: slot.s },
-        Rotation { origin.x: slot.width / 2; origin.y: slot.height / 2; axis { x: 0; y: 1; z: 0 } angle: slot.ry },
-        Rotation { origin.x: slot.width / 2; origin.y: slot.height / 2; angle: slot.rz }
-    ]
+    // Offset, scale, the turn in perspective 0.45 and the plane rotation, as one matrix.
+    transform: Matrix4x4 {
+        matrix: SwitcherViewModel.cardMatrix(slot.tx, slot.ty, slot.s, slot.ry, slot.rz,
+                                             slot.width, slot.height)
+    }
 
     Loader {
         id: card
-        active: slot.isShown
+        active: slot.drawn
         sourceComponent: Component {
             WindowCardView {
                 objectName: "windowCard"

@@ -9,6 +9,8 @@ Rectangle {
     property color stroke: "transparent"
     property bool round: false
     property bool power: false
+    /// What the button does, shown when the pointer rests on it.
+    property string tip
     signal clicked()
 
     anchors.verticalCenter: parent ? parent.verticalCenter : undefined
@@ -32,5 +34,6 @@ Rectangle {
         font.pixelSize: 11; font.bold: true
         color: button.textColor
     }
-    MouseArea { anchors.fill: parent; onClicked: button.clicked() }
+    MouseArea { id: mouse; anchors.fill: parent; hoverEnabled: true; onClicked: button.clicked() }
+    HoverTip { text: button.tip; hovered: mouse.containsMouse }
 }

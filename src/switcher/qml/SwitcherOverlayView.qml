@@ -16,6 +16,11 @@ Item {
 
     WindowListModel { id: windows; reach: 4 }
 
+    function hex(c) {
+        const h = (v) => ("0" + Math.round(v * 255).toString(16)).slice(-2)
+        return h(c.r) + h(c.g) + h(c.b)
+    }
+
     MouseArea {
         objectName: "dismissLayer"
         anchors.fill: parent
@@ -30,9 +35,20 @@ Item {
         // The HUD: the selected window or tab.
         Item {
             id: hudSlot
+            z: 2 // over the card stage: no card ever covers it
             width: parent.width
             height: 42 + Math.max(hud.height, emptyBar.height)
 
+            // The HUD's shadow in the theme's colour, made once for its size.
+            Image {
+                objectName: "hudShadow"
+                visible: hud.visible
+                opacity: hud.opacity
+                x: hud.x + (hud.width - width) / 2; y: hud.y + (hud.height - height) / 2 + 6
+                source: "image://kaleidra/halo/0/0.35/" + Math.round(hud.width) + "/"
+                        + Math.round(hud.height) + "/" + Math.round(hud.height / 2) + "/16/"
+                        + overlay.hex(SwitcherViewModel.primaryColor)
+            }
             Rectangle {
                 id: hud
                 objectName: "hud"
@@ -138,18 +154,22 @@ Item {
                         objectName: "hudClose"
                         label: "✕  " + (hudRow.tab ? "Close Tab (W)" : "Close Window (W)")
                         fill: Qt.rgba(1, 0, 0, 0.22); stroke: Qt.rgba(1, 0, 0, 0.45)
+                        tip: hudRow.tab ? "Close this tab (or press W)"
+                                        : "Close this window (or press W / Delete)"
                         onClicked: overlay.closeSelectedRequested()
                     }
                     HudButton {
                         objectName: "hudDismiss"
                         label: "✕  Dismiss"
                         textColor: Qt.rgba(1, 1, 1, 0.75)
+                        tip: "Dismiss overlay (or click outside / press Esc)"
                         onClicked: overlay.dismissed()
                     }
                     HudButton {
                         objectName: "hudQuit"
                         label: "Quit"; power: true; round: true
                         fill: Qt.rgba(1, 1, 1, 0.08); textColor: Qt.rgba(1, 1, 1, 0.6)
+                        tip: "Quit Kaleidra completely"
                         onClicked: overlay.quitRequested()
                     }
                 }
@@ -171,7 +191,7 @@ Item {
                     spacing: 12
                     PlainText { text: "Kaleidra"; font.pixelSize: 14; font.bold: true; color: "white"; anchors.verticalCenter: parent.verticalCenter }
                     HudButton { label: "Dismiss (Esc)"; textColor: Qt.rgba(1, 1, 1, 0.8); onClicked: overlay.dismissed() }
-                    HudButton { label: "Quit"; power: true; round: true; fill: Qt.rgba(1, 1, 1, 0.08); textColor: Qt.rgba(1, 1, 1, 0.6); onClicked: overlay.quitRequested() }
+                    HudButton { label: "Quit"; power: true; round: true; fill: Qt.rgba(1, 1, 1, 0.08); textColor: Qt.rgba(1, 1, 1, 0.6); tip: "Quit Kaleidra completely"; onClicked: overlay.quitRequested() }
                 }
             }
         }
@@ -180,6 +200,7 @@ Item {
         Item {
             id: stage
             objectName: "cardStage"
+            z: 1
             width: parent.width
             height: parent.height - hudSlot.height - 50 - 2 * parent.spacing
 

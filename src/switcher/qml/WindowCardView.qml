@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Shapes
 import Kaleidra
 
 // One window or tab as a card: a miniature dark window with a title bar and the thumbnail
@@ -23,6 +24,16 @@ Item {
     readonly property var ring: ["#00e6ff", "#a359ff", "#ff0080", "#00ff87", "#00e6ff"]
     readonly property var placeholderColors: cardBackground(appName, isTab)
 
+    function hex(c) {
+        const h = (v) => ("0" + Math.round(v * 255).toString(16)).slice(-2)
+        return h(c.r) + h(c.g) + h(c.b)
+    }
+    /// A soft halo image, made once for its size and colours (see CardImages).
+    function halo(colors, conic, alpha, blur) {
+        return "image://kaleidra/halo/" + (conic ? 1 : 0) + "/" + alpha + "/580/416/12/" + blur
+               + "/" + colors.map(hex).join(",")
+    }
+
     function cardBackground(name, tab) {
         if (name.indexOf("Safari") >= 0 || name.indexOf("Chrome") >= 0 || tab)
             return [Qt.rgba(0.08, 0.15, 0.25, 1), Qt.rgba(0.04, 0.08, 0.15, 1)]
@@ -37,13 +48,23 @@ Item {
 
     MouseArea { anchors.fill: parent; onClicked: card.select() }
 
-    // Shadow: a soft rounded plate behind the face.
-    Rectangle {
-        x: face.x; y: face.y + (card.selected ? 4 : 2)
-        width: face.width; height: face.height; radius: 12
-        color: card.selected ? card.primary : "black"
-        opacity: card.selected ? 0.45 : 0.35
-        scale: card.selected ? 1.02 : 1.0
+    // Shadow: black and close under a card; for the selected one a glow in the theme's
+    // colour (the conic ring's colours for Cosmic Pulse). Both fade into each other.
+    Image {
+        objectName: "cardShadow"
+        x: (face.width - width) / 2; y: (face.height - height) / 2 + 2
+        opacity: card.selected ? 0 : 1
+        Behavior on opacity { NumberAnimation { duration: 200 } }
+        source: card.halo([Qt.rgba(0, 0, 0, 1)], false, 0.35, 3)
+    }
+    Image {
+        objectName: "cardGlow"
+        x: (face.width - width) / 2; y: (face.height - height) / 2 + 4
+        opacity: card.selected ? 1 : 0
+        visible: opacity > 0
+        Behavior on opacity { NumberAnimation { duration: 200 } }
+        source: card.halo(card.cosmic ? card.ring.map((c) => Qt.color(c)) : [card.primary],
+                          card.cosmic, 0.45, 12)
     }
 
     Rectangle {
@@ -73,7 +94,8 @@ Item {
                     visible: !card.isTab
                     width: 12; height: 12; radius: 6; color: Qt.rgba(1, 0.37, 0.34, 1)
                     PlainText { anchors.centerIn: parent; text: "✕"; font.pixelSize: 7; font.weight: Font.Black; color: Qt.rgba(0, 0, 0, 0.85) }
-                    MouseArea { anchors.fill: parent; onClicked: card.close() }
+                    MouseArea { id: trafficMouse; anchors.fill: parent; hoverEnabled: true; onClicked: card.close() }
+                    HoverTip { text: "Close window (W)"; hovered: trafficMouse.containsMouse }
                 }
                 Rectangle { visible: !card.isTab; width: 10; height: 10; radius: 5; color: Qt.rgba(1, 0.74, 0.18, 1); anchors.verticalCenter: parent.verticalCenter }
                 Rectangle { visible: !card.isTab; width: 10; height: 10; radius: 5; color: Qt.rgba(0.16, 0.78, 0.25, 1); anchors.verticalCenter: parent.verticalCenter }
@@ -135,7 +157,11 @@ Item {
                     PlainText { text: "✕"; font.pixelSize: 8; font.weight: Font.Black; color: "white" }
                     PlainText { text: "Close (W)"; font.pixelSize: 10; font.bold: true; color: "white" }
                 }
-                MouseArea { anchors.fill: parent; onClicked: card.close() }
+                MouseArea { id: pillMouse; anchors.fill: parent; hoverEnabled: true; onClicked: card.close() }
+                HoverTip {
+                    text: card.isTab ? "Close this tab (W)" : "Close this window (W)"
+                    hovered: pillMouse.containsMouse
+                }
             }
             Rectangle {
                 objectName: "tabPill"
@@ -155,27 +181,40 @@ Item {
         }
 
         // Content: the thumbnail, or a composed placeholder.
-        Rectangle {
+        // Its bottom corners are the card's: both the framed thumbnail and the placeholder
+        // leave the rounded corners to the face.
+        Item {
             id: content
             y: 32
             width: parent.width; height: 380
-            color: Qt.rgba(0.06, 0.07, 0.10, 1)
             Image {
                 objectName: "thumbnail"
                 anchors.fill: parent
                 visible: card.screenshotSource !== ""
-                source: card.screenshotSource
-                fillMode: Image.PreserveAspectFit
+                source: card.screenshotSource.replace("image://kaleidra/screenshot/",
+                                                      "image://kaleidra/framed/")
+                sourceSize: Qt.size(580, 380)
                 asynchronous: false
             }
-            Rectangle {
+            Shape {
                 objectName: "placeholder"
                 anchors.fill: parent
                 visible: card.screenshotSource === ""
-                gradient: Gradient {
-                    orientation: Gradient.Vertical
-                    GradientStop { position: 0; color: card.placeholderColors[0] }
-                    GradientStop { position: 1; color: card.placeholderColors[1] }
+                ShapePath {
+                    strokeWidth: -1
+                    // Top left to bottom right, as the placeholder's gradient runs.
+                    fillGradient: LinearGradient {
+                        x1: 0; y1: 0; x2: content.width; y2: content.height
+                        GradientStop { position: 0; color: card.placeholderColors[0] }
+                        GradientStop { position: 1; color: card.placeholderColors[1] }
+                    }
+                    startX: 0; startY: 0
+                    PathLine { x: content.width; y: 0 }
+                    PathLine { x: content.width; y: content.height - 12 }
+                    PathArc { x: content.width - 12; y: content.height; radiusX: 12; radiusY: 12 }
+                    PathLine { x: 12; y: content.height }
+                    PathArc { x: 0; y: content.height - 12; radiusX: 12; radiusY: 12 }
+                    PathLine { x: 0; y: 0 }
                 }
                 Column {
                     anchors.fill: parent; anchors.margins: 16
@@ -217,17 +256,20 @@ Item {
                         }
                     }
                 }
-                Row {
+                // The footer: the kind on the left, the process on the right.
+                Item {
                     anchors.left: parent.left; anchors.right: parent.right; anchors.bottom: parent.bottom
                     anchors.margins: 16
-                    spacing: 8
+                    height: kind.height
                     PlainText {
+                        id: kind
+                        objectName: "placeholderKind"
                         text: card.isTab ? "🧭 Browser Tab" : "▣ " + Words.text.placeholderWindowKind
                         font.pixelSize: 10; font.weight: Font.Medium; color: Qt.rgba(1, 1, 1, 0.55)
                     }
-                    Item { width: parent.width - 200; height: 1 }
                     PlainText {
                         objectName: "pidText"
+                        anchors.right: parent.right
                         text: "PID " + card.ownerPID
                         font.pixelSize: 10; font.family: "monospace"; color: Qt.rgba(1, 1, 1, 0.45)
                     }

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QColor>
+#include <QImage>
+#include <QList>
+#include <QSize>
+#include <optional>
+
+/// The pictures the cards and the HUD are drawn with that would be costly to compute every
+/// frame: soft shadows and glows, and thumbnails framed in the card's rounded corners. Each
+/// is made once for its size and colours and then drawn as a plain image.
+namespace kaleidra::cardimages {
+
+/// A soft halo: a rounded rectangle of `size` (corner radius `corner`) filled with `colors`
+/// (one colour, a linear gradient from top left to bottom right, or a conic gradient from
+/// 45° when `conic`) at `alpha`, blurred by `blur` (the shadow radius). The image is larger
+/// than `size` by margin() on every side; the rectangle sits in its middle.
+QImage halo(QSize size, double corner, const QList<QColor>& colors, bool conic, double alpha,
+            double blur);
+/// How far a halo of this blur reaches beyond its rectangle.
+int margin(double blur);
+
+/// A thumbnail as the card's content area shows it: scaled to fit `frame`, centred on
+/// `fill`, with the frame's bottom corners rounded by `corner` (transparent beyond them), so
+/// that the card's own rounded corners stay clean.
+QImage framed(const QImage& thumbnail, QSize frame, double corner, QColor fill);
+
+/// A halo from its address ("halo/CONIC/ALPHA/W/H/CORNER/BLUR/RRGGBB,RRGGBB,…"); nullopt
+/// for anything malformed or out of bounds.
+std::optional<QImage> haloFromId(const QString& id);
+
+} // namespace kaleidra::cardimages
