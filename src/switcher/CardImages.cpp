@@ -112,9 +112,9 @@ QImage framed(const QImage& thumbnail, QSize frame, double corner, QColor fill) 
     p.fillRect(image.rect(), fill);
     if (!thumbnail.isNull()) {
         const QSize fitted = thumbnail.size().scaled(frame, Qt::KeepAspectRatio);
-        const QRect target(QPoint((frame.width() - fitted.width()) / 2,
-                                  (frame.height() - fitted.height()) / 2),
-                           fitted);
+        const QRect target(
+            QPoint((frame.width() - fitted.width()) / 2, (frame.height() - fitted.height()) / 2),
+            fitted);
         p.drawImage(target, thumbnail);
     }
     return image;

@@ -225,6 +225,57 @@ private slots:
         shell.delegate->hideOverlay();
     }
 
+    void noCardReachesTheHud_data() {
+        QTest::addColumn<QString>("style");
+        QTest::addColumn<int>("count");
+        for (const char* style : {"Sphere 360", "Cylinder Spin"})
+            for (int count : {5, 12})
+                QTest::newRow(qPrintable(QStringLiteral("%1, %2 windows").arg(style).arg(count)))
+                    << QString::fromLatin1(style) << count;
+    }
+
+    void noCardReachesTheHud() {
+        // The side cards of the round arrangements turn away from the viewer: as drawn (the
+        // slot's matrix, perspective included), none comes near the HUD, which is drawn over
+        // the stage in any case.
+        QFETCH(QString, style);
+        QFETCH(int, count);
+        FakePlatform fake;
+        Shell shell(fake, count);
+        auto& vm = SwitcherViewModel::shared();
+        const QString before = vm.currentStyleText();
+        vm.setCurrentStyleText(style);
+        shell.delegate->handleVuzEvaAdvance(true);
+        QQuickView* view = shell.delegate->overlayWindow();
+        view->resize(1280, 800); // a common laptop screen: the tightest fit
+        QQuickItem* root = view->rootObject();
+        QQuickItem* hud = findItem(root, "hud");
+        QQuickItem* stage = findItem(root, "cardStage");
+        QVERIFY(hud->parentItem()->z() > stage->z());
+        for (int selected : {0, count / 2, count - 1}) {
+            shell.windows->setSelectedIndex(selected);
+            QTest::qWait(1200); // the springs come to rest
+            const QRectF hudRect = hud->mapRectToItem(root, hud->boundingRect());
+            int drawn = 0;
+            for (QQuickItem* slot : findItems(root, "cardSlot")) {
+                if (!slot->isVisible() || slot->opacity() < 0.01)
+                    continue;
+                ++drawn;
+                const QPolygonF quad{slot->mapToItem(root, QPointF(0, 0)),
+                                     slot->mapToItem(root, QPointF(slot->width(), 0)),
+                                     slot->mapToItem(root, QPointF(slot->width(), slot->height())),
+                                     slot->mapToItem(root, QPointF(0, slot->height()))};
+                QVERIFY2(!quad.boundingRect().intersects(hudRect),
+                         qPrintable(QStringLiteral("card %1 of %2 reaches the HUD")
+                                        .arg(slot->property("index").toInt())
+                                        .arg(count)));
+            }
+            QVERIFY(drawn >= std::min(count, 5));
+        }
+        shell.delegate->hideOverlay();
+        vm.setCurrentStyleText(before);
+    }
+
     void emptyListShowsTheEmptyBar() {
         FakePlatform fake;
         Shell shell(fake, 1);

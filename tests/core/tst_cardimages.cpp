@@ -1,0 +1,89 @@
+#include "switcher/CardImages.h"
+
+#include <QtTest>
+
+using namespace kaleidra;
+
+class TestCardImages : public QObject {
+    Q_OBJECT
+
+private slots:
+    void aGlowFadesOutward() {
+        // The selected card's glow: strongest at the card's edge, fainter a few points out,
+        // nothing at the image's edge.
+        const QImage glow =
+            cardimages::halo(QSize(580, 416), 12, {QColor(0, 230, 255)}, false, 0.45, 12);
+        const int m = cardimages::margin(12);
+        QCOMPARE(glow.size(), QSize(580 + 2 * m, 416 + 2 * m));
+        const int mid = glow.height() / 2;
+        const int atEdge = qAlpha(glow.pixel(m, mid));
+        const int fewOut = qAlpha(glow.pixel(m - 4, mid));
+        const int farOut = qAlpha(glow.pixel(0, mid));
+        QVERIFY2(atEdge > fewOut && fewOut > farOut, qPrintable(QStringLiteral("%1 %2 %3")
+                                                                   .arg(atEdge)
+                                                                   .arg(fewOut)
+                                                                   .arg(farOut)));
+        QCOMPARE(farOut, 0);
+        QVERIFY(atEdge < 0.45 * 255); // soft: never more than the glow's own opacity
+        // Its colour is the theme's.
+        const QColor c = QColor::fromRgba(glow.pixel(m - 4, mid)).toRgb();
+        QVERIFY(c.blue() > c.red());
+    }
+
+    void theCosmicGlowRunsThroughTheRing() {
+        const QList<QColor> ring{QColor("#00e6ff"), QColor("#a359ff"), QColor("#ff0080"),
+                                 QColor("#00ff87"), QColor("#00e6ff")};
+        const QImage glow = cardimages::halo(QSize(400, 300), 12, ring, true, 0.45, 12);
+        const int m = cardimages::margin(12);
+        // Two sides of the card glow in different colours.
+        const QColor left = QColor::fromRgba(glow.pixel(m - 3, glow.height() / 2));
+        const QColor right = QColor::fromRgba(glow.pixel(glow.width() - m + 2, glow.height() / 2));
+        QVERIFY(left.alpha() > 0 && right.alpha() > 0);
+        QVERIFY(left.rgb() != right.rgb());
+    }
+
+    void aThumbnailKeepsToTheRoundedCorners() {
+        QImage shot(1160, 760, QImage::Format_ARGB32);
+        shot.fill(Qt::red);
+        const QColor fill = QColor::fromRgbF(0.06f, 0.07f, 0.10f);
+        const QImage framed = cardimages::framed(shot, QSize(580, 380), 12, fill);
+        QCOMPARE(framed.size(), QSize(580, 380));
+        // Beyond the bottom corners' arcs: nothing, so the card's background shows.
+        for (QPoint p : {QPoint(0, 379), QPoint(1, 377), QPoint(579, 379), QPoint(577, 378)})
+            QCOMPARE(qAlpha(framed.pixel(p)), 0);
+        // Inside: the picture, also in the square top corners under the title bar.
+        for (QPoint p : {QPoint(12, 370), QPoint(0, 0), QPoint(579, 0), QPoint(290, 190)})
+            QCOMPARE(QColor::fromRgba(framed.pixel(p)).toRgb(), QColor(Qt::red));
+        // A picture of another shape is fitted and centred on the content's fill.
+        QImage square(100, 100, QImage::Format_ARGB32);
+        square.fill(Qt::red);
+        const QImage boxed = cardimages::framed(square, QSize(580, 380), 12, fill);
+        QCOMPARE(boxed.pixel(40, 190), fill.rgb());
+        QCOMPARE(QColor::fromRgba(boxed.pixel(290, 190)).toRgb(), QColor(Qt::red));
+    }
+
+    void haloAddressesAreCheckedStrictly_data() {
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<bool>("valid");
+        QTest::newRow("shadow") << "halo/0/0.35/580/416/12/3/000000" << true;
+        QTest::newRow("ring") << "halo/1/0.45/580/416/12/12/00e6ff,a359ff,ff0080" << true;
+        QTest::newRow("too few parts") << "halo/0/0.35/580/416/12/000000" << false;
+        QTest::newRow("huge") << "halo/0/0.35/100000/416/12/3/000000" << false;
+        QTest::newRow("negative") << "halo/0/0.35/-5/416/12/3/000000" << false;
+        QTest::newRow("opacity above 1") << "halo/0/1.5/580/416/12/3/000000" << false;
+        QTest::newRow("blur too large") << "halo/0/0.35/580/416/12/500/000000" << false;
+        QTest::newRow("not a colour") << "halo/0/0.35/580/416/12/3/zzzzzz" << false;
+        QTest::newRow("named colour") << "halo/0/0.35/580/416/12/3/red" << false;
+        QTest::newRow("no colours") << "halo/0/0.35/580/416/12/3/" << false;
+        QTest::newRow("conic flag") << "halo/2/0.35/580/416/12/3/000000" << false;
+    }
+
+    void haloAddressesAreCheckedStrictly() {
+        QFETCH(QString, id);
+        QFETCH(bool, valid);
+        QCOMPARE(cardimages::haloFromId(id).has_value(), valid);
+    }
+};
+
+QTEST_MAIN(TestCardImages)
+#include "tst_cardimages.moc"
