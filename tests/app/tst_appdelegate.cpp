@@ -304,8 +304,8 @@ private slots:
         for (QQuickItem* slot : faces) {
             const bool selected = slot->property("isSelected").toBool();
             QCOMPARE(findItem(slot, "closePill")->isVisible(), selected);
-            QCOMPARE(findItem(slot, "selectedBorder")->isVisible(), selected);
-            QCOMPARE(findItem(slot, "plainBorder")->isVisible(), !selected);
+            QTRY_COMPARE(findItem(slot, "selectedBorder")->isVisible(), selected);
+            QTRY_COMPARE(findItem(slot, "plainBorder")->isVisible(), !selected);
             QVERIFY(findItem(slot, "trafficClose")->isVisible()); // windows, not tabs
             QVERIFY(!findItem(slot, "tabPill")->isVisible());
             // Fake windows have thumbnails: no placeholder.
@@ -322,6 +322,26 @@ private slots:
         SwitcherViewModel::shared().setNeonTheme(NeonColorTheme::sunsetGold);
         QVERIFY(!selectedBorder->property("conic").toBool());
         SwitcherViewModel::shared().setNeonTheme(NeonColorTheme::crazyPulse);
+
+        // Tooltips: the HUD's as given, the card's close buttons in words.
+        QStringList tips;
+        for (QQuickItem* tip : findItems(root, "hoverTip"))
+            tips << tip->property("text").toString();
+        for (const char* text :
+             {"Close this window (or press W / Delete)",
+              "Dismiss overlay (or click outside / press Esc)", "Quit Kaleidra completely",
+              "Close window (W)", "Close this window (W)"})
+            QVERIFY2(tips.contains(QString::fromUtf8(text)), text);
+        // Shown only once the pointer rests on the button.
+        QQuickItem* quit = findItem(root, "hudQuit");
+        QQuickItem* quitTip = findItem(quit, "hoverTip");
+        QVERIFY(!quitTip->isVisible());
+        QQuickWindow* window = shell.delegate->overlayWindow();
+        const QPointF centre = quit->mapToScene(QPointF(quit->width() / 2, quit->height() / 2));
+        QTest::mouseMove(window, centre.toPoint());
+        QTRY_VERIFY(quitTip->isVisible());
+        QTest::mouseMove(window, QPoint(5, 5));
+        QTRY_VERIFY(!quitTip->isVisible());
         shell.delegate->hideOverlay();
     }
 

@@ -6,6 +6,7 @@
 #include <QQmlEngine>
 #include <QQuickView>
 #include <QTcpServer>
+#include <QWheelEvent>
 #include <QtQml/qqmlextensionplugin.h>
 #include <QtTest>
 
@@ -185,6 +186,41 @@ private slots:
         QVERIFY(fake.workspaceLog().contains(
             QStringLiteral("url ") +
             QString::fromLatin1(HotkeyManager::kAccessibilityPreferencesURL)));
+    }
+
+    void theArrangementStripKeepsTheChoiceInView() {
+        FakePlatform fake;
+        Shell shell(fake, 3);
+        Studio studio(shell);
+        auto& vm = SwitcherViewModel::shared();
+        auto* flick = studio.item("stylePickerFlick");
+        QVERIFY(flick);
+        QVERIFY(flick->property("contentWidth").toReal() > flick->width()); // it does not fit
+        auto pillOf = [&](const QString& style) -> QQuickItem* {
+            for (auto* pill : studio.items("stylePill"))
+                if (pill->property("modelData").toString() == style)
+                    return pill;
+            return nullptr;
+        };
+        auto inView = [&](QQuickItem* pill) {
+            const QRectF r = pill->mapRectToItem(flick, pill->boundingRect());
+            return r.left() >= -0.5 && r.right() <= flick->width() + 0.5;
+        };
+        for (const char* style : {"Gravity Well", "Vortex 3D", "Warp Tunnel", "Linear Stream"}) {
+            vm.setCurrentStyleText(QString::fromLatin1(style));
+            shell.settle();
+            QTRY_VERIFY2(inView(pillOf(QString::fromLatin1(style))), style);
+        }
+        // The mouse wheel scrolls it sideways.
+        vm.setCurrentStyleText(QStringLiteral("Vortex 3D"));
+        shell.settle();
+        QTRY_COMPARE(flick->property("contentX").toReal(), 0.0);
+        const QPointF at = flick->mapToScene(QPointF(flick->width() / 2, flick->height() / 2));
+        QWheelEvent wheel(at, at, QPoint(), QPoint(0, -240), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(studio.window, &wheel);
+        QTRY_VERIFY(flick->property("contentX").toReal() > 100);
+        vm.setCurrentStyleText(QStringLiteral("Vortex 3D"));
     }
 
     void sidebarSwitchesSections() {

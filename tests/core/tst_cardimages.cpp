@@ -19,10 +19,8 @@ private slots:
         const int atEdge = qAlpha(glow.pixel(m, mid));
         const int fewOut = qAlpha(glow.pixel(m - 4, mid));
         const int farOut = qAlpha(glow.pixel(0, mid));
-        QVERIFY2(atEdge > fewOut && fewOut > farOut, qPrintable(QStringLiteral("%1 %2 %3")
-                                                                   .arg(atEdge)
-                                                                   .arg(fewOut)
-                                                                   .arg(farOut)));
+        QVERIFY2(atEdge > fewOut && fewOut > farOut,
+                 qPrintable(QStringLiteral("%1 %2 %3").arg(atEdge).arg(fewOut).arg(farOut)));
         QCOMPARE(farOut, 0);
         QVERIFY(atEdge < 0.45 * 255); // soft: never more than the glow's own opacity
         // Its colour is the theme's.

@@ -281,7 +281,10 @@ Item {
         Rectangle {
             objectName: "plainBorder"
             anchors.fill: parent
-            visible: !card.selected
+            // Selection cross-fades the two borders, as it does the shadow and the glow.
+            opacity: card.selected ? 0 : 1
+            visible: opacity > 0
+            Behavior on opacity { NumberAnimation { duration: 200 } }
             radius: 12
             color: "transparent"
             border.width: card.isTab ? 1.2 : 1.0
@@ -290,7 +293,9 @@ Item {
         GradientBorder {
             objectName: "selectedBorder"
             anchors.fill: parent
-            visible: card.selected
+            opacity: card.selected ? 1 : 0
+            visible: opacity > 0
+            Behavior on opacity { NumberAnimation { duration: 200 } }
             radius: 12
             conic: card.cosmic
             lineWidth: card.cosmic ? 2.8 : 2.2
