@@ -1,3 +1,4 @@
+#include "platform/x11/DevToolsPorts.h"
 #include "platform/x11/DevToolsScriptRunner.h"
 #include "windows/BrowserTabs.h"
 #include "windows/Scripts.h"
@@ -108,6 +109,110 @@ private slots:
         QVERIFY(answer.ok());
         QCOMPARE(listed(runner).size(), 3);
         QVERIFY(runner.run(scripts::activateApplication("org.chromium.Chromium")).ok());
+    }
+
+    void portsAreFoundNotAssumed_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("activePort"); // the profile's DevToolsActivePort, if any
+        QTest::addColumn<int>("port");           // 0: none
+        QTest::newRow("a fixed port")
+            << QStringList{"chromium", "--remote-debugging-port=9333"} << "" << 9333;
+        QTest::newRow("chosen by the browser")
+            << QStringList{"chromium", "--remote-debugging-port=0", "--user-data-dir=PROFILE"}
+            << "41234\n/devtools/browser/x" << 41234;
+        QTest::newRow("chosen, default profile")
+            << QStringList{"/usr/lib/chromium/chromium", "--remote-debugging-port=0"} << "41235\n"
+            << 41235;
+        QTest::newRow("no endpoint opened")
+            << QStringList{"chromium", "--user-data-dir=PROFILE"} << "41236\n"
+            << 0;
+        QTest::newRow("chosen, file missing")
+            << QStringList{"chromium", "--remote-debugging-port=0", "--user-data-dir=PROFILE"} << ""
+            << 0;
+        QTest::newRow("garbage in the file")
+            << QStringList{"chromium", "--remote-debugging-port=0", "--user-data-dir=PROFILE"}
+            << "99999\n"
+            << 0;
+        QTest::newRow("garbage on the line")
+            << QStringList{"chromium", "--remote-debugging-port=http"} << "" << 0;
+        QTest::newRow("nothing at all") << QStringList{} << "" << 0;
+    }
+
+    void portsAreFoundNotAssumed() {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, activePort);
+        QFETCH(int, port);
+        QTemporaryDir config;
+        // An explicit profile, and Chromium's default one under the configuration folder.
+        for (const QString& profile : {config.path() + "/p", config.path() + "/chromium"}) {
+            QVERIFY(QDir().mkpath(profile));
+            if (!activePort.isEmpty()) {
+                QFile file(profile + "/DevToolsActivePort");
+                QVERIFY(file.open(QIODevice::WriteOnly));
+                file.write(activePort.replace("\\n", "\n").toLatin1());
+            }
+        }
+        arguments.replaceInStrings("PROFILE", config.path() + "/p");
+        const auto found = x11::devtools::portFromArguments(arguments, config.path());
+        QCOMPARE(found.value_or(0), port);
+    }
+
+    void theRunningBrowsersOwnPort() {
+        // The headless Chromium chose its port (0 on its command line): found from its
+        // process, as Kaleidra finds the browser behind a window.
+        QCOMPARE(x11::devtools::portOfProcess(static_cast<std::int32_t>(chromium_.processId())),
+                 std::optional<quint16>(port_));
+        // A runner that knows no port for a browser lists no tabs of it, rather than asking
+        // whatever listens on 9222.
+        DevToolsScriptRunner none({}, 300);
+        QVERIFY(!none.run(scripts::listTabs("Chromium", "title")).ok());
+    }
+
+    void twoBrowsersEachListTheirOwnTabs() {
+        // A second Chromium with its own profile and port stands in for Google Chrome.
+        QTemporaryDir profile;
+        QProcess second;
+        second.setProgram(QStringLiteral("chromium"));
+        second.setArguments(
+            {"--headless=new", "--no-sandbox", "--disable-gpu", "--no-first-run",
+             "--disable-background-networking", "--disable-component-update", "--disable-sync",
+             "--disable-extensions", "--user-data-dir=" + profile.path(),
+             "--remote-debugging-address=127.0.0.1", "--remote-debugging-port=0", "about:blank"});
+        second.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
+        second.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        second.start();
+        QVERIFY(second.waitForStarted(10000));
+        const auto pids = QMap<QString, std::int32_t>{
+            {"Chromium", static_cast<std::int32_t>(chromium_.processId())},
+            {"Google Chrome", static_cast<std::int32_t>(second.processId())}};
+        DevToolsScriptRunner runner({}, 1500, [&](const QString& browser) {
+            return x11::devtools::portOfProcess(pids.value(browser, 0));
+        });
+        auto titles = [&](const char* browser) {
+            QStringList list;
+            for (const auto& item : runner.run(scripts::listTabs(browser, "title")).items)
+                list << item.value_or(QString()).section("|||", 0, 0);
+            return list;
+        };
+        std::optional<quint16> port;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (port = x11::devtools::portOfProcess(pids["Google Chrome"])).has_value(), 30000);
+        QVERIFY(*port != port_);
+        QTcpSocket s;
+        s.connectToHost(QHostAddress::LocalHost, *port);
+        QVERIFY(s.waitForConnected(5000));
+        s.write(QStringLiteral("PUT /json/new?%1 HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n")
+                    .arg(page("Lonely"))
+                    .toLatin1());
+        QVERIFY(s.waitForBytesWritten(5000));
+        QVERIFY(s.waitForReadyRead(5000));
+        QTRY_VERIFY_WITH_TIMEOUT(titles("Google Chrome").contains("Lonely"), 10000);
+        QVERIFY(!titles("Chromium").contains("Lonely"));
+        QVERIFY(!titles("Google Chrome").contains("One"));
+        second.terminate();
+        if (!second.waitForFinished(10000))
+            second.kill();
+        second.waitForFinished(5000);
     }
 
     void unknownScriptsAndDeadEndpoints() {

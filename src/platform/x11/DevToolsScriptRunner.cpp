@@ -28,8 +28,9 @@ bool isPageId(const QString& id) {
 }
 } // namespace
 
-DevToolsScriptRunner::DevToolsScriptRunner(QMap<QString, quint16> ports, int timeoutMs)
-    : ports_(std::move(ports)), timeoutMs_(timeoutMs) {}
+DevToolsScriptRunner::DevToolsScriptRunner(QMap<QString, quint16> ports, int timeoutMs,
+                                           PortFinder find)
+    : ports_(std::move(ports)), timeoutMs_(timeoutMs), find_(std::move(find)) {}
 
 QString DevToolsScriptRunner::unquoted(const QString& text) {
     QString value;
@@ -48,8 +49,12 @@ QString DevToolsScriptRunner::unquoted(const QString& text) {
     return value;
 }
 
-quint16 DevToolsScriptRunner::portOf(const QString& browser) const {
-    return ports_.value(browser, kDefaultPort);
+std::optional<quint16> DevToolsScriptRunner::portOf(const QString& browser) const {
+    if (auto it = ports_.find(browser); it != ports_.end())
+        return *it;
+    if (find_)
+        return find_(browser);
+    return std::nullopt;
 }
 
 std::optional<QByteArray> DevToolsScriptRunner::get(quint16 port, const QString& path) const {
@@ -117,7 +122,10 @@ DevToolsScriptRunner::pages(quint16 port) const {
 
 ScriptAnswer DevToolsScriptRunner::actOnTab(const QString& browser, int window, int tab,
                                             const QString& address, const QString& action) const {
-    const auto list = pages(portOf(browser));
+    const auto port = portOf(browser);
+    if (!port)
+        return {QStringLiteral("%1 has no DevTools endpoint open").arg(browser), {}};
+    const auto list = pages(*port);
     if (!list)
         return {QStringLiteral("%1 does not answer").arg(browser), {}};
     // Tab T of window W while it still shows the address; else the first with it; else none.
@@ -133,7 +141,7 @@ ScriptAnswer DevToolsScriptRunner::actOnTab(const QString& browser, int window, 
     // Page ids are the browser's own; only ids of the expected shape go into a path.
     if (!isPageId(target->id))
         return {QStringLiteral("unexpected page id"), {}};
-    if (!get(portOf(browser), QStringLiteral("/json/%1/%2").arg(action, target->id)))
+    if (!get(*port, QStringLiteral("/json/%1/%2").arg(action, target->id)))
         return {QStringLiteral("%1 did not %2 the tab").arg(browser, action), {}};
     return {std::nullopt, {}};
 }
@@ -152,7 +160,10 @@ ScriptAnswer DevToolsScriptRunner::run(const QString& source) {
 
     if (auto m = list.match(source); m.hasMatch()) {
         const QString browser = unquoted(m.captured(1));
-        const auto pageList = pages(portOf(browser));
+        const auto port = portOf(browser);
+        if (!port)
+            return {QStringLiteral("%1 has no DevTools endpoint open").arg(browser), {}};
+        const auto pageList = pages(*port);
         if (!pageList)
             return {QStringLiteral("%1 does not answer").arg(browser), {}};
         ScriptAnswer answer;

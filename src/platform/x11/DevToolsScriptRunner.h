@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QJsonArray>
 #include <QMap>
+#include <functional>
 #include <optional>
 
 namespace kaleidra::platform::x11 {
@@ -18,10 +19,13 @@ namespace kaleidra::platform::x11 {
 /// the endpoint's order.
 class DevToolsScriptRunner final : public ScriptRunner {
 public:
-    static constexpr quint16 kDefaultPort = 9222;
+    /// Finds the endpoint port of the running browser of this name; nullopt when it has none.
+    using PortFinder = std::function<std::optional<quint16>(const QString& browser)>;
 
-    /// `ports` gives a browser's endpoint port by browser name; others use the default.
-    explicit DevToolsScriptRunner(QMap<QString, quint16> ports = {}, int timeoutMs = 1500);
+    /// `ports` gives a browser's endpoint port by browser name (the user's setting); for the
+    /// others `find` is asked. No port is ever assumed: a browser without one has no tabs here.
+    explicit DevToolsScriptRunner(QMap<QString, quint16> ports = {}, int timeoutMs = 1500,
+                                  PortFinder find = {});
 
     ScriptAnswer run(const QString& source) override;
 
@@ -34,12 +38,13 @@ private:
     };
     std::optional<QByteArray> get(quint16 port, const QString& path) const;
     std::optional<std::vector<Page>> pages(quint16 port) const;
-    quint16 portOf(const QString& browser) const;
+    std::optional<quint16> portOf(const QString& browser) const;
     ScriptAnswer actOnTab(const QString& browser, int window, int tab, const QString& address,
                           const QString& action) const;
 
     QMap<QString, quint16> ports_;
     int timeoutMs_;
+    PortFinder find_;
 };
 
 } // namespace kaleidra::platform::x11

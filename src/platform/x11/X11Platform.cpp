@@ -1,5 +1,6 @@
 #include "platform/x11/X11Platform.h"
 
+#include "platform/x11/DevToolsPorts.h"
 #include "platform/x11/DevToolsScriptRunner.h"
 #include "platform/x11/XdgLoginItems.h"
 
@@ -54,7 +55,23 @@ X11Platform::X11Platform() {
         if (port > 0 && port < 65536)
             ports.insert(QString::fromLatin1(browser), static_cast<quint16>(port));
     }
-    scripts_ = std::make_unique<DevToolsScriptRunner>(ports);
+    // The others: the running browser's own endpoint, from its command line or profile. The
+    // core names Chromium by its own name, the desktop entry perhaps otherwise.
+    X11Applications* apps = apps_.get();
+    auto find = [apps](const QString& browser) -> std::optional<quint16> {
+        static const QMap<QString, QString> identifiers{
+            {QStringLiteral("Chromium"), QStringLiteral("org.chromium.Chromium")},
+            {QStringLiteral("Google Chrome"), QStringLiteral("com.google.Chrome")},
+            {QStringLiteral("Brave Browser"), QStringLiteral("com.brave.Browser")},
+        };
+        for (const auto& app : apps->applications())
+            if (app.localizedName == browser ||
+                (app.bundleIdentifier && app.bundleIdentifier == identifiers.value(browser)))
+                if (auto port = devtools::portOfProcess(app.pid))
+                    return port;
+        return std::nullopt;
+    };
+    scripts_ = std::make_unique<DevToolsScriptRunner>(ports, 1500, find);
     loginItems_ = std::make_unique<XdgLoginItems>(QCoreApplication::applicationFilePath());
     haptics_ = std::make_unique<NoHaptics>();
 

@@ -21,7 +21,8 @@ Rectangle {
     function reveal() {
         for (let i = 0; i < pillRepeater.count; ++i) {
             const pill = pillRepeater.itemAt(i)
-            if (!pill || !pill.selected)
+            // The model's choice itself: the pills' own bindings may not have caught up yet.
+            if (!pill || pill.modelData !== strip.vm.currentStyle)
                 continue
             const right = pill.x + pill.width + pills.rightPadding
             if (right > flick.contentX + flick.width)
@@ -32,9 +33,9 @@ Rectangle {
     }
     Connections {
         target: strip.vm
-        function onCurrentStyleChanged() { strip.reveal() }
+        function onCurrentStyleChanged() { Qt.callLater(strip.reveal) }
     }
-    onWidthChanged: reveal()
+    onWidthChanged: Qt.callLater(reveal)
 
     Flickable {
         id: flick
