@@ -356,6 +356,19 @@ private slots:
         }
     }
 
+    void browsersGoByTheNamesOfTheirTabs() {
+        // Debian's Chromium calls itself "Chromium Web Browser" in its desktop entry; its
+        // windows carry the name its tabs do, so that the front browser's tabs sit after it.
+        const auto browser = client({"--title", "Docs - Chromium", "--class", "chromium"});
+        auto list = backend_->windowServer().copyWindowList(WindowListOption::All);
+        QVERIFY(list);
+        QCOMPARE(entryFor(*list, browser.window)->ownerName, QStringLiteral("Chromium"));
+        auto app = backend_->workspace().runningApplication(browser.pid);
+        QVERIFY(app);
+        QCOMPARE(app->localizedName, QStringLiteral("Chromium"));
+        QCOMPARE(app->bundleIdentifier, QStringLiteral("org.chromium.Chromium"));
+    }
+
     void classicXApplicationsShowTheirOwnIcons() {
         // Xt programs give no _NET_WM_ICON: their icon is the WM_HINTS pixmap and mask.
         const QStringList programs{QStringLiteral("xterm"), QStringLiteral("xclock"),

@@ -30,8 +30,7 @@ QString defaultProfile(const QString& program, const QString& configHome) {
 
 } // namespace
 
-std::optional<quint16> portFromArguments(const QStringList& arguments,
-                                         const QString& configHome) {
+std::optional<quint16> portFromArguments(const QStringList& arguments, const QString& configHome) {
     if (arguments.isEmpty())
         return std::nullopt;
     QString profile;

@@ -46,8 +46,17 @@ QString X11Applications::ownerName(std::optional<std::int32_t> pid, const QStrin
                                    const QString& wmInstance) {
     if (pid && *pid == static_cast<std::int32_t>(::getpid()))
         return QStringLiteral("Kaleidra"); // our own overlay and Studio
-    if (auto entry = entries_.forWindowClass(wmClass, wmInstance))
-        return entry->name;
+    if (auto entry = entries_.forWindowClass(wmClass, wmInstance)) {
+        // The browsers whose tabs Kaleidra lists go by the names their tabs carry, whatever
+        // their desktop entry says ("Chromium Web Browser" on Debian): the front browser's
+        // tabs are placed by that name.
+        static const QMap<QString, QString> browserNames{
+            {QStringLiteral("chromium"), QStringLiteral("Chromium")},
+            {QStringLiteral("google-chrome"), QStringLiteral("Google Chrome")},
+            {QStringLiteral("brave-browser"), QStringLiteral("Brave Browser")},
+        };
+        return browserNames.value(entry->id, entry->name);
+    }
     if (!wmClass.isEmpty())
         return wmClass;
     if (pid)

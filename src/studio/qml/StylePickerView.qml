@@ -66,6 +66,10 @@ Rectangle {
                     required property string modelData
                     readonly property bool selected: strip.vm.currentStyle === modelData
                     objectName: "stylePill"
+                    // The strip lays its pills out later than the choice changes: the chosen
+                    // one is brought into view again wherever it lands.
+                    onXChanged: if (selected) Qt.callLater(strip.reveal)
+                    onWidthChanged: if (selected) Qt.callLater(strip.reveal)
                     width: label.implicitWidth + 20
                     height: label.implicitHeight + 14
                     radius: 8
