@@ -86,7 +86,7 @@ public:
     QString loginUnregisteredLine;
     QString loginNoteLine; ///< followed by the error
 
-    /// The texts of the macOS product, as its specification gives them.
+    /// The texts of the macOS product, word for word.
     static const Vocabulary& macOS();
     /// The texts a Linux user on an X11 desktop reads.
     static const Vocabulary& x11();
