@@ -28,29 +28,28 @@ private slots:
         const QByteArray hello = frame(R"({"type":"hello","browser":"Chromium"})");
         const QByteArray tabs = frame(R"({"type":"tabs","tabs":[]})");
         QTest::newRow("one message") << hello << 0 << QStringList{"hello"} << "";
-        QTest::newRow("a byte at a time") << hello + tabs << 1 << QStringList{"hello", "tabs"}
-                                          << "";
+        QTest::newRow("a byte at a time")
+            << hello + tabs << 1 << QStringList{"hello", "tabs"} << "";
         QTest::newRow("the length split") << hello << 2 << QStringList{"hello"} << "";
-        QTest::newRow("two in one read") << hello + tabs << 0 << QStringList{"hello", "tabs"}
-                                         << "";
+        QTest::newRow("two in one read") << hello + tabs << 0 << QStringList{"hello", "tabs"} << "";
         QTest::newRow("incomplete") << hello.left(hello.size() - 1) << 0 << QStringList{} << "";
-        QTest::newRow("oversized length") << frame("{}", kMaxMessageBytes + 1) << 0
-                                          << QStringList{} << "a message of";
-        QTest::newRow("huge length, few bytes") << frame("x", 0xffffffffu) << 3 << QStringList{}
-                                                << "a message of";
+        QTest::newRow("oversized length")
+            << frame("{}", kMaxMessageBytes + 1) << 0 << QStringList{} << "a message of";
+        QTest::newRow("huge length, few bytes")
+            << frame("x", 0xffffffffu) << 3 << QStringList{} << "a message of";
         QTest::newRow("empty") << frame("") << 0 << QStringList{} << "an empty message";
         QTest::newRow("not JSON") << frame("{\"type\":") << 0 << QStringList{}
                                   << "a message that is not JSON";
-        QTest::newRow("not an object") << frame(R"(["tabs"])") << 0 << QStringList{}
-                                       << "a message that is not a JSON object";
+        QTest::newRow("not an object")
+            << frame(R"(["tabs"])") << 0 << QStringList{} << "a message that is not a JSON object";
         QTest::newRow("invalid UTF-8") << frame("{\"type\":\"tabs\",\"x\":\"\xff\xfe\"}") << 0
                                        << QStringList{} << "a message that is not JSON";
         QTest::newRow("unknown type") << frame(R"({"type":"eval","code":"x"})") << 0
                                       << QStringList{} << "a message of unknown type";
         QTest::newRow("no type") << frame(R"({"tabs":[]})") << 0 << QStringList{}
                                  << "a message of unknown type";
-        QTest::newRow("type not text") << frame(R"({"type":7})") << 0 << QStringList{}
-                                       << "a message of unknown type";
+        QTest::newRow("type not text")
+            << frame(R"({"type":7})") << 0 << QStringList{} << "a message of unknown type";
         QTest::newRow("good, then bad, then good")
             << hello + frame("nonsense") + tabs << 0 << QStringList{"hello"}
             << "a message that is not JSON";
@@ -85,7 +84,8 @@ private slots:
     }
 
     void encodedMessagesReadBack() {
-        QJsonObject tab{{"id", 12}, {"title", QStringLiteral("Tëst — \"quoted\" <b>")},
+        QJsonObject tab{{"id", 12},
+                        {"title", QStringLiteral("Tëst — \"quoted\" <b>")},
                         {"url", "https://example.org/?q=1"}};
         QJsonObject message{{"type", "tabs"}, {"tabs", QJsonArray{tab}}};
         const auto bytes = encode(message);

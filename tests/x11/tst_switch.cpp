@@ -199,7 +199,9 @@ private slots:
     }
 
     void sameTitledWindowsOfOneProcess() {
-        // Red and blue: two windows of one process under one title.
+        // Red and blue: two windows of one process under one title. The previous switch may
+        // still be settling its focus: let it, first.
+        QTest::qWait(3 * step());
         auto red = desktop_.startClient(
             {"--title", "Twins", "--color", "ff0000", "--twin", "0000ff", "--log-keys"});
         QVERIFY(red);
@@ -217,12 +219,24 @@ private slots:
         QVERIFY(desktop_.waitFor([&] { return managed(blue); }));
         // Red, then blue: Alt+Tab goes back to red, the window itself, not its namesake.
         for (const xcb_window_t w : {red->window, blue}) {
-            desktop_.sendRootMessage(w, "_NET_ACTIVE_WINDOW", {2, 0, 0});
-            QVERIFY(desktop_.waitFor([&] { return desktop_.activeWindow() == w; }));
+            // As a pager asks; asked again while anything else still moves the focus.
+            QVERIFY(desktop_.waitFor(
+                [&] {
+                    if (desktop_.activeWindow() == w)
+                        return true;
+                    desktop_.sendRootMessage(w, "_NET_ACTIVE_WINDOW", {2, 0, 0});
+                    QTest::qWait(step());
+                    return desktop_.activeWindow() == w;
+                },
+                10000));
             QTest::qWait(3 * step());
         }
         switchWith(1);
-        QVERIFY(activeIs(*red));
+        QVERIFY2(activeIs(*red), qPrintable(QStringLiteral("active: %1 (%2), red %3, blue %4")
+                                                .arg(desktop_.windowName(desktop_.activeWindow()))
+                                                .arg(desktop_.activeWindow())
+                                                .arg(red->window)
+                                                .arg(blue)));
         QTest::qWait(3 * step());
         // Now blue is the previous window: W closes blue, and red stays.
         desktop_.key(kAlt, true);

@@ -42,7 +42,8 @@ bool FrameReader::feed(const QByteArray& bytes) {
         if (length == 0)
             return fail(QStringLiteral("an empty message"));
         if (length > maxBytes_)
-            return fail(QStringLiteral("a message of %1 bytes, more than %2").arg(length).arg(maxBytes_));
+            return fail(
+                QStringLiteral("a message of %1 bytes, more than %2").arg(length).arg(maxBytes_));
         if (static_cast<quint64>(buffer_.size()) < 4ull + length)
             return true; // the rest is still on its way
         const QByteArray json = buffer_.mid(4, length);

@@ -17,8 +17,7 @@ namespace kaleidra::platform::nativemessaging {
 inline constexpr quint32 kMaxMessageBytes = 4u << 20;
 
 /// The frame for one message; nullopt when it would be larger than `maxBytes`.
-std::optional<QByteArray> encode(const QJsonObject& message,
-                                 quint32 maxBytes = kMaxMessageBytes);
+std::optional<QByteArray> encode(const QJsonObject& message, quint32 maxBytes = kMaxMessageBytes);
 
 /// Cuts a byte stream into messages. Bytes may arrive in any pieces (a length split over
 /// two reads, several messages in one). After a fault it takes nothing more.
