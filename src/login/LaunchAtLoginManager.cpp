@@ -104,7 +104,7 @@ QString LaunchAtLoginManager::agentFilePath() const {
 }
 
 QString LaunchAtLoginManager::applicationPath() const {
-    const QString installed = QString::fromLatin1(kInstalledPath);
+    const QString& installed = platform_.words->installedApplication;
     return exists_(installed) ? installed : platform_.workspace->currentApplicationPath();
 }
 

@@ -24,7 +24,6 @@ class LaunchAtLoginManager : public QObject {
 public:
     static constexpr const char* kDefaultsKey = "Kaleidra_LaunchAtLogin";
     static constexpr const char* kAgentPlistName = "com.kaleidra.launcher.plist";
-    static constexpr const char* kInstalledPath = "/Applications/Kaleidra.app";
 
     /// `log` receives each diagnostic line (standard output by default); `exists` tells
     /// whether something is at a path (the file system by default).

@@ -57,6 +57,9 @@ const Vocabulary& Vocabulary::macOS() {
         .loginRegisteredLine = QStringLiteral("Registered via SMAppService.mainApp successfully."),
         .loginUnregisteredLine = QStringLiteral("Unregistered via SMAppService.mainApp."),
         .loginNoteLine = QStringLiteral("SMAppService note: "),
+        .installedApplication = QStringLiteral("/Applications/Kaleidra.app"),
+        .safariApplication = QStringLiteral("/Applications/Safari.app"),
+        .finderApplication = QStringLiteral("/System/Library/CoreServices/Finder.app"),
     };
     return words;
 }
@@ -113,8 +116,16 @@ const Vocabulary& Vocabulary::x11() {
         .loginRegisteredLine = QStringLiteral("Registered the autostart entry successfully."),
         .loginUnregisteredLine = QStringLiteral("Removed the autostart entry."),
         .loginNoteLine = QStringLiteral("Autostart note: "),
+        .installedApplication = QStringLiteral("~/.local/bin/kaleidra"),
+        .safariApplication = {},
+        .finderApplication = {},
     };
     return words;
+}
+
+bool Vocabulary::isPlace(const QString& name) {
+    return name == QLatin1String("installedApplication") ||
+           name == QLatin1String("safariApplication") || name == QLatin1String("finderApplication");
 }
 
 QVariantMap Vocabulary::toMap() const {

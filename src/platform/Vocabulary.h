@@ -48,6 +48,9 @@ struct Vocabulary {
     Q_PROPERTY(QString loginRegisteredLine MEMBER loginRegisteredLine CONSTANT)
     Q_PROPERTY(QString loginUnregisteredLine MEMBER loginUnregisteredLine CONSTANT)
     Q_PROPERTY(QString loginNoteLine MEMBER loginNoteLine CONSTANT)
+    Q_PROPERTY(QString installedApplication MEMBER installedApplication CONSTANT)
+    Q_PROPERTY(QString safariApplication MEMBER safariApplication CONSTANT)
+    Q_PROPERTY(QString finderApplication MEMBER finderApplication CONSTANT)
 
 public:
     QString modifierKey;           ///< the trigger's modifier, as its key cap says
@@ -86,10 +89,18 @@ public:
     QString loginUnregisteredLine;
     QString loginNoteLine; ///< followed by the error
 
+    // Where the system keeps things; empty where it has no such thing.
+    QString installedApplication; ///< where an installed Kaleidra is
+    QString safariApplication;    ///< the browser whose icon stands for a tab without one
+    QString finderApplication;    ///< the file manager whose icon a placeholder window shows
+
     /// The texts of the macOS product, word for word.
     static const Vocabulary& macOS();
     /// The texts a Linux user on an X11 desktop reads.
     static const Vocabulary& x11();
+
+    /// The names of the places above, which a platform may leave empty.
+    static bool isPlace(const QString& name);
 
     /// Every text by its name, for the views.
     QVariantMap toMap() const;

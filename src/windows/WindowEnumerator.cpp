@@ -157,15 +157,18 @@ void WindowEnumerator::prune(const std::vector<platform::WindowListEntry>& list)
 
 std::optional<QImage> WindowEnumerator::safariIcon() {
     std::call_once(safariOnce_, [this] {
-        safariIcon_ = platform_.workspace->iconForFile(QStringLiteral("/Applications/Safari.app"));
+        const QString& safari = platform_.words->safariApplication;
+        if (!safari.isEmpty())
+            safariIcon_ = platform_.workspace->iconForFile(safari);
     });
     return safariIcon_;
 }
 
 std::optional<QImage> WindowEnumerator::finderIcon() {
     std::call_once(finderOnce_, [this] {
-        finderIcon_ = platform_.workspace->iconForFile(
-            QStringLiteral("/System/Library/CoreServices/Finder.app"));
+        const QString& finder = platform_.words->finderApplication;
+        if (!finder.isEmpty())
+            finderIcon_ = platform_.workspace->iconForFile(finder);
     });
     return finderIcon_;
 }

@@ -24,7 +24,8 @@ private slots:
         QCOMPARE(mac.size(), Vocabulary::staticMetaObject.propertyCount());
         for (const QString& key : mac.keys()) {
             QVERIFY2(!mac[key].toString().isEmpty(), qPrintable(key));
-            QVERIFY2(!x11[key].toString().isEmpty(), qPrintable(key));
+            // A place a platform has not (no Safari on Linux) may be empty; a text may not.
+            QVERIFY2(!x11[key].toString().isEmpty() || Vocabulary::isPlace(key), qPrintable(key));
             const auto mac1 = mac[key].toString().count(QLatin1String("%1"));
             const auto x111 = x11[key].toString().count(QLatin1String("%1"));
             QVERIFY2(mac1 <= 1 && x111 <= 1, qPrintable(key)); // one argument at most
@@ -90,6 +91,9 @@ private slots:
             {"loginRegisteredLine", "Registered via SMAppService.mainApp successfully."},
             {"loginUnregisteredLine", "Unregistered via SMAppService.mainApp."},
             {"loginNoteLine", "SMAppService note: "},
+            {"installedApplication", "/Applications/Kaleidra.app"},
+            {"safariApplication", "/Applications/Safari.app"},
+            {"finderApplication", "/System/Library/CoreServices/Finder.app"},
         };
         for (const auto& [key, text] : texts)
             QTest::newRow(key) << QString::fromLatin1(key) << QString::fromUtf8(text);

@@ -3,6 +3,7 @@
 #include "platform/ThumbnailSize.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QPainter>
 #include <QVariant>
 #include <algorithm>
@@ -415,15 +416,17 @@ QString FakePlatform::currentApplicationPath() {
     return applicationPath_;
 }
 
-// The fake installs as macOS does: into /Applications, the settings pane by its address.
+// The fake installs as the macOS product does: where its words put an installed copy, the
+// settings pane by its address.
 bool FakePlatform::isRunningFromInstallLocation() {
-    return currentApplicationPath().startsWith(QLatin1String("/Applications"));
+    const QString folder = QFileInfo(Vocabulary::macOS().installedApplication).path();
+    return currentApplicationPath().startsWith(folder);
 }
 
 InstallResult FakePlatform::installForUser(const QImage&) {
     std::lock_guard lock(mutex_);
     workspaceLog_ << QStringLiteral("install");
-    return {QStringLiteral("/Applications/Kaleidra.app"), std::nullopt};
+    return {Vocabulary::macOS().installedApplication, std::nullopt};
 }
 
 bool FakePlatform::canOpenTriggerSettings() { return true; }
