@@ -120,6 +120,21 @@ QImage framed(const QImage& thumbnail, QSize frame, double corner, QColor fill) 
     return image;
 }
 
+QString haloId(QSize size, double corner, const QList<QColor>& colors, bool conic, double alpha,
+               double blur) {
+    QStringList hex;
+    for (const QColor& c : colors)
+        hex << c.name(QColor::HexRgb).mid(1);
+    return QStringLiteral("halo/%1/%2/%3/%4/%5/%6/%7")
+        .arg(conic ? 1 : 0)
+        .arg(alpha)
+        .arg(size.width())
+        .arg(size.height())
+        .arg(corner)
+        .arg(blur)
+        .arg(hex.join(QLatin1Char(',')));
+}
+
 std::optional<QImage> haloFromId(const QString& id) {
     const QStringList parts = id.split(QLatin1Char('/'));
     if (parts.size() != 8 || parts[0] != QLatin1String("halo"))

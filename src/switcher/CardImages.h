@@ -25,8 +25,11 @@ int margin(double blur);
 /// that the card's own rounded corners stay clean.
 QImage framed(const QImage& thumbnail, QSize frame, double corner, QColor fill);
 
-/// A halo from its address ("halo/CONIC/ALPHA/W/H/CORNER/BLUR/RRGGBB,RRGGBB,…"); nullopt
-/// for anything malformed or out of bounds.
+/// A halo's address ("halo/CONIC/ALPHA/W/H/CORNER/BLUR/RRGGBB,RRGGBB,…"), as the image
+/// provider reads it back.
+QString haloId(QSize size, double corner, const QList<QColor>& colors, bool conic, double alpha,
+               double blur);
+/// A halo from its address; nullopt for anything malformed or out of bounds.
 std::optional<QImage> haloFromId(const QString& id);
 
 } // namespace kaleidra::cardimages

@@ -1,5 +1,6 @@
 #include "switcher/SwitcherViewModel.h"
 
+#include "switcher/CardImages.h"
 #include "switcher/CardProjection.h"
 #include "switcher/SoundEffectManager.h"
 
@@ -160,6 +161,16 @@ QString SwitcherViewModel::themeDisplayName(const QString& theme) const {
 QColor SwitcherViewModel::themePrimaryColor(const QString& theme) const {
     auto t = neonColorThemeFromRawValue(theme);
     return t ? kaleidra::primaryColor(*t) : QColor();
+}
+
+QString SwitcherViewModel::haloSource(const QVariantList& colors, bool conic, qreal alpha,
+                                      qreal width, qreal height, qreal corner, qreal blur) const {
+    QList<QColor> list;
+    for (const QVariant& c : colors)
+        list << c.value<QColor>();
+    const QSize size(qRound(width), qRound(height));
+    return QStringLiteral("image://kaleidra/") +
+           cardimages::haloId(size, qRound(corner), list, conic, alpha, blur);
 }
 
 QMatrix4x4 SwitcherViewModel::cardMatrix(qreal tx, qreal ty, qreal scale, qreal rotationY,

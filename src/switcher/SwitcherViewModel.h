@@ -106,6 +106,9 @@ public:
     Q_INVOKABLE QString themeDisplayName(const QString& theme) const;
     Q_INVOKABLE QColor themePrimaryColor(const QString& theme) const;
     Q_INVOKABLE QString soundDisplayName(const QString& sound) const;
+    /// The address of a soft shadow or glow image (see cardimages::halo()).
+    Q_INVOKABLE QString haloSource(const QVariantList& colors, bool conic, qreal alpha, qreal width,
+                                   qreal height, qreal corner, qreal blur) const;
     /// A card's placement as the matrix that draws it (see cardMatrix()).
     Q_INVOKABLE QMatrix4x4 cardMatrix(qreal tx, qreal ty, qreal scale, qreal rotationY,
                                       qreal rotationZ, qreal width, qreal height) const;

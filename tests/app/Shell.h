@@ -82,4 +82,19 @@ inline QList<QQuickItem*> findItems(QQuickItem* root, const char* name) {
     return found;
 }
 
+/// The texts of every visible text item under root, in tree order.
+inline QStringList visibleTexts(QQuickItem* root) {
+    QStringList texts;
+    std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
+        if (!item->isVisible())
+            return;
+        if (item->inherits("QQuickText"))
+            texts << item->property("text").toString();
+        for (auto* child : item->childItems())
+            walk(child);
+    };
+    walk(root);
+    return texts;
+}
+
 } // namespace kaleidra::testing

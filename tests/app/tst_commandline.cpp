@@ -1,34 +1,20 @@
-#include <QProcess>
-#include <QProcessEnvironment>
+#include "../RunProgram.h"
+
 #include <QTemporaryDir>
 #include <QtTest>
+
+using kaleidra::test::Run;
 
 // The program's command line and its refusal of sessions it cannot serve, as a user meets
 // them: the built program, run without a display.
 namespace {
-struct Run {
-    int code = -1;
-    QString out;
-    QString err;
-};
-
 Run run(const QStringList& arguments, const QMap<QString, QString>& env = {}) {
     QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_SESSION_TYPE"})
         e.remove(QString::fromLatin1(name));
     for (auto it = env.begin(); it != env.end(); ++it)
         e.insert(it.key(), it.value());
-    QProcess p;
-    p.setProcessEnvironment(e);
-    p.start(QStringLiteral(KALEIDRA_APP), arguments);
-    if (!p.waitForFinished(20000)) {
-        p.kill();
-        p.waitForFinished();
-        return {};
-    }
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
-            QString::fromUtf8(p.readAllStandardOutput()),
-            QString::fromUtf8(p.readAllStandardError())};
+    return kaleidra::test::runProgram(QStringLiteral(KALEIDRA_APP), arguments, e, 20000);
 }
 } // namespace
 

@@ -27,20 +27,6 @@ FakePlatform& sharedFake() {
     return fake;
 }
 
-QStringList visibleTexts(QQuickItem* root) {
-    QStringList texts;
-    std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
-        if (!item->isVisible())
-            return;
-        if (item->inherits("QQuickText"))
-            texts << item->property("text").toString();
-        for (auto* child : item->childItems())
-            walk(child);
-    };
-    walk(root);
-    return texts;
-}
-
 } // namespace
 
 class TestLinuxWords : public QObject {

@@ -76,19 +76,6 @@ void denyTaps(FakePlatform& fake) {
 }
 
 /// The text of every visible Text item under root, in tree order.
-QStringList visibleTexts(QQuickItem* root) {
-    QStringList texts;
-    std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
-        if (!item->isVisible())
-            return;
-        if (item->inherits("QQuickText"))
-            texts << item->property("text").toString();
-        for (auto* child : item->childItems())
-            walk(child);
-    };
-    walk(root);
-    return texts;
-}
 
 } // namespace
 

@@ -60,6 +60,15 @@ private slots:
         QCOMPARE(QColor::fromRgba(boxed.pixel(290, 190)).toRgb(), QColor(Qt::red));
     }
 
+    void haloAddressesReadBack() {
+        const QString id = cardimages::haloId(QSize(580, 416), 12, {QColor(0, 230, 255), Qt::black},
+                                              true, 0.45, 12);
+        QCOMPARE(id, QStringLiteral("halo/1/0.45/580/416/12/12/00e6ff,000000"));
+        const auto image = cardimages::haloFromId(id);
+        QVERIFY(image);
+        QCOMPARE(image->width(), 580 + 2 * cardimages::margin(12));
+    }
+
     void haloAddressesAreCheckedStrictly_data() {
         QTest::addColumn<QString>("id");
         QTest::addColumn<bool>("valid");

@@ -39,18 +39,42 @@ class TestDevTools : public QObject {
         return QStringLiteral("data:text/html,<title>%1</title>").arg(QLatin1String(title));
     }
 
+    /// A headless Chromium with this profile, on a port of its choosing; it dies with us.
+    static void startChromium(QProcess& chromium, const QString& profile) {
+        chromium.setProgram(QStringLiteral("chromium"));
+        chromium.setArguments({"--headless=new", "--no-sandbox", "--disable-gpu", "--no-first-run",
+                               "--disable-background-networking", "--disable-component-update",
+                               "--disable-sync", "--disable-extensions",
+                               "--user-data-dir=" + profile, "--remote-debugging-address=127.0.0.1",
+                               "--remote-debugging-port=0", "about:blank"});
+        chromium.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
+        chromium.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        chromium.start();
+    }
+
+    static void stopChromium(QProcess& chromium) {
+        chromium.terminate();
+        if (!chromium.waitForFinished(10000))
+            chromium.kill();
+        chromium.waitForFinished(5000);
+    }
+
+    /// Opens a page in the browser at this port, as DevTools clients do.
+    static bool openPage(quint16 port, const char* title) {
+        QTcpSocket s;
+        s.connectToHost(QHostAddress::LocalHost, port);
+        if (!s.waitForConnected(5000))
+            return false;
+        s.write(QStringLiteral("PUT /json/new?%1 HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n")
+                    .arg(page(title))
+                    .toLatin1());
+        return s.waitForBytesWritten(5000) && s.waitForReadyRead(5000); // its description
+    }
+
 private slots:
     void initTestCase() {
         QVERIFY(profile_.isValid());
-        chromium_.setProgram(QStringLiteral("chromium"));
-        chromium_.setArguments(
-            {"--headless=new", "--no-sandbox", "--disable-gpu", "--no-first-run",
-             "--disable-background-networking", "--disable-component-update", "--disable-sync",
-             "--disable-extensions", "--user-data-dir=" + profile_.path(),
-             "--remote-debugging-address=127.0.0.1", "--remote-debugging-port=0", "about:blank"});
-        chromium_.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
-        chromium_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        chromium_.start();
+        startChromium(chromium_, profile_.path());
         QVERIFY(chromium_.waitForStarted(10000));
         const QString portFile = profile_.path() + "/DevToolsActivePort";
         auto readPort = [&] {
@@ -62,24 +86,11 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(readPort() > 0, 30000);
         port_ = static_cast<quint16>(readPort());
         // Three pages; local data only, nothing leaves the machine.
-        for (const char* title : {"One", "Two", "Three"}) {
-            QTcpSocket s;
-            s.connectToHost(QHostAddress::LocalHost, port_);
-            QVERIFY(s.waitForConnected(5000));
-            s.write(QStringLiteral("PUT /json/new?%1 HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n")
-                        .arg(page(title))
-                        .toLatin1());
-            QVERIFY(s.waitForBytesWritten(5000));
-            QVERIFY(s.waitForReadyRead(5000)); // the new page's description
-        }
+        for (const char* title : {"One", "Two", "Three"})
+            QVERIFY(openPage(port_, title));
     }
 
-    void cleanupTestCase() {
-        chromium_.terminate();
-        if (!chromium_.waitForFinished(10000))
-            chromium_.kill();
-        chromium_.waitForFinished(5000);
-    }
+    void cleanupTestCase() { stopChromium(chromium_); }
 
     void listActivateClose() {
         DevToolsScriptRunner runner({{"Chromium", port_}});
@@ -172,15 +183,7 @@ private slots:
         // A second Chromium with its own profile and port stands in for Google Chrome.
         QTemporaryDir profile;
         QProcess second;
-        second.setProgram(QStringLiteral("chromium"));
-        second.setArguments(
-            {"--headless=new", "--no-sandbox", "--disable-gpu", "--no-first-run",
-             "--disable-background-networking", "--disable-component-update", "--disable-sync",
-             "--disable-extensions", "--user-data-dir=" + profile.path(),
-             "--remote-debugging-address=127.0.0.1", "--remote-debugging-port=0", "about:blank"});
-        second.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
-        second.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        second.start();
+        startChromium(second, profile.path());
         QVERIFY(second.waitForStarted(10000));
         const auto pids = QMap<QString, std::int32_t>{
             {"Chromium", static_cast<std::int32_t>(chromium_.processId())},
@@ -198,21 +201,11 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(
             (port = x11::devtools::portOfProcess(pids["Google Chrome"])).has_value(), 30000);
         QVERIFY(*port != port_);
-        QTcpSocket s;
-        s.connectToHost(QHostAddress::LocalHost, *port);
-        QVERIFY(s.waitForConnected(5000));
-        s.write(QStringLiteral("PUT /json/new?%1 HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n")
-                    .arg(page("Lonely"))
-                    .toLatin1());
-        QVERIFY(s.waitForBytesWritten(5000));
-        QVERIFY(s.waitForReadyRead(5000));
+        QVERIFY(openPage(*port, "Lonely"));
         QTRY_VERIFY_WITH_TIMEOUT(titles("Google Chrome").contains("Lonely"), 10000);
         QVERIFY(!titles("Chromium").contains("Lonely"));
         QVERIFY(!titles("Google Chrome").contains("One"));
-        second.terminate();
-        if (!second.waitForFinished(10000))
-            second.kill();
-        second.waitForFinished(5000);
+        stopChromium(second);
     }
 
     void unknownScriptsAndDeadEndpoints() {

@@ -1,37 +1,19 @@
+#include "../RunProgram.h"
 #include "XDesktop.h"
 
 #include <QDirIterator>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <csignal>
 
+using kaleidra::test::Run;
+using kaleidra::test::runProgram;
 using kaleidra::test::XDesktop;
 
 namespace {
 constexpr xcb_keysym_t kAlt = 0xffe9, kTab = 0xff09;
 
-struct Run {
-    int code = -1;
-    QString out;
-    QString err;
-};
-
-Run run(const QString& program, const QStringList& arguments,
-        const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment()) {
-    QProcess p;
-    p.setProcessEnvironment(env);
-    p.start(program, arguments);
-    if (!p.waitForFinished(120000)) {
-        p.kill();
-        p.waitForFinished();
-        return {};
-    }
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
-            QString::fromUtf8(p.readAllStandardOutput()),
-            QString::fromUtf8(p.readAllStandardError())};
-}
 } // namespace
 
 /// Kaleidra as a packager installs it: `cmake --install` into a staging folder, then the
@@ -51,10 +33,11 @@ private slots:
         QVERIFY2(desktop_.start(&error), qPrintable(error));
         auto env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("DESTDIR"), stage_.path());
-        const Run install = run(QStringLiteral("cmake"),
-                                {QStringLiteral("--install"), QStringLiteral(KALEIDRA_BUILD_DIR),
-                                 QStringLiteral("--prefix"), QStringLiteral("/usr")},
-                                env);
+        const Run install =
+            runProgram(QStringLiteral("cmake"),
+                       {QStringLiteral("--install"), QStringLiteral(KALEIDRA_BUILD_DIR),
+                        QStringLiteral("--prefix"), QStringLiteral("/usr")},
+                       env);
         QVERIFY2(install.code == 0, qPrintable(install.out + install.err));
         usr_ = stage_.path() + QStringLiteral("/usr");
     }
@@ -87,20 +70,20 @@ private slots:
         const QString appstream = QStandardPaths::findExecutable("appstreamcli");
         if (desktopValidate.isEmpty() || appstream.isEmpty())
             QSKIP("desktop-file-validate or appstreamcli is not installed (./dev installs them)");
-        const Run entry = run(
+        const Run entry = runProgram(
             desktopValidate, {installed("share/applications/io.github.kaleidra.Kaleidra.desktop")});
         QVERIFY2(entry.code == 0 && entry.out.isEmpty(), qPrintable(entry.out + entry.err));
-        const Run meta =
-            run(appstream, {QStringLiteral("validate"), QStringLiteral("--no-net"),
-                            installed("share/metainfo/io.github.kaleidra.Kaleidra.metainfo.xml")});
+        const Run meta = runProgram(
+            appstream, {QStringLiteral("validate"), QStringLiteral("--no-net"),
+                        installed("share/metainfo/io.github.kaleidra.Kaleidra.metainfo.xml")});
         QVERIFY2(meta.code == 0, qPrintable(meta.out + meta.err));
     }
 
     void theInstalledProgramAnswers() {
-        const Run version = run(installed("bin/kaleidra"), {QStringLiteral("--version")});
+        const Run version = runProgram(installed("bin/kaleidra"), {QStringLiteral("--version")});
         QCOMPARE(version.code, 0);
         QCOMPARE(version.out, QStringLiteral("kaleidra " KALEIDRA_VERSION "\n"));
-        const Run help = run(installed("bin/kaleidra"), {QStringLiteral("--help")});
+        const Run help = runProgram(installed("bin/kaleidra"), {QStringLiteral("--help")});
         QCOMPARE(help.code, 0);
         QVERIFY(help.out.contains(QStringLiteral("--arrangement <name>")));
     }

@@ -16,10 +16,6 @@ Item {
 
     WindowListModel { id: windows; reach: 4 }
 
-    function hex(c) {
-        const h = (v) => ("0" + Math.round(v * 255).toString(16)).slice(-2)
-        return h(c.r) + h(c.g) + h(c.b)
-    }
 
     MouseArea {
         objectName: "dismissLayer"
@@ -45,9 +41,8 @@ Item {
                 visible: hud.visible
                 opacity: hud.opacity
                 x: hud.x + (hud.width - width) / 2; y: hud.y + (hud.height - height) / 2 + 6
-                source: "image://kaleidra/halo/0/0.35/" + Math.round(hud.width) + "/"
-                        + Math.round(hud.height) + "/" + Math.round(hud.height / 2) + "/16/"
-                        + overlay.hex(SwitcherViewModel.primaryColor)
+                source: SwitcherViewModel.haloSource([SwitcherViewModel.primaryColor], false, 0.35,
+                                                     hud.width, hud.height, hud.height / 2, 16)
             }
             Rectangle {
                 id: hud

@@ -24,14 +24,9 @@ Item {
     readonly property var ring: ["#00e6ff", "#a359ff", "#ff0080", "#00ff87", "#00e6ff"]
     readonly property var placeholderColors: cardBackground(appName, isTab)
 
-    function hex(c) {
-        const h = (v) => ("0" + Math.round(v * 255).toString(16)).slice(-2)
-        return h(c.r) + h(c.g) + h(c.b)
-    }
-    /// A soft halo image, made once for its size and colours (see CardImages).
+    /// A soft halo image around the face, made once for its size and colours.
     function halo(colors, conic, alpha, blur) {
-        return "image://kaleidra/halo/" + (conic ? 1 : 0) + "/" + alpha + "/580/416/12/" + blur
-               + "/" + colors.map(hex).join(",")
+        return SwitcherViewModel.haloSource(colors, conic, alpha, 580, 416, 12, blur)
     }
 
     function cardBackground(name, tab) {
