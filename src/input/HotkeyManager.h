@@ -45,8 +45,6 @@ public:
     static constexpr double kPermissionRetrySeconds = 1.0;
     /// How often it tries again to take the trigger keys while another program holds them.
     static constexpr double kTriggerRetrySeconds = 3.0;
-    static constexpr const char* kAccessibilityPreferencesURL =
-        "x-apple.systempreferences:com.apple.preference.security?Privacy_Accessibility";
 
     /// `isOverlayVisible` answers whether the switcher overlay shows (false when absent).
     HotkeyManager(const platform::Platform& platform, WindowManager& windows,

@@ -60,6 +60,8 @@ const Vocabulary& Vocabulary::macOS() {
         .installedApplication = QStringLiteral("/Applications/Kaleidra.app"),
         .safariApplication = QStringLiteral("/Applications/Safari.app"),
         .finderApplication = QStringLiteral("/System/Library/CoreServices/Finder.app"),
+        .triggerSettingsAddress = QStringLiteral(
+            "x-apple.systempreferences:com.apple.preference.security?Privacy_Accessibility"),
     };
     return words;
 }
@@ -119,13 +121,16 @@ const Vocabulary& Vocabulary::x11() {
         .installedApplication = QStringLiteral("~/.local/bin/kaleidra"),
         .safariApplication = {},
         .finderApplication = {},
+        .triggerSettingsAddress = {}, // the desktop's own program, found by the backend
     };
     return words;
 }
 
 bool Vocabulary::isPlace(const QString& name) {
     return name == QLatin1String("installedApplication") ||
-           name == QLatin1String("safariApplication") || name == QLatin1String("finderApplication");
+           name == QLatin1String("safariApplication") ||
+           name == QLatin1String("finderApplication") ||
+           name == QLatin1String("triggerSettingsAddress");
 }
 
 QVariantMap Vocabulary::toMap() const {

@@ -51,6 +51,7 @@ struct Vocabulary {
     Q_PROPERTY(QString installedApplication MEMBER installedApplication CONSTANT)
     Q_PROPERTY(QString safariApplication MEMBER safariApplication CONSTANT)
     Q_PROPERTY(QString finderApplication MEMBER finderApplication CONSTANT)
+    Q_PROPERTY(QString triggerSettingsAddress MEMBER triggerSettingsAddress CONSTANT)
 
 public:
     QString modifierKey;           ///< the trigger's modifier, as its key cap says
@@ -90,9 +91,10 @@ public:
     QString loginNoteLine; ///< followed by the error
 
     // Where the system keeps things; empty where it has no such thing.
-    QString installedApplication; ///< where an installed Kaleidra is
-    QString safariApplication;    ///< the browser whose icon stands for a tab without one
-    QString finderApplication;    ///< the file manager whose icon a placeholder window shows
+    QString installedApplication;   ///< where an installed Kaleidra is
+    QString safariApplication;      ///< the browser whose icon stands for a tab without one
+    QString finderApplication;      ///< the file manager whose icon a placeholder window shows
+    QString triggerSettingsAddress; ///< the settings that grant the trigger, by address
 
     /// The texts of the macOS product, word for word.
     static const Vocabulary& macOS();

@@ -170,9 +170,8 @@ private slots:
         QCOMPARE(relaunches, 1);
         QCOMPARE(installs, 1);
         studio.click(studio.item("settingsPill"));
-        QVERIFY(fake.workspaceLog().contains(
-            QStringLiteral("url ") +
-            QString::fromLatin1(HotkeyManager::kAccessibilityPreferencesURL)));
+        QVERIFY(fake.workspaceLog().contains(QStringLiteral("url ") +
+                                             Vocabulary::macOS().triggerSettingsAddress));
     }
 
     void theArrangementStripKeepsTheChoiceInView() {

@@ -94,6 +94,8 @@ private slots:
             {"installedApplication", "/Applications/Kaleidra.app"},
             {"safariApplication", "/Applications/Safari.app"},
             {"finderApplication", "/System/Library/CoreServices/Finder.app"},
+            {"triggerSettingsAddress",
+             "x-apple.systempreferences:com.apple.preference.security?Privacy_Accessibility"},
         };
         for (const auto& [key, text] : texts)
             QTest::newRow(key) << QString::fromLatin1(key) << QString::fromUtf8(text);

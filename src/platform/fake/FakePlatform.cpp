@@ -432,8 +432,7 @@ InstallResult FakePlatform::installForUser(const QImage&) {
 bool FakePlatform::canOpenTriggerSettings() { return true; }
 
 bool FakePlatform::openTriggerSettings() {
-    return openUrl(QUrl(QStringLiteral(
-        "x-apple.systempreferences:com.apple.preference.security?Privacy_Accessibility")));
+    return openUrl(QUrl(Vocabulary::macOS().triggerSettingsAddress));
 }
 
 void FakePlatform::setApplicationPath(const QString& path) {
