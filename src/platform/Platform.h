@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Accessibility.h"
+#include "platform/BrowserTabService.h"
 #include "platform/Clock.h"
 #include "platform/Dispatcher.h"
 #include "platform/Haptics.h"
@@ -21,7 +22,9 @@ struct Platform {
     WindowServer* windowServer = nullptr;
     Accessibility* accessibility = nullptr;
     KeyboardEvents* keyboard = nullptr;
+    /// Application scripting; none where the desktop has none.
     ScriptRunner* scripts = nullptr;
+    BrowserTabService* tabs = nullptr;
     Workspace* workspace = nullptr;
     UserDefaults* defaults = nullptr;
     Sounds* sounds = nullptr;

@@ -1,27 +1,13 @@
 #include "windows/BrowserTabs.h"
 
-#include "windows/Scripts.h"
 #include "windows/WindowEnumerator.h"
 
-#include <chrono>
-#include <future>
 #include <map>
-#include <thread>
 
 namespace kaleidra {
 
 namespace {
-constexpr int kMaxIndex = 100000;       // no browser has more windows or tabs than this
 constexpr int kMaxAddressLength = 8192; // no card shows more of an address
-
-int readIndex(const QString& part) {
-    // Read as written, untrimmed: " 2" is no number.
-    if (part.isEmpty() || part.front().isSpace() || part.back().isSpace())
-        return 1;
-    bool ok = false;
-    const int value = part.toInt(&ok, 10);
-    return ok && value >= 1 && value <= kMaxIndex ? value : 1;
-}
 } // namespace
 
 const std::vector<Browser>& browsers() {
@@ -46,6 +32,12 @@ const std::vector<Browser>& browsers() {
          50000,
          {QStringLiteral("New Tab")},
          false},
+        {QStringLiteral("Firefox"),
+         QStringLiteral("org.mozilla.firefox"),
+         60000,
+         {QStringLiteral("New Tab")},
+         false,
+         false},
     };
     return list;
 }
@@ -57,16 +49,9 @@ std::optional<Browser> browserNamed(const QString& name) {
     return std::nullopt;
 }
 
-std::optional<TabLine> parseTabLine(const QString& line) {
-    const QStringList parts = line.split(QStringLiteral("|||"));
-    if (parts.size() < 4)
-        return std::nullopt;
-    const qsizetype n = parts.size();
-    TabLine tab;
-    tab.title = parts.mid(0, n - 3).join(QStringLiteral("|||")).trimmed();
-    tab.address = parts[n - 3].trimmed().left(kMaxAddressLength);
-    tab.window = readIndex(parts[n - 2]);
-    tab.tab = readIndex(parts[n - 1]);
+platform::BrowserTab boundedTab(platform::BrowserTab tab) {
+    tab.title = tab.title.trimmed();
+    tab.address = tab.address.trimmed().left(kMaxAddressLength);
     if (tab.title.size() > WindowEnumerator::kMaxTitleLength)
         tab.title.truncate(WindowEnumerator::kMaxTitleLength);
     return tab;
@@ -74,13 +59,9 @@ std::optional<TabLine> parseTabLine(const QString& line) {
 
 platform::ScriptAnswer runScriptBounded(platform::ScriptRunner& runner, const QString& script,
                                         double seconds) {
-    auto task = std::make_shared<std::packaged_task<platform::ScriptAnswer()>>(
-        [&runner, script] { return runner.run(script); });
-    auto answer = task->get_future();
-    std::thread([task] { (*task)(); }).detach();
-    if (answer.wait_for(std::chrono::duration<double>(seconds)) != std::future_status::ready)
-        return {QStringLiteral("the application did not answer in time"), {}};
-    return answer.get();
+    return runBounded<platform::ScriptAnswer>(
+        [&runner, script] { return runner.run(script); }, seconds,
+        {QStringLiteral("the application did not answer in time"), {}});
 }
 
 TabScan extractBrowserTabs(const platform::Platform& platform, BrowserTabMode mode,
@@ -103,37 +84,32 @@ TabScan extractBrowserTabs(const platform::Platform& platform, BrowserTabMode mo
             scan.settledBrowsers << browser.name; // not running: no tabs
             continue;
         }
-        const auto answer = runScriptBounded(
-            *platform.scripts,
-            scripts::listTabs(browser.name, browser.safariStyle ? QStringLiteral("name")
-                                                                : QStringLiteral("title")),
-            scriptTimeout);
+        platform::BrowserTabService* service = platform.tabs;
+        const auto answer = runBounded<platform::TabListing>(
+            [service, name = browser.name] { return service->listTabs(name); }, scriptTimeout,
+            {QStringLiteral("the browser did not answer in time"), {}});
         if (!answer.ok())
             continue;
         scan.settledBrowsers << browser.name;
         const std::optional<QImage> icon = browser.safariStyle ? safariIcon() : app->icon;
         std::map<int, int> acceptedPerWindow;
-        for (const auto& text : answer.items) {
-            if (!text)
-                continue;
-            const auto line = parseTabLine(*text);
-            if (!line)
-                continue;
-            int& accepted = acceptedPerWindow[line->window];
-            if (accepted >= limit || line->title.isEmpty() ||
-                browser.placeholderTitles.contains(line->title))
+        for (const auto& listed : answer.tabs) {
+            const platform::BrowserTab tab = boundedTab(listed);
+            int& accepted = acceptedPerWindow[tab.window];
+            if (accepted >= limit || tab.title.isEmpty() ||
+                browser.placeholderTitles.contains(tab.title))
                 continue; // skipped tabs do not count against the limit
             ++accepted;
             WindowItem::Fields f;
             f.windowID = browser.numberBase + static_cast<std::uint32_t>(tabs.size());
             f.ownerPID = app->pid;
             f.appName = browser.name;
-            f.windowTitle = line->title;
+            f.windowTitle = tab.title;
             f.isTab = true;
             f.tabBrowser = browser.name;
-            f.tabURL = line->address;
-            f.tabWindowIndex = line->window;
-            f.tabIndex = line->tab;
+            f.tabURL = tab.address;
+            f.tabWindowIndex = tab.window;
+            f.tabIndex = tab.tab;
             f.icon = icon;
             tabs.emplace_back(std::move(f));
         }
@@ -161,7 +137,8 @@ QList<WindowItem> mergeTabs(const QList<WindowItem>& windows, const std::vector<
     const bool inBrowser =
         !f.isEmpty() &&
         (f.contains(QLatin1String("Chrome")) || f.contains(QLatin1String("Safari")) ||
-         f.contains(QLatin1String("Brave")) || f.contains(QLatin1String("Chromium")));
+         f.contains(QLatin1String("Brave")) || f.contains(QLatin1String("Chromium")) ||
+         f.contains(QLatin1String("Firefox")));
     if (!inBrowser) {
         for (const auto& tab : tabs)
             merged.append(tab);

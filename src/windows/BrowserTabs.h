@@ -5,6 +5,9 @@
 #include "windows/WindowItem.h"
 
 #include <QList>
+#include <chrono>
+#include <future>
+#include <thread>
 #include <QStringList>
 #include <functional>
 #include <optional>
@@ -19,24 +22,17 @@ struct Browser {
     std::uint32_t numberBase;      ///< synthetic window numbers of its tabs start here
     QStringList placeholderTitles; ///< titles of empty tabs, never listed
     bool safariStyle;              ///< selects with "current tab" and names tabs "name"
+    bool answersScripts = true;    ///< its tabs can be reached by application scripting
 };
 
-/// The browsers in scan order: Safari, Google Chrome, Brave Browser, Chromium.
+/// The browsers in scan order: Safari, Google Chrome, Brave Browser, Chromium, Firefox.
 const std::vector<Browser>& browsers();
 /// The browser with exactly this name; nullopt for any other.
 std::optional<Browser> browserNamed(const QString& name);
 
-/// One line of a browser's tab list: "title|||address|||window|||tab".
-struct TabLine {
-    QString title;   ///< trimmed
-    QString address; ///< trimmed
-    int window = 1;  ///< 1-based; 1 when it does not read as a sensible index
-    int tab = 1;
-};
-
-/// Parses one answer line; nullopt with fewer than four parts. A title that itself holds
-/// "|||" stays whole: the last three parts are address, window and tab.
-std::optional<TabLine> parseTabLine(const QString& line);
+/// A listed tab as a card may show it: title and address trimmed, and cut to the lengths
+/// a card shows, whatever the browser sent.
+platform::BrowserTab boundedTab(platform::BrowserTab tab);
 
 /// What a tab scan found: the tabs, and the browsers whose tabs are now known (those that
 /// answered, and those that do not run and so have none). A browser that runs but did not
@@ -47,8 +43,8 @@ struct TabScan {
 };
 
 /// Scans the running browsers for their tabs, at most `maxTabsPerWindow(mode)` acceptable
-/// tabs per browser window. Runs scripts synchronously, each bounded by `scriptTimeout`
-/// seconds; call it off the main thread. In mode Off nothing is asked and every browser
+/// tabs per browser window. Asks the platform's tab service synchronously, each browser
+/// bounded by `scriptTimeout` seconds; call it off the main thread. In mode Off nothing is asked and every browser
 /// is settled with no tabs.
 TabScan extractBrowserTabs(const platform::Platform& platform, BrowserTabMode mode,
                            const std::function<std::optional<QImage>()>& safariIcon,
@@ -63,8 +59,20 @@ QList<WindowItem> mergeTabs(const QList<WindowItem>& windows, const std::vector<
 QList<WindowItem> mergeTabs(const QList<WindowItem>& windows, const TabScan& scan,
                             const QString& frontmostName);
 
-/// Runs a script, giving up after `seconds`: a browser that never answers must not hold the
-/// scan. The abandoned call finishes on its own thread.
+/// Runs `call`, giving up after `seconds` with `late`: a browser that never answers must not
+/// hold the scan. The abandoned call finishes on its own thread, so it may hold nothing that
+/// ends before the platform does.
+template <typename T>
+T runBounded(std::function<T()> call, double seconds, T late) {
+    auto task = std::make_shared<std::packaged_task<T()>>(std::move(call));
+    auto answer = task->get_future();
+    std::thread([task] { (*task)(); }).detach();
+    if (answer.wait_for(std::chrono::duration<double>(seconds)) != std::future_status::ready)
+        return late;
+    return answer.get();
+}
+
+/// A script run under runBounded.
 platform::ScriptAnswer runScriptBounded(platform::ScriptRunner& runner, const QString& script,
                                         double seconds);
 

@@ -76,12 +76,16 @@ void WindowManager::focusWindow(WindowItem item) {
     auto& workspace = *platform_.workspace;
     if (item.isTab()) {
         const auto browser = browserNamed(item.tabBrowser().value_or(QString()));
-        if (browser && item.tabWindowIndex() && item.tabIndex())
-            runScriptBounded(*platform_.scripts,
-                             scripts::selectTab(browser->name, browser->safariStyle,
-                                                *item.tabWindowIndex(), *item.tabIndex(),
-                                                item.tabURL().value_or(QString())),
-                             10.0);
+        if (browser && item.tabWindowIndex() && item.tabIndex()) {
+            platform::BrowserTabService* service = platform_.tabs;
+            runBounded<bool>(
+                [service, target = platform::TabTarget{browser->name, *item.tabWindowIndex(),
+                                                       *item.tabIndex(),
+                                                       item.tabURL().value_or(QString())}] {
+                    return service->selectTab(target);
+                },
+                10.0, false);
+        }
         if (workspace.runningApplication(item.ownerPID()))
             workspace.activate(item.ownerPID(), true);
         return;
@@ -103,7 +107,7 @@ void WindowManager::focusWindow(WindowItem item) {
     workspace.activate(item.ownerPID(), true);
     if (app->bundlePath)
         workspace.openApplication(*app->bundlePath, true, {});
-    if (app->bundleIdentifier)
+    if (app->bundleIdentifier && platform_.scripts)
         runScriptBounded(*platform_.scripts, scripts::activateApplication(*app->bundleIdentifier),
                          10.0);
 }
@@ -154,21 +158,25 @@ void WindowManager::closeAppWindow(const WindowItem& item) {
                 if (auto button = ax.closeButton(w); button && ax.press(*button))
                     return;
             }
-            runScriptBounded(
-                *platform.scripts,
-                scripts::closeWindowViaSystemEvents(item.appName(), item.windowTitle()), 10.0);
+            if (platform.scripts)
+                runScriptBounded(
+                    *platform.scripts,
+                    scripts::closeWindowViaSystemEvents(item.appName(), item.windowTitle()), 10.0);
         });
 }
 
 void WindowManager::closeBrowserTab(const WindowItem& item) {
     const QString browser =
         item.tabBrowser().value_or(QString()).isEmpty() ? item.appName() : *item.tabBrowser();
-    const QString script =
-        scripts::closeTab(browser, item.tabWindowIndex().value_or(1), item.tabIndex().value_or(1),
-                          item.tabURL().value_or(QString()));
-    platform_.dispatcher->background(
-        platform::QualityOfService::UserInitiated,
-        [platform = platform_, script] { runScriptBounded(*platform.scripts, script, 10.0); });
+    const platform::TabTarget target{browser, item.tabWindowIndex().value_or(1),
+                                     item.tabIndex().value_or(1),
+                                     item.tabURL().value_or(QString())};
+    platform_.dispatcher->background(platform::QualityOfService::UserInitiated,
+                                     [service = platform_.tabs, target] {
+                                         runBounded<bool>(
+                                             [service, target] { return service->closeTab(target); },
+                                             10.0, false);
+                                     });
 }
 
 void WindowManager::detectAndFrontCurrentWindow() {

@@ -226,7 +226,8 @@ private slots:
         // Browsers that do not run are never asked, and have no tabs; the one that failed
         // is not settled: its tabs are unknown.
         QCOMPARE(fake.scriptsRun().size(), 2);
-        QCOMPARE(scan.settledBrowsers, QStringList({"Google Chrome", "Brave Browser", "Chromium"}));
+        QCOMPARE(scan.settledBrowsers,
+                 QStringList({"Google Chrome", "Brave Browser", "Chromium", "Firefox"}));
     }
 
     void aBrowserThatNeverAnswersDoesNotHoldTheScan() {

@@ -179,7 +179,8 @@ private slots:
         QTest::newRow("Brave Browser")
             << "Brave Browser" << true << "        set active tab index to 3";
         QTest::newRow("Chromium") << "Chromium" << true << "        set active tab index to 3";
-        QTest::newRow("unknown browser") << "Firefox" << true << "";
+        QTest::newRow("Firefox, which has no tab scripting") << "Firefox" << true << "";
+        QTest::newRow("unknown browser") << "Opera" << true << "";
         QTest::newRow("missing indices") << "Google Chrome" << false << "";
     }
 

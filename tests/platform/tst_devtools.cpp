@@ -1,7 +1,5 @@
 #include "platform/x11/DevToolsPorts.h"
-#include "platform/x11/DevToolsScriptRunner.h"
-#include "windows/BrowserTabs.h"
-#include "windows/Scripts.h"
+#include "platform/x11/DevToolsTabs.h"
 
 #include <QFile>
 #include <QHostAddress>
@@ -16,9 +14,9 @@
 
 using namespace kaleidra;
 using namespace kaleidra::platform;
-using kaleidra::platform::x11::DevToolsScriptRunner;
+using kaleidra::platform::x11::DevToolsTabs;
 
-/// The script runner against a real headless Chromium on a loopback port, with three pages.
+/// Tabs through DevTools, against a real headless Chromium on a loopback port with three pages.
 class TestDevTools : public QObject {
     Q_OBJECT
 
@@ -26,13 +24,19 @@ class TestDevTools : public QObject {
     QProcess chromium_;
     quint16 port_ = 0;
 
-    /// Every page's "title|||url|||window|||tab" line, as the runner lists them.
-    QStringList listed(DevToolsScriptRunner& runner) {
-        const auto answer = runner.run(scripts::listTabs("Chromium", "title"));
-        QStringList lines;
-        for (const auto& item : answer.items)
-            lines << item.value_or(QString());
-        return lines;
+    /// Every listed tab's title.
+    static QStringList titles(DevToolsTabs& tabs, const QString& browser = "Chromium") {
+        QStringList list;
+        for (const auto& tab : tabs.listTabs(browser).tabs)
+            list << tab.title;
+        return list;
+    }
+
+    static std::optional<BrowserTab> tabTitled(DevToolsTabs& tabs, const QString& title) {
+        for (const auto& tab : tabs.listTabs("Chromium").tabs)
+            if (tab.title == title)
+                return tab;
+        return std::nullopt;
     }
 
     static QString page(const char* title) {
@@ -93,33 +97,24 @@ private slots:
     void cleanupTestCase() { stopChromium(chromium_); }
 
     void listActivateClose() {
-        DevToolsScriptRunner runner({{"Chromium", port_}});
+        DevToolsTabs tabs({{"Chromium", port_}});
         // Titles arrive once the pages have loaded.
-        QTRY_VERIFY_WITH_TIMEOUT(listed(runner).join('\n').contains("Two|||"), 10000);
-
-        QStringList lines = listed(runner);
-        QCOMPARE(lines.size(), 4);
-        const auto two = std::find_if(lines.begin(), lines.end(),
-                                      [](const QString& l) { return l.startsWith("Two|||"); });
-        const auto parsed = parseTabLine(*two);
-        QCOMPARE(parsed->address, page("Two"));
-        QCOMPARE(parsed->window, 1);
+        QTRY_VERIFY_WITH_TIMEOUT(titles(tabs).contains("Two"), 10000);
+        QCOMPARE(titles(tabs).size(), 4);
+        const auto two = tabTitled(tabs, "Two");
+        QCOMPARE(two->address, page("Two"));
+        QCOMPARE(two->window, 1);
 
         // Select the tab the card shows: it is found by its place and its address.
-        auto answer =
-            runner.run(scripts::selectTab("Chromium", false, 1, parsed->tab, page("Two")));
-        QVERIFY(answer.ok());
+        QVERIFY(tabs.selectTab({"Chromium", 1, two->tab, page("Two")}));
         // Close it, with a stale index: the address finds it anyway.
-        const int stale = parsed->tab == 1 ? 2 : 1;
-        answer = runner.run(scripts::closeTab("Chromium", 1, stale, page("Two")));
-        QVERIFY(answer.ok());
-        QTRY_VERIFY(!listed(runner).join('\n').contains("Two|||"));
-        QCOMPARE(listed(runner).size(), 3);
+        const int stale = two->tab == 1 ? 2 : 1;
+        QVERIFY(tabs.closeTab({"Chromium", 1, stale, page("Two")}));
+        QTRY_VERIFY(!titles(tabs).contains("Two"));
+        QCOMPARE(titles(tabs).size(), 3);
         // A tab that is gone closes nothing else.
-        answer = runner.run(scripts::closeTab("Chromium", 1, 1, page("Two")));
-        QVERIFY(answer.ok());
-        QCOMPARE(listed(runner).size(), 3);
-        QVERIFY(runner.run(scripts::activateApplication("org.chromium.Chromium")).ok());
+        QVERIFY(tabs.closeTab({"Chromium", 1, 1, page("Two")}));
+        QCOMPARE(titles(tabs).size(), 3);
     }
 
     void portsAreFoundNotAssumed_data() {
@@ -173,10 +168,11 @@ private slots:
         // process, as Kaleidra finds the browser behind a window.
         QCOMPARE(x11::devtools::portOfProcess(static_cast<std::int32_t>(chromium_.processId())),
                  std::optional<quint16>(port_));
-        // A runner that knows no port for a browser lists no tabs of it, rather than asking
-        // whatever listens on 9222.
-        DevToolsScriptRunner none({}, 300);
-        QVERIFY(!none.run(scripts::listTabs("Chromium", "title")).ok());
+        // Without a port for a browser there are no tabs of it, rather than those of whatever
+        // listens on 9222.
+        DevToolsTabs none({}, 300);
+        QVERIFY(!none.hasEndpoint("Chromium"));
+        QVERIFY(!none.listTabs("Chromium").ok());
     }
 
     void twoBrowsersEachListTheirOwnTabs() {
@@ -188,33 +184,25 @@ private slots:
         const auto pids = QMap<QString, std::int32_t>{
             {"Chromium", static_cast<std::int32_t>(chromium_.processId())},
             {"Google Chrome", static_cast<std::int32_t>(second.processId())}};
-        DevToolsScriptRunner runner({}, 1500, [&](const QString& browser) {
+        DevToolsTabs tabs({}, 1500, [&](const QString& browser) {
             return x11::devtools::portOfProcess(pids.value(browser, 0));
         });
-        auto titles = [&](const char* browser) {
-            QStringList list;
-            for (const auto& item : runner.run(scripts::listTabs(browser, "title")).items)
-                list << item.value_or(QString()).section("|||", 0, 0);
-            return list;
-        };
         std::optional<quint16> port;
         QTRY_VERIFY_WITH_TIMEOUT(
             (port = x11::devtools::portOfProcess(pids["Google Chrome"])).has_value(), 30000);
         QVERIFY(*port != port_);
         QVERIFY(openPage(*port, "Lonely"));
-        QTRY_VERIFY_WITH_TIMEOUT(titles("Google Chrome").contains("Lonely"), 10000);
-        QVERIFY(!titles("Chromium").contains("Lonely"));
-        QVERIFY(!titles("Google Chrome").contains("One"));
+        QTRY_VERIFY_WITH_TIMEOUT(titles(tabs, "Google Chrome").contains("Lonely"), 10000);
+        QVERIFY(!titles(tabs, "Chromium").contains("Lonely"));
+        QVERIFY(!titles(tabs, "Google Chrome").contains("One"));
         stopChromium(second);
     }
 
-    void unknownScriptsAndDeadEndpoints() {
-        DevToolsScriptRunner runner({{"Chromium", port_}}, 300);
-        QVERIFY(!runner.run(scripts::closeWindowViaSystemEvents("Chromium", "x")).ok());
-        QVERIFY(!runner.run(QStringLiteral("do shell script \"rm -rf /\"")).ok());
+    void deadEndpoints() {
         // Nothing listens: an error at once.
-        DevToolsScriptRunner nobody({{"Chromium", 1}}, 300);
-        QVERIFY(!nobody.run(scripts::listTabs("Chromium", "title")).ok());
+        DevToolsTabs nobody({{"Chromium", 1}}, 300);
+        QVERIFY(!nobody.listTabs("Chromium").ok());
+        QVERIFY(!nobody.selectTab({"Chromium", 1, 1, "https://e.org/"}));
     }
 
     void slowOrGarbageEndpointsAreBounded() {
@@ -229,13 +217,13 @@ private slots:
             s->disconnectFromHost();
         });
         for (auto [server, name] : {std::pair{&silent, "silent"}, std::pair{&garbage, "garbage"}}) {
-            DevToolsScriptRunner runner({{"Chromium", server->serverPort()}}, 300);
+            DevToolsTabs tabs({{"Chromium", server->serverPort()}}, 300);
             QElapsedTimer clock;
             clock.start();
-            ScriptAnswer answer;
+            TabListing answer;
             std::atomic<bool> done = false;
             std::thread worker([&] {
-                answer = runner.run(scripts::listTabs("Chromium", "title"));
+                answer = tabs.listTabs("Chromium");
                 done = true;
             });
             // The servers live on this thread: keep its events flowing meanwhile.
@@ -247,8 +235,9 @@ private slots:
         }
     }
 
-    void anAddressWithTheSeparator() {
-        // "|||" separates the parts of a listed tab; an address may hold it all the same.
+    void addressesComeAsTheyAre() {
+        // An address with what once separated a listing's parts: it is listed, selected and
+        // closed by its exact text.
         const QString pipes = page("Pipes") + QStringLiteral("<p>a|||b|c</p>");
         {
             QTcpSocket s;
@@ -260,17 +249,13 @@ private slots:
             QVERIFY(s.waitForBytesWritten(5000));
             QVERIFY(s.waitForReadyRead(5000));
         }
-        DevToolsScriptRunner runner({{"Chromium", port_}});
-        QTRY_VERIFY_WITH_TIMEOUT(listed(runner).join('\n').contains("Pipes|||"), 10000);
-        const QStringList lines = listed(runner);
-        const auto line = std::find_if(lines.begin(), lines.end(),
-                                       [](const QString& l) { return l.startsWith("Pipes|||"); });
-        const auto parsed = parseTabLine(*line);
-        QCOMPARE(parsed->title, QStringLiteral("Pipes"));
-        QVERIFY(parsed->address.startsWith(QStringLiteral("data:text/html,")));
-        QVERIFY(parsed->address.endsWith(QStringLiteral("a%7C%7C%7Cb%7Cc</p>")));
-        QVERIFY(runner.run(scripts::closeTab("Chromium", 1, parsed->tab, parsed->address)).ok());
-        QTRY_VERIFY(!listed(runner).join('\n').contains("Pipes|||"));
+        DevToolsTabs tabs({{"Chromium", port_}});
+        QTRY_VERIFY_WITH_TIMEOUT(titles(tabs).contains("Pipes"), 10000);
+        const auto tab = tabTitled(tabs, "Pipes");
+        QVERIFY(tab->address.startsWith(QStringLiteral("data:text/html,")));
+        QVERIFY(tab->address.endsWith(QStringLiteral("a|||b|c</p>")));
+        QVERIFY(tabs.closeTab({"Chromium", 1, tab->tab, tab->address}));
+        QTRY_VERIFY(!titles(tabs).contains("Pipes"));
     }
 
     void pageIdsAreCheckedWhole() {
@@ -290,11 +275,11 @@ private slots:
                 s->disconnectFromHost();
             });
         });
-        DevToolsScriptRunner runner({{"Chromium", server.serverPort()}}, 2000);
-        ScriptAnswer answer;
+        DevToolsTabs tabs({{"Chromium", server.serverPort()}}, 2000);
+        bool answer = true;
         std::atomic<bool> done = false;
         std::thread worker([&] {
-            answer = runner.run(scripts::selectTab("Chromium", false, 1, 1, "https://e.org/"));
+            answer = tabs.selectTab({"Chromium", 1, 1, "https://e.org/"});
             done = true;
         });
         QElapsedTimer clock;
@@ -302,16 +287,9 @@ private slots:
         while (!done && clock.elapsed() < 10000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         worker.join();
-        QVERIFY(!answer.ok());
+        QVERIFY(!answer);
         QCOMPARE(requests.size(), 1); // the list, and nothing sent with the id in it
         QVERIFY(requests.front().startsWith("GET /json/list "));
-    }
-
-    void quotedValuesRoundTrip() {
-        for (const QString& value :
-             {QStringLiteral("plain"), QStringLiteral("a \"quote\""),
-              QStringLiteral("back\\slash\\\" & x"), QStringLiteral("two\nlines\r")})
-            QCOMPARE(DevToolsScriptRunner::unquoted(scripts::quoted(value)), value);
     }
 };
 

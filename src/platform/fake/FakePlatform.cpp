@@ -49,6 +49,7 @@ Platform FakePlatform::platform() {
     p.accessibility = this;
     p.keyboard = this;
     p.scripts = this;
+    p.tabs = &tabs_;
     p.workspace = this;
     p.defaults = this;
     p.sounds = this;

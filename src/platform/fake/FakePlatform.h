@@ -4,6 +4,7 @@
 #include "platform/fake/FakeControl.h"
 #include "platform/qt/MainQueue.h"
 #include "platform/qt/WorkerPool.h"
+#include "windows/ScriptedBrowserTabs.h"
 
 #include <QThreadPool>
 #include <deque>
@@ -231,6 +232,8 @@ private:
     std::map<ObserverId, std::function<void(const Activation&)>> activationObservers_;
     std::map<ObserverId, std::function<void()>> windowListObservers_;
     std::function<ScriptAnswer(const QString&)> scriptHandler_;
+    // Tabs as on macOS: through the browsers' scripts, which the handler answers.
+    ScriptedBrowserTabs tabs_{*this};
     QStringList scripts_;
     bool trusted_ = true;
     bool windowsAddressable_ = false;

@@ -1,7 +1,7 @@
 #include "platform/x11/X11Platform.h"
 
 #include "platform/x11/DevToolsPorts.h"
-#include "platform/x11/DevToolsScriptRunner.h"
+#include "platform/x11/DevToolsTabs.h"
 #include "platform/x11/XdgLoginItems.h"
 
 #include <QCoreApplication>
@@ -71,7 +71,7 @@ X11Platform::X11Platform() {
                     return port;
         return std::nullopt;
     };
-    scripts_ = std::make_unique<DevToolsScriptRunner>(ports, 1500, find);
+    tabs_ = std::make_unique<DevToolsTabs>(ports, 1500, find);
     loginItems_ = std::make_unique<XdgLoginItems>(QCoreApplication::applicationFilePath());
     haptics_ = std::make_unique<NoHaptics>();
 
@@ -97,7 +97,7 @@ Platform X11Platform::platform() {
     p.windowServer = windowServer_.get();
     p.accessibility = accessibility_.get();
     p.keyboard = keyboard_.get();
-    p.scripts = scripts_.get();
+    p.tabs = tabs_.get();
     p.workspace = workspace_.get();
     p.defaults = &defaults_;
     p.sounds = &sounds_;

@@ -44,7 +44,7 @@ private:
     std::unique_ptr<X11Accessibility> accessibility_;
     std::unique_ptr<X11Workspace> workspace_;
     std::unique_ptr<X11Keyboard> keyboard_;
-    std::unique_ptr<ScriptRunner> scripts_;
+    std::unique_ptr<BrowserTabService> tabs_;
     std::unique_ptr<LoginItems> loginItems_;
     std::unique_ptr<Haptics> haptics_;
     SettingsUserDefaults defaults_;
