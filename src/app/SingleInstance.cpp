@@ -6,6 +6,7 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QThread>
+#include <QTimer>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -76,18 +77,49 @@ bool SingleInstance::handOverToRunning(int waitMs) {
     }
 }
 
-bool SingleInstance::listen(std::function<void()> onHandOver) {
+bool SingleInstance::listen(std::function<void()> onHandOver, ExtensionHandler onExtension) {
     server_ = new QLocalServer(this);
     server_->setSocketOptions(QLocalServer::UserAccessOption);
     // Only the lock's holder listens, so a name already there was left by a crash.
     QLocalServer::removeServer(serverName());
     if (!server_->listen(serverName()))
         return false;
-    connect(server_, &QLocalServer::newConnection, this, [this, onHandOver] {
+    connect(server_, &QLocalServer::newConnection, this, [this, onHandOver, onExtension] {
         while (QLocalSocket* socket = server_->nextPendingConnection()) {
+            // The first line says who calls: "show" (a later start), or a native messaging
+            // host with its browser's process id. Anything else, or nothing in time, ends it.
             connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-            if (onHandOver)
-                onHandOver();
+            QTimer::singleShot(5000, socket, [socket] {
+                if (!socket->property("greeted").toBool())
+                    socket->abort();
+            });
+            connect(socket, &QLocalSocket::readyRead, socket, [socket, onHandOver, onExtension] {
+                if (socket->property("greeted").toBool())
+                    return;
+                if (!socket->canReadLine()) {
+                    if (socket->bytesAvailable() > 64)
+                        socket->abort();
+                    return;
+                }
+                socket->setProperty("greeted", true);
+                const QByteArray line = socket->readLine(65).trimmed();
+                const QList<QByteArray> words = line.split(' ');
+                if (line == "show") {
+                    if (onHandOver)
+                        onHandOver();
+                    socket->disconnectFromServer();
+                    return;
+                }
+                bool ok = false;
+                const qint64 pid = words.size() == 2 ? words[1].toLongLong(&ok) : 0;
+                if (words.front() == kExtensionGreeting && ok && pid > 0 && onExtension) {
+                    QObject::disconnect(socket, &QLocalSocket::readyRead, nullptr, nullptr);
+                    QObject::disconnect(socket, &QLocalSocket::disconnected, nullptr, nullptr);
+                    onExtension(socket, pid);
+                    return;
+                }
+                socket->abort();
+            });
         }
     });
     return true;

@@ -4,6 +4,7 @@
 #include <functional>
 
 class QLocalServer;
+class QLocalSocket;
 
 namespace kaleidra {
 
@@ -22,8 +23,15 @@ public:
     /// Tells the Kaleidra that holds the lock to show itself, waiting up to waitMs for it to
     /// answer (it may have just started); true when it was told.
     bool handOverToRunning(int waitMs = 10000);
-    /// Starts answering later starts; `onHandOver` runs for each of them.
-    bool listen(std::function<void()> onHandOver);
+    /// Takes a browser extension's connection, relayed by a native messaging host that the
+    /// browser with this process id started; the callee owns the socket.
+    using ExtensionHandler = std::function<void(QLocalSocket* socket, qint64 browserPid)>;
+
+    /// Starts answering later starts; `onHandOver` runs for each of them. Connections from
+    /// native messaging hosts go to `onExtension` (closed when there is none).
+    bool listen(std::function<void()> onHandOver, ExtensionHandler onExtension = {});
+    /// What a native messaging host says first, followed by its browser's process id.
+    static constexpr const char* kExtensionGreeting = "native-messaging";
 
     static QString serverName();
 

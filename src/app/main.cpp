@@ -1,4 +1,5 @@
 #include "app/AppDelegate.h"
+#include "app/NativeMessagingHost.h"
 #include "app/SingleInstance.h"
 #include "input/HotkeyManager.h"
 #include "login/LaunchAtLoginManager.h"
@@ -56,6 +57,9 @@ struct Options {
         parser.addOption({QStringLiteral("arrangement"),
                           QStringLiteral("Start with the arrangement <name>."),
                           QStringLiteral("name")});
+        parser.addOption({QStringLiteral("native-messaging-host"),
+                          QStringLiteral("Relay for the Kaleidra browser extension (browsers "
+                                         "start it so).")});
         parser.addOption({QStringLiteral("demo"),
                           QStringLiteral("Run on a made-up desktop with a few sample windows "
                                          "instead of the real one.")});
@@ -101,6 +105,11 @@ int main(int argc, char** argv) {
     QCoreApplication::setApplicationName(QStringLiteral("Kaleidra"));
     QCoreApplication::setOrganizationName(QStringLiteral("Kaleidra"));
     QCoreApplication::setApplicationVersion(QStringLiteral(KALEIDRA_VERSION));
+
+    // A browser starts the host with arguments of its own (the extension's origin, or its
+    // manifest and id), which are no options of ours.
+    if (argc >= 2 && qstrcmp(argv[1], "--native-messaging-host") == 0)
+        return runNativeMessagingHost();
 
     Options options;
     QStringList arguments;
@@ -206,7 +215,12 @@ int main(int argc, char** argv) {
         delegate.setScreenshotFolder(options.value("screenshots"));
     delegate.start();
     LaunchAtLoginManager::shared();
-    single.listen([&delegate] { delegate.showMainWindow(); });
+    SingleInstance::ExtensionHandler extensions;
+    if (x11)
+        extensions = [&x11](QLocalSocket* socket, qint64 pid) {
+            x11->extensions().accept(socket, pid);
+        };
+    single.listen([&delegate] { delegate.showMainWindow(); }, extensions);
 
     const int code = app.exec();
     platform::Platform::current().keyboard->releaseKeyboard();

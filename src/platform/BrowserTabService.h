@@ -32,6 +32,7 @@ struct TabTarget {
     int window = 1;
     int tab = 1;
     QString address;
+    QString title; ///< as the card shows it; a desktop may find the tab's window by it
 };
 
 /// The browsers' tabs: list them, bring one to the front, close one. Every call is

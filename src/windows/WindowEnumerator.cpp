@@ -75,12 +75,13 @@ WindowItem::Fields WindowEnumerator::fieldsFor(const platform::WindowListEntry& 
     return f;
 }
 
-bool WindowEnumerator::claimTabScan() {
+bool WindowEnumerator::claimTabScan(bool evenIfRecent) {
     if (tabMode() == BrowserTabMode::disabled)
         return false;
     std::lock_guard lock(tabScanMutex_);
     const double now = platform_.clock->now();
-    if (lastBrowserTabScanTime_ && !(now - *lastBrowserTabScanTime_ > kTabScanInterval))
+    if (!evenIfRecent && lastBrowserTabScanTime_ &&
+        !(now - *lastBrowserTabScanTime_ > kTabScanInterval))
         return false;
     lastBrowserTabScanTime_ = now;
     return true;

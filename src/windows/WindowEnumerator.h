@@ -51,8 +51,9 @@ public:
     void setTabMode(BrowserTabMode mode) { tabMode_.store(mode); }
     BrowserTabMode tabMode() const { return tabMode_.load(); }
     /// True, and the scan time set to now, when tabs are wanted and the last scan started
-    /// more than the interval ago.
-    bool claimTabScan();
+    /// more than the interval ago, or at any time `evenIfRecent` (a browser said its tabs
+    /// changed).
+    bool claimTabScan(bool evenIfRecent = false);
     /// Scans the browsers for tabs in the current mode (slow: scripts to every browser).
     TabScan extractBrowserTabs();
 

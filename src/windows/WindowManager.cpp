@@ -27,6 +27,15 @@ WindowManager::WindowManager(const platform::Platform& platform, SoundEffectMana
         if (self)
             self->scheduleRefresh();
     });
+    // A browser that says its tabs changed is scanned again at once, not at the next
+    // refresh after the interval.
+    if (platform_.tabs)
+        platform_.tabs->onTabsChanged([self, dispatcher = platform_.dispatcher] {
+            dispatcher->async([self] {
+                if (self && self->enumerator_->claimTabScan(true))
+                    startTabScan(self->enumerator_, self, self->platform_.dispatcher);
+            });
+        });
 
     const auto stored = platform_.defaults->string(QString::fromLatin1(kBrowserTabModeKey));
     const auto mode = stored ? browserTabModeFromRawValue(*stored) : std::nullopt;
@@ -39,6 +48,8 @@ WindowManager* installedShared = nullptr;
 }
 
 WindowManager::~WindowManager() {
+    if (platform_.tabs)
+        platform_.tabs->onTabsChanged({});
     platform_.workspace->removeObserver(activationObserver_);
     platform_.workspace->removeObserver(windowListObserver_);
     if (installedShared == this)
@@ -146,20 +157,24 @@ void WindowManager::refreshWindows(bool forceScreenshots) {
                 self->apply(std::move(result));
         });
         // Tabs come from a slower scan of their own; this refresh never waits for it.
-        if (!enumerator->claimTabScan())
-            return;
-        dispatcher->background(platform::QualityOfService::Utility, [weak, self, dispatcher] {
-            auto scanner = weak.lock();
-            if (!scanner)
-                return;
-            // Also a scan that found nothing: the tabs of a browser that quit must go.
-            dispatcher->async([self, scan = scanner->extractBrowserTabs()]() mutable {
-                if (self)
-                    self->mergeTabs(std::move(scan));
-            });
-        });
+        if (enumerator->claimTabScan())
+            startTabScan(weak, self, dispatcher);
     };
     dispatcher->background(platform::QualityOfService::UserInteractive, std::move(pass));
+}
+
+void WindowManager::startTabScan(std::weak_ptr<WindowEnumerator> weak, QPointer<WindowManager> self,
+                                 platform::Dispatcher* dispatcher) {
+    dispatcher->background(platform::QualityOfService::Utility, [weak, self, dispatcher] {
+        auto scanner = weak.lock();
+        if (!scanner)
+            return;
+        // Also a scan that found nothing: the tabs of a browser that quit must go.
+        dispatcher->async([self, scan = scanner->extractBrowserTabs()]() mutable {
+            if (self)
+                self->mergeTabs(std::move(scan));
+        });
+    });
 }
 
 void WindowManager::mergeTabs(TabScan scan) {

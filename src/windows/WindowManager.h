@@ -7,6 +7,7 @@
 
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QStringList>
 #include <QtQmlIntegration/qqmlintegration.h>
 #include <atomic>
@@ -108,6 +109,9 @@ signals:
 private:
     void apply(WindowEnumerator::Result result);
     void mergeTabs(TabScan scan);
+    /// Scans the browsers' tabs in the background and merges what it finds.
+    static void startTabScan(std::weak_ptr<WindowEnumerator> enumerator,
+                             QPointer<WindowManager> self, platform::Dispatcher* dispatcher);
     void applyPendingTabs();
     void scheduleRefresh();
     void moveToFrontById(const QString& id);

@@ -81,7 +81,8 @@ void WindowManager::focusWindow(WindowItem item) {
             runBounded<bool>(
                 [service, target = platform::TabTarget{browser->name, *item.tabWindowIndex(),
                                                        *item.tabIndex(),
-                                                       item.tabURL().value_or(QString())}] {
+                                                       item.tabURL().value_or(QString()),
+                                                       item.windowTitle()}] {
                     return service->selectTab(target);
                 },
                 10.0, false);
@@ -170,7 +171,7 @@ void WindowManager::closeBrowserTab(const WindowItem& item) {
         item.tabBrowser().value_or(QString()).isEmpty() ? item.appName() : *item.tabBrowser();
     const platform::TabTarget target{browser, item.tabWindowIndex().value_or(1),
                                      item.tabIndex().value_or(1),
-                                     item.tabURL().value_or(QString())};
+                                     item.tabURL().value_or(QString()), item.windowTitle()};
     platform_.dispatcher->background(platform::QualityOfService::UserInitiated,
                                      [service = platform_.tabs, target] {
                                          runBounded<bool>(

@@ -106,14 +106,14 @@ private slots:
         QCOMPARE(two->window, 1);
 
         // Select the tab the card shows: it is found by its place and its address.
-        QVERIFY(tabs.selectTab({"Chromium", 1, two->tab, page("Two")}));
+        QVERIFY(tabs.selectTab({"Chromium", 1, two->tab, page("Two"), {}}));
         // Close it, with a stale index: the address finds it anyway.
         const int stale = two->tab == 1 ? 2 : 1;
-        QVERIFY(tabs.closeTab({"Chromium", 1, stale, page("Two")}));
+        QVERIFY(tabs.closeTab({"Chromium", 1, stale, page("Two"), {}}));
         QTRY_VERIFY(!titles(tabs).contains("Two"));
         QCOMPARE(titles(tabs).size(), 3);
         // A tab that is gone closes nothing else.
-        QVERIFY(tabs.closeTab({"Chromium", 1, 1, page("Two")}));
+        QVERIFY(tabs.closeTab({"Chromium", 1, 1, page("Two"), {}}));
         QCOMPARE(titles(tabs).size(), 3);
     }
 
@@ -202,7 +202,7 @@ private slots:
         // Nothing listens: an error at once.
         DevToolsTabs nobody({{"Chromium", 1}}, 300);
         QVERIFY(!nobody.listTabs("Chromium").ok());
-        QVERIFY(!nobody.selectTab({"Chromium", 1, 1, "https://e.org/"}));
+        QVERIFY(!nobody.selectTab({"Chromium", 1, 1, "https://e.org/", {}}));
     }
 
     void slowOrGarbageEndpointsAreBounded() {
@@ -254,7 +254,7 @@ private slots:
         const auto tab = tabTitled(tabs, "Pipes");
         QVERIFY(tab->address.startsWith(QStringLiteral("data:text/html,")));
         QVERIFY(tab->address.endsWith(QStringLiteral("a|||b|c</p>")));
-        QVERIFY(tabs.closeTab({"Chromium", 1, tab->tab, tab->address}));
+        QVERIFY(tabs.closeTab({"Chromium", 1, tab->tab, tab->address, {}}));
         QTRY_VERIFY(!titles(tabs).contains("Pipes"));
     }
 
@@ -279,7 +279,7 @@ private slots:
         bool answer = true;
         std::atomic<bool> done = false;
         std::thread worker([&] {
-            answer = tabs.selectTab({"Chromium", 1, 1, "https://e.org/"});
+            answer = tabs.selectTab({"Chromium", 1, 1, "https://e.org/", {}});
             done = true;
         });
         QElapsedTimer clock;

@@ -71,7 +71,9 @@ X11Platform::X11Platform() {
                     return port;
         return std::nullopt;
     };
-    tabs_ = std::make_unique<DevToolsTabs>(ports, 1500, find);
+    devTools_ = std::make_unique<DevToolsTabs>(ports, 1500, find);
+    tabs_ = std::make_unique<X11BrowserTabs>(extensions_, *devTools_, *apps_, *accessibility_, x_,
+                                             dispatcher_);
     loginItems_ = std::make_unique<XdgLoginItems>(QCoreApplication::applicationFilePath());
     haptics_ = std::make_unique<NoHaptics>();
 

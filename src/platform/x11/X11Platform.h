@@ -1,12 +1,14 @@
 #pragma once
 
 #include "platform/Platform.h"
+#include "platform/qt/BrowserExtensions.h"
 #include "platform/qt/QtDispatcher.h"
 #include "platform/qt/QtSounds.h"
 #include "platform/qt/SettingsUserDefaults.h"
 #include "platform/qt/SteadyClock.h"
 #include "platform/x11/X11Accessibility.h"
 #include "platform/x11/X11Applications.h"
+#include "platform/x11/X11BrowserTabs.h"
 #include "platform/x11/X11Connection.h"
 #include "platform/x11/X11Keyboard.h"
 #include "platform/x11/X11WindowServer.h"
@@ -31,6 +33,8 @@ public:
     X11Workspace& workspace() { return *workspace_; }
     X11Keyboard& keyboard() { return *keyboard_; }
     QtDispatcher& dispatcher() { return dispatcher_; }
+    /// The browsers' Kaleidra extensions; their hosts' connections go here.
+    BrowserExtensions& extensions() { return extensions_; }
     const X11Connection& connection() const { return x_; }
 
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
@@ -44,7 +48,9 @@ private:
     std::unique_ptr<X11Accessibility> accessibility_;
     std::unique_ptr<X11Workspace> workspace_;
     std::unique_ptr<X11Keyboard> keyboard_;
-    std::unique_ptr<BrowserTabService> tabs_;
+    BrowserExtensions extensions_;
+    std::unique_ptr<DevToolsTabs> devTools_;
+    std::unique_ptr<X11BrowserTabs> tabs_;
     std::unique_ptr<LoginItems> loginItems_;
     std::unique_ptr<Haptics> haptics_;
     SettingsUserDefaults defaults_;

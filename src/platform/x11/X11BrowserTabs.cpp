@@ -1,0 +1,78 @@
+#include "platform/x11/X11BrowserTabs.h"
+
+#include "platform/x11/X11Accessibility.h"
+#include "platform/x11/X11Applications.h"
+#include "platform/x11/X11Connection.h"
+
+#include <QElapsedTimer>
+#include <QThread>
+
+namespace kaleidra::platform::x11 {
+
+namespace {
+constexpr int kWindowWaitMs = 2000; // a browser retitles its window soon after the switch
+} // namespace
+
+X11BrowserTabs::X11BrowserTabs(BrowserExtensions& extensions, DevToolsTabs& devTools,
+                               X11Applications& apps, X11Accessibility& accessibility,
+                               const X11Connection& x, Dispatcher& dispatcher)
+    : extensions_(extensions), devTools_(devTools), apps_(apps), accessibility_(accessibility),
+      x_(x), dispatcher_(dispatcher) {}
+
+BrowserTabService& X11BrowserTabs::serviceFor(const QString& browser) {
+    if (extensions_.browserPid(browser) || !devTools_.hasEndpoint(browser))
+        return extensions_;
+    return devTools_;
+}
+
+TabListing X11BrowserTabs::listTabs(const QString& browser) {
+    return serviceFor(browser).listTabs(browser);
+}
+
+bool X11BrowserTabs::selectTab(const TabTarget& target) {
+    if (!serviceFor(target.browser).selectTab(target))
+        return false;
+    // Not on the caller's thread: the browser switches and retitles its window in its time.
+    dispatcher_.background(QualityOfService::UserInitiated,
+                           [this, target] { activateWindowShowing(target); });
+    return true;
+}
+
+bool X11BrowserTabs::closeTab(const TabTarget& target) {
+    return serviceFor(target.browser).closeTab(target);
+}
+
+void X11BrowserTabs::onTabsChanged(std::function<void()> changed) {
+    extensions_.onTabsChanged(std::move(changed));
+}
+
+void X11BrowserTabs::activateWindowShowing(const TabTarget& target) {
+    // The browser's window that shows the tab is titled after it ("<title> - Chromium").
+    // Wait for the retitle, then make that window the active one; the extension may have
+    // asked the window manager already.
+    std::optional<std::int32_t> pid;
+    if (auto extension = extensions_.browserPid(target.browser))
+        pid = static_cast<std::int32_t>(*extension);
+    for (const auto& app : apps_.applications())
+        if (!pid && app.localizedName == target.browser)
+            pid = app.pid;
+    if (!pid || target.title.isEmpty())
+        return;
+    QElapsedTimer clock;
+    clock.start();
+    bool asked = false;
+    while (clock.elapsed() < kWindowWaitMs) {
+        if (auto clients = apps_.clientsFrontToBack())
+            for (const auto& client : *clients)
+                if (client.pid == pid && client.title.startsWith(target.title)) {
+                    if (x_.activeWindow() == client.window)
+                        return;
+                    if (!asked)
+                        asked = accessibility_.activate(client.window);
+                    break;
+                }
+        QThread::msleep(50);
+    }
+}
+
+} // namespace kaleidra::platform::x11
