@@ -28,6 +28,8 @@ QString bundleIdentifierOf(const QString& desktopId) {
         {QStringLiteral("chromium"), QStringLiteral("org.chromium.Chromium")},
         {QStringLiteral("google-chrome"), QStringLiteral("com.google.Chrome")},
         {QStringLiteral("brave-browser"), QStringLiteral("com.brave.Browser")},
+        {QStringLiteral("firefox"), QStringLiteral("org.mozilla.firefox")},
+        {QStringLiteral("firefox-esr"), QStringLiteral("org.mozilla.firefox")},
     };
     return aliases.value(desktopId, desktopId);
 }
@@ -54,6 +56,8 @@ QString X11Applications::ownerName(std::optional<std::int32_t> pid, const QStrin
             {QStringLiteral("chromium"), QStringLiteral("Chromium")},
             {QStringLiteral("google-chrome"), QStringLiteral("Google Chrome")},
             {QStringLiteral("brave-browser"), QStringLiteral("Brave Browser")},
+            {QStringLiteral("firefox"), QStringLiteral("Firefox")},
+            {QStringLiteral("firefox-esr"), QStringLiteral("Firefox")},
         };
         return browserNames.value(entry->id, entry->name);
     }

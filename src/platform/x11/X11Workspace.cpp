@@ -1,5 +1,6 @@
 #include "platform/x11/X11Workspace.h"
 
+#include "platform/x11/NativeHosts.h"
 #include "platform/x11/XdgInstall.h"
 
 #include <QCoreApplication>
@@ -8,6 +9,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTimer>
+#include <cstdio>
 
 namespace kaleidra::platform::x11 {
 
@@ -42,7 +44,18 @@ bool X11Workspace::isRunningFromInstallLocation() {
 }
 
 InstallResult X11Workspace::installForUser(const QImage& icon) {
-    return xdg::installForUser(currentApplicationPath(), icon, xdg::userFolders());
+    const auto folders = xdg::userFolders();
+    InstallResult result = xdg::installForUser(currentApplicationPath(), icon, folders);
+    if (result.error)
+        return result;
+    // The browsers this user has may now start the installed copy for the extension.
+    const QString dataHome = QFileInfo(folders.applications).path();
+    if (auto error = nativehosts::installForUser(
+            result.program, dataHome,
+            nativehosts::userFolders(QDir::homePath(), qEnvironmentVariable("XDG_CONFIG_HOME"))))
+        std::fprintf(stderr, "kaleidra: the browsers cannot reach Kaleidra: %s\n",
+                     qPrintable(*error));
+    return result;
 }
 
 bool X11Workspace::canOpenTriggerSettings() {
