@@ -35,6 +35,13 @@ struct TabTarget {
     QString title; ///< as the card shows it; a desktop may find the tab's window by it
 };
 
+/// Whether Kaleidra reaches a browser's tabs, and if not, what the user can do about it.
+struct BrowserConnection {
+    QString browser;      ///< e.g. "Firefox"
+    bool connected = false;
+    QString howToConnect; ///< what to do, in the platform's words; empty when connected
+};
+
 /// The browsers' tabs: list them, bring one to the front, close one. Every call is
 /// synchronous, may be slow and may come from any thread; none blocks without bound.
 class BrowserTabService {
@@ -52,6 +59,10 @@ public:
     /// `changed` runs, on any thread, whenever a browser says its tabs changed, so a list
     /// can follow without asking again and again. Browsers that cannot say so never call it.
     virtual void onTabsChanged(std::function<void()> changed) { (void)changed; }
+
+    /// The installed browsers that need something of the user before their tabs show (an
+    /// extension, say), each with its state; none where every browser answers by itself.
+    virtual std::vector<BrowserConnection> connections() { return {}; }
 };
 
 } // namespace kaleidra::platform

@@ -84,7 +84,8 @@ const Vocabulary& Vocabulary::x11() {
         .launchAtLoginNote =
             QStringLiteral("Automatically runs Kaleidra in the background when you log in."),
         .browserTabNote = QStringLiteral(
-            "Include open tabs from Chromium, Google Chrome, and Brave alongside app windows."),
+            "Include open tabs from Firefox, Chromium, Google Chrome, and Brave alongside app "
+            "windows."),
         .installNote = QStringLiteral("Running from outside an install location. Install for "
                                       "this user to find Kaleidra in your applications menu."),
         .installAction = QStringLiteral("Install for This User"),

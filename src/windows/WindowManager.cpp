@@ -32,7 +32,10 @@ WindowManager::WindowManager(const platform::Platform& platform, SoundEffectMana
     if (platform_.tabs)
         platform_.tabs->onTabsChanged([self, dispatcher = platform_.dispatcher] {
             dispatcher->async([self] {
-                if (self && self->enumerator_->claimTabScan(true))
+                if (!self)
+                    return;
+                emit self->browserConnectionsChanged();
+                if (self->enumerator_->claimTabScan(true))
                     startTabScan(self->enumerator_, self, self->platform_.dispatcher);
             });
         });
@@ -95,6 +98,16 @@ QStringList WindowManager::allBrowserTabModes() {
     for (const auto mode : kAllBrowserTabModes)
         modes << rawValue(mode);
     return modes;
+}
+
+QVariantList WindowManager::browserConnections() const {
+    QVariantList list;
+    if (platform_.tabs)
+        for (const auto& c : platform_.tabs->connections())
+            list << QVariantMap{{QStringLiteral("browser"), c.browser},
+                                {QStringLiteral("connected"), c.connected},
+                                {QStringLiteral("howToConnect"), c.howToConnect}};
+    return list;
 }
 
 void WindowManager::setBrowserTabMode(BrowserTabMode mode) {

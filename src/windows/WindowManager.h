@@ -9,6 +9,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
+#include <QVariantList>
 #include <QtQmlIntegration/qqmlintegration.h>
 #include <atomic>
 #include <functional>
@@ -36,6 +37,10 @@ class WindowManager : public QObject {
     Q_PROPERTY(QString browserTabMode READ browserTabModeText WRITE setBrowserTabModeText NOTIFY
                    browserTabModeChanged)
     Q_PROPERTY(QStringList allBrowserTabModes READ allBrowserTabModes CONSTANT)
+    /// The browsers that need something of the user before their tabs show: for each a
+    /// map of "browser", "connected" and "howToConnect". Empty where none does.
+    Q_PROPERTY(QVariantList browserConnections READ browserConnections NOTIFY
+                   browserConnectionsChanged)
 
 public:
     /// The user-defaults key of the browser-tab mode.
@@ -67,6 +72,7 @@ public:
     /// Text that names no mode is ignored.
     void setBrowserTabModeText(const QString& text);
     static QStringList allBrowserTabModes();
+    QVariantList browserConnections() const;
 
     /// How long a burst of desktop changes (windows opening and closing, focus moving) is
     /// gathered into one refresh.
@@ -105,6 +111,7 @@ signals:
     void selectedIndexChanged();
     void isScanningChanged();
     void browserTabModeChanged();
+    void browserConnectionsChanged();
 
 private:
     void apply(WindowEnumerator::Result result);

@@ -1,14 +1,20 @@
 #include "platform/qt/QtSounds.h"
+#include "platform/x11/NativeHosts.h"
 #include "platform/x11/XdgInstall.h"
 #include "platform/x11/XdgLoginItems.h"
 
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
 using namespace kaleidra::platform;
 using kaleidra::platform::x11::XdgLoginItems;
 namespace xdg = kaleidra::platform::x11::xdg;
+namespace nativehosts = kaleidra::platform::x11::nativehosts;
 
 namespace {
 /// The Exec key's value read back as a desktop environment reads it (Desktop Entry
@@ -225,6 +231,54 @@ private slots:
         const xdg::UserFolders blocked{tmp.path() + "/build/kaleidra", folders.applications,
                                        folders.icons};
         QVERIFY(xdg::installForUser(program, icon, blocked).error.has_value());
+    }
+
+    void browsersFindTheHostOfTheInstalledCopy() {
+        QTemporaryDir tmp;
+        const QString home = tmp.path() + "/home";
+        // This user has used Chromium and Firefox, never Google Chrome or Brave.
+        QVERIFY(QDir().mkpath(home + "/.config/chromium/Default"));
+        QVERIFY(QDir().mkpath(home + "/.mozilla/firefox"));
+        const auto folders = nativehosts::userFolders(home, {});
+        QCOMPARE(folders.size(), 2u);
+        // A program whose path the shell must not read: it reports the arguments it got.
+        const QString program = tmp.path() + "/it's a $(dir)/kaleidra";
+        QVERIFY(QDir().mkpath(QFileInfo(program).path()));
+        QFile p(program);
+        QVERIFY(p.open(QIODevice::WriteOnly));
+        p.write("#!/bin/sh\nprintf '%s|' \"$@\"\n");
+        p.close();
+        QFile::setPermissions(program, QFile::permissions(program) | QFile::ExeOwner);
+
+        const QString data = home + "/.local/share";
+        QCOMPARE(nativehosts::installForUser(program, data, folders), std::nullopt);
+        const QString host = data + "/kaleidra/native-messaging-host";
+        QVERIFY(QFileInfo(host).isExecutable());
+        QProcess run;
+        run.start(host, {"chrome-extension://abc/", "--parent-window=0"});
+        QVERIFY(run.waitForFinished(5000));
+        QCOMPARE(run.readAllStandardOutput(),
+                 QByteArray("--native-messaging-host|chrome-extension://abc/|--parent-window=0|"));
+
+        const auto manifest = [](const QString& path) {
+            QFile file(path);
+            return file.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(file.readAll()).object()
+                                                  : QJsonObject();
+        };
+        const QJsonObject chromium = manifest(
+            home + "/.config/chromium/NativeMessagingHosts/io.github.kaleidra.kaleidra.json");
+        QCOMPARE(chromium["name"].toString(), QStringLiteral("io.github.kaleidra.kaleidra"));
+        QCOMPARE(chromium["path"].toString(), host);
+        QCOMPARE(chromium["allowed_origins"].toArray(),
+                 QJsonArray{QString::fromLatin1(nativehosts::kChromiumOrigin)});
+        const QJsonObject firefox =
+            manifest(home + "/.mozilla/native-messaging-hosts/io.github.kaleidra.kaleidra.json");
+        QCOMPARE(firefox["allowed_extensions"].toArray(),
+                 QJsonArray{QString::fromLatin1(nativehosts::kFirefoxExtensionId)});
+        QVERIFY(!QFileInfo::exists(home + "/.config/google-chrome"));
+        // The extension lies beside the host, to be added to each browser.
+        for (const char* name : {"manifest.json", "background.js", "kaleidra.xpi"})
+            QVERIFY(QFileInfo(data + "/kaleidra/browser-extension/" + name).size() > 0);
     }
 
     void shortcutSettingsOnlyWhereKnownAndInstalled() {

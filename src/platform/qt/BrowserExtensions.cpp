@@ -138,6 +138,7 @@ void BrowserExtensions::accept(QLocalSocket* socket, qint64 browserPid) {
     connect(socket, &QLocalSocket::disconnected, this, [this, socket] { drop(socket, {}); });
     // Whoever the extension is, it says so and sends its tabs when greeted.
     socket->write(*nm::encode(QJsonObject{{QStringLiteral("type"), QStringLiteral("hello")}}));
+    socket->flush();
     if (socket->bytesAvailable() > 0)
         emit socket->readyRead(); // what the host sent along with its greeting
 }

@@ -78,6 +78,16 @@ std::optional<QString> installForUser(const QString& kaleidraProgram, const QStr
     const QString host = dataHome + QStringLiteral("/kaleidra/native-messaging-host");
     const auto readable = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
                           QFile::ReadOther;
+    // The extension itself, for the user to add to each browser.
+    for (const char* name : {"manifest.json", "background.js", "kaleidra.xpi"}) {
+        QFile resource(QStringLiteral(":/browser-extension/") + QLatin1String(name));
+        if (!resource.open(QIODevice::ReadOnly))
+            return QStringLiteral("this Kaleidra lacks its browser extension");
+        if (auto error = write(dataHome + QStringLiteral("/kaleidra/browser-extension/") +
+                                   QLatin1String(name),
+                               resource.readAll(), readable))
+            return error;
+    }
     if (auto error = write(host, launcher(kaleidraProgram),
                            readable | QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther))
         return error;

@@ -35,8 +35,9 @@ struct UserFolder {
 /// from HOME and XDG_CONFIG_HOME.
 std::vector<UserFolder> userFolders(const QString& home, const QString& configHome);
 
-/// Writes the host program for `kaleidraProgram` into `dataHome`/kaleidra and its manifest
-/// into each folder; an error that says what failed, else nullopt.
+/// Writes the host program for `kaleidraProgram` and the extension (its folder and its
+/// Firefox archive) into `dataHome`/kaleidra, and the host's manifest into each folder; an
+/// error that says what failed, else nullopt.
 std::optional<QString> installForUser(const QString& kaleidraProgram, const QString& dataHome,
                                       const std::vector<UserFolder>& folders);
 

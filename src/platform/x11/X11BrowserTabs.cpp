@@ -5,7 +5,9 @@
 #include "platform/x11/X11Connection.h"
 
 #include <QElapsedTimer>
+#include <QStandardPaths>
 #include <QThread>
+#include <algorithm>
 
 namespace kaleidra::platform::x11 {
 
@@ -44,6 +46,60 @@ bool X11BrowserTabs::closeTab(const TabTarget& target) {
 
 void X11BrowserTabs::onTabsChanged(std::function<void()> changed) {
     extensions_.onTabsChanged(std::move(changed));
+}
+
+std::vector<BrowserConnection> X11BrowserTabs::connections() {
+    const struct {
+        const char* browser;
+        QStringList programs;
+        const char* extensionsPage; // empty: Firefox
+    } known[] = {
+        {"Firefox", {QStringLiteral("firefox"), QStringLiteral("firefox-esr")}, ""},
+        {"Chromium", {QStringLiteral("chromium"), QStringLiteral("chromium-browser")},
+         "chrome://extensions"},
+        {"Google Chrome",
+         {QStringLiteral("google-chrome"), QStringLiteral("google-chrome-stable")},
+         "chrome://extensions"},
+        {"Brave Browser", {QStringLiteral("brave-browser")}, "brave://extensions"},
+    };
+    // Installed (by the package, or for this user) under the data folders; else this is a
+    // build, whose extension lies in its source.
+    const QString folder = QStandardPaths::locate(QStandardPaths::GenericDataLocation,
+                                                  QStringLiteral("kaleidra/browser-extension"),
+                                                  QStandardPaths::LocateDirectory);
+    const QString unpacked =
+        folder.isEmpty() ? QStringLiteral("the browser-extension folder of Kaleidra's source")
+                         : folder;
+    const QString archive =
+        folder.isEmpty() ? QStringLiteral("the kaleidra.xpi that Kaleidra's build makes")
+                         : folder + QStringLiteral("/kaleidra.xpi");
+    const QStringList connected = extensions_.connectedBrowsers();
+    std::vector<BrowserConnection> list;
+    for (const auto& k : known) {
+        const QString name = QString::fromLatin1(k.browser);
+        const bool on = connected.contains(name);
+        const bool installed =
+            std::any_of(k.programs.begin(), k.programs.end(), [](const QString& program) {
+                return !QStandardPaths::findExecutable(program).isEmpty();
+            });
+        if (!installed && !on)
+            continue;
+        QString how;
+        if (on)
+            ;
+        else if (*k.extensionsPage)
+            how = QStringLiteral("Open %1, turn on Developer mode, choose \u201cLoad "
+                                 "unpacked\u201d and pick %2.")
+                      .arg(QLatin1String(k.extensionsPage), unpacked);
+        else
+            how = QStringLiteral("Open about:addons, choose \u201cInstall Add-on From "
+                                 "File\u2026\u201d in the gear menu and pick %1. "
+                                 "Firefox ESR takes it once xpinstall.signatures.required is "
+                                 "false in about:config.")
+                      .arg(archive);
+        list.push_back({name, on, how});
+    }
+    return list;
 }
 
 void X11BrowserTabs::activateWindowShowing(const TabTarget& target) {

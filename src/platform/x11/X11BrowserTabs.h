@@ -24,6 +24,9 @@ public:
     bool selectTab(const TabTarget& target) override;
     bool closeTab(const TabTarget& target) override;
     void onTabsChanged(std::function<void()> changed) override;
+    /// The installed browsers (or those connected), each with whether its extension is
+    /// connected and how to add it.
+    std::vector<BrowserConnection> connections() override;
 
 private:
     BrowserTabService& serviceFor(const QString& browser);

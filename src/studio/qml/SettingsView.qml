@@ -139,6 +139,26 @@ Flickable {
                         onChosen: (value) => WindowManager.browserTabMode = value
                     }
                 }
+                // Browsers that reach Kaleidra through its extension, and how to add it.
+                Repeater {
+                    model: WindowManager.browserConnections
+                    delegate: SettingRow {
+                        required property var modelData
+                        objectName: "browserConnection"
+                        title: modelData.browser
+                        description: modelData.howToConnect
+                        Pill {
+                            readonly property color tone: modelData.connected ? StudioColors.green : StudioColors.yellow
+                            clickable: false
+                            caption: modelData.connected ? "Extension Connected" : "Extension Not Added"
+                            fontWeight: Font.Medium
+                            sidePadding: 8; verticalPadding: 3
+                            fill: StudioColors.withAlpha(tone, 0.15)
+                            stroke: StudioColors.withAlpha(tone, 0.5); strokeWidth: 1
+                            textColor: tone
+                        }
+                    }
+                }
             }
         }
 
