@@ -2,6 +2,8 @@
 #include "XDesktop.h"
 
 #include <QDirIterator>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -63,6 +65,34 @@ private slots:
                          !file.contains(QLatin1String("testclient")),
                      qPrintable(file));
         }
+    }
+
+    void browsersFindTheHostAndTheExtension() {
+        // The package's manifests, in the browsers' system folders, name the installed host.
+        const QString root = stage_.path();
+        for (const char* manifest :
+             {"/etc/chromium/native-messaging-hosts", "/etc/opt/chrome/native-messaging-hosts",
+              "/etc/opt/brave.com/brave/native-messaging-hosts",
+              "/usr/lib/mozilla/native-messaging-hosts"}) {
+            QFile file(root + QLatin1String(manifest) + "/io.github.kaleidra.kaleidra.json");
+            QVERIFY2(file.open(QIODevice::ReadOnly), manifest);
+            QJsonParseError error;
+            const QJsonObject m = QJsonDocument::fromJson(file.readAll(), &error).object();
+            QVERIFY2(error.error == QJsonParseError::NoError, qPrintable(error.errorString()));
+            QCOMPARE(m["name"].toString(), QStringLiteral("io.github.kaleidra.kaleidra"));
+            QCOMPARE(m["path"].toString(),
+                     QStringLiteral("/usr/libexec/kaleidra/native-messaging-host"));
+            QCOMPARE(m["type"].toString(), QStringLiteral("stdio"));
+            QVERIFY(m.contains("allowed_origins") != m.contains("allowed_extensions"));
+        }
+        const QString host = installed("libexec/kaleidra/native-messaging-host");
+        QVERIFY(QFileInfo(host).isExecutable());
+        QFile launcher(host);
+        QVERIFY(launcher.open(QIODevice::ReadOnly));
+        QVERIFY(launcher.readAll().contains("exec '/usr/bin/kaleidra' --native-messaging-host \"$@\""));
+        for (const char* file : {"manifest.json", "background.js", "kaleidra.xpi"})
+            QVERIFY2(QFileInfo(installed("share/kaleidra/browser-extension/") + file).size() > 0,
+                     file);
     }
 
     void theDesktopFilesAreValid() {
