@@ -12,7 +12,8 @@ set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
 windows, and optionally browser tabs, as cards with live thumbnails in
 one of twelve 3D arrangements. Releasing Alt brings the chosen window to
 the front. A Studio window offers a live preview with search, the list of
-windows and tabs, and the preferences.
+windows and tabs, and the preferences. Browser tabs come through the
+Kaleidra extension for Firefox and Chromium-family browsers.
 
 Kaleidra needs an X11 session.")
 set(CPACK_DEBIAN_PACKAGE_SECTION x11)
@@ -25,6 +26,8 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
   "qml6-module-qtquick, qml6-module-qtquick-controls, qml6-module-qtquick-templates, qml6-module-qtquick-shapes, qml6-module-qtquick-window, qml6-module-qtqml, qml6-module-qtqml-models, qml6-module-qtqml-workerscript, libqt6svg6")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-noto-color-emoji, sound-theme-freedesktop")
+# The browsers' host manifests under /etc are the administrator's to change.
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${PROJECT_SOURCE_DIR}/browser-extension/conffiles)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
