@@ -91,8 +91,8 @@ public:
     Q_INVOKABLE void selectPrevious();
 
     /// Moves the item to the head of the list and brings it to the front: a window through
-    /// accessibility, activation and an activate script, a tab through its browser. Any
-    /// thread; returns when done.
+    /// accessibility, activation and an activate script (returning when done), a tab through
+    /// its browser (asked in the background). Any thread.
     void focusWindow(WindowItem item);
     /// Plays the switch sound, queues the close of the window or tab and drops it from the
     /// list at once; a window that does not close comes back with the next refresh.

@@ -75,20 +75,23 @@ void WindowManager::focusWindow(WindowItem item) {
     auto& ax = *platform_.accessibility;
     auto& workspace = *platform_.workspace;
     if (item.isTab()) {
+        // The browser may take its time (an extension answering, a script): the caller
+        // does not wait for it.
         const auto browser = browserNamed(item.tabBrowser().value_or(QString()));
-        if (browser && item.tabWindowIndex() && item.tabIndex()) {
-            platform::BrowserTabService* service = platform_.tabs;
-            runBounded<bool>(
-                [service, target = platform::TabTarget{browser->name, *item.tabWindowIndex(),
-                                                       *item.tabIndex(),
-                                                       item.tabURL().value_or(QString()),
-                                                       item.windowTitle()}] {
-                    return service->selectTab(target);
-                },
-                10.0, false);
-        }
-        if (workspace.runningApplication(item.ownerPID()))
-            workspace.activate(item.ownerPID(), true);
+        std::optional<platform::TabTarget> target;
+        if (browser && item.tabWindowIndex() && item.tabIndex())
+            target = platform::TabTarget{browser->name, *item.tabWindowIndex(), *item.tabIndex(),
+                                         item.tabURL().value_or(QString()), item.windowTitle()};
+        platform_.dispatcher->background(
+            platform::QualityOfService::UserInteractive,
+            [platform = platform_, target, pid = item.ownerPID()] {
+                if (target)
+                    runBounded<bool>(
+                        [service = platform.tabs, t = *target] { return service->selectTab(t); },
+                        10.0, false);
+                if (platform.workspace->runningApplication(pid))
+                    platform.workspace->activate(pid, true);
+            });
         return;
     }
 

@@ -193,6 +193,7 @@ private slots:
         d.manager->focusWindow(d.tab(qPrintable(browser),
                                      withIndices ? std::optional(2) : std::nullopt,
                                      withIndices ? std::optional(3) : std::nullopt));
+        d.fake.drain(); // the browser is asked in the background
         const QStringList scripts = d.fake.scriptsRun();
         if (expected.isEmpty()) {
             QVERIFY(scripts.isEmpty());

@@ -13,6 +13,7 @@ namespace kaleidra::platform::x11 {
 
 namespace {
 constexpr int kWindowWaitMs = 2000; // a browser retitles its window soon after the switch
+constexpr qint64 kAskAgainMs = 250;
 } // namespace
 
 X11BrowserTabs::X11BrowserTabs(BrowserExtensions& extensions, DevToolsTabs& devTools,
@@ -114,17 +115,20 @@ void X11BrowserTabs::activateWindowShowing(const TabTarget& target) {
             pid = app.pid;
     if (!pid || target.title.isEmpty())
         return;
+    // Asked again while another takes the front meanwhile (the application's own
+    // activation, say), never more often than the window manager can answer.
     QElapsedTimer clock;
     clock.start();
-    bool asked = false;
+    qint64 askedAt = -kAskAgainMs;
     while (clock.elapsed() < kWindowWaitMs) {
         if (auto clients = apps_.clientsFrontToBack())
             for (const auto& client : *clients)
                 if (client.pid == pid && client.title.startsWith(target.title)) {
                     if (x_.activeWindow() == client.window)
                         return;
-                    if (!asked)
-                        asked = accessibility_.activate(client.window);
+                    if (clock.elapsed() - askedAt >= kAskAgainMs &&
+                        accessibility_.activate(client.window))
+                        askedAt = clock.elapsed();
                     break;
                 }
         QThread::msleep(50);
