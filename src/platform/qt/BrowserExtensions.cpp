@@ -151,10 +151,9 @@ bool BrowserExtensions::received(Connection& c, const QJsonObject& message) {
             drop(c.socket, QStringLiteral("an extension that does not say which browser it is in"));
             return false;
         }
-        static std::uint64_t hellos = 0;
         std::lock_guard lock(mutex_);
         c.browser = name;
-        c.order = ++hellos;
+        c.order = ++hellos_;
     } else if (type == QLatin1String("tabs")) {
         {
             std::lock_guard lock(mutex_);

@@ -82,6 +82,7 @@ private:
     std::map<QLocalSocket*, std::unique_ptr<Connection>> connections_;
     std::map<int, std::shared_ptr<std::promise<bool>>> waiting_;
     int nextRequest_ = 1;
+    std::uint64_t hellos_ = 0; // orders the connections: the latest hello wins a name
     std::function<void()> changed_;
 };
 
