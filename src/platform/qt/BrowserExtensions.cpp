@@ -237,8 +237,6 @@ TabListing BrowserExtensions::listTabs(const QString& browser) {
 
 bool BrowserExtensions::actOnTab(const TabTarget& target, const QString& action) {
     std::shared_ptr<std::promise<bool>> answered;
-    QLocalSocket* socket = nullptr;
-    std::optional<QByteArray> frame;
     {
         std::lock_guard lock(mutex_);
         const Connection* latest = latestOf(target.browser);
@@ -247,31 +245,37 @@ bool BrowserExtensions::actOnTab(const TabTarget& target, const QString& action)
         const std::optional<Tab> tab = resolve(*latest->tabs, target);
         if (!tab)
             return action == QLatin1String("close"); // a tab that is gone is closed
-        socket = latest->socket;
         const int id = nextRequest_++;
-        frame = nm::encode({{QStringLiteral("type"), action},
-                            {QStringLiteral("id"), id},
-                            {QStringLiteral("tab"), tab->id},
-                            {QStringLiteral("window"), tab->windowId}});
+        const auto frame = nm::encode({{QStringLiteral("type"), action},
+                                       {QStringLiteral("id"), id},
+                                       {QStringLiteral("tab"), tab->id},
+                                       {QStringLiteral("window"), tab->windowId}});
+        if (!frame)
+            return false;
+        outgoing_.emplace_back(latest->socket, *frame);
         answered = std::make_shared<std::promise<bool>>();
         waiting_[id] = answered;
     }
-    auto send = [this, socket, frame] {
-        std::lock_guard lock(mutex_);
-        if (connections_.count(socket) && frame) {
-            socket->write(*frame);
-            socket->flush(); // also when the caller's thread is busy until the answer
-        }
-    };
     auto answer = answered->get_future();
     if (QThread::currentThread() == thread()) {
-        send(); // the answer comes through this thread's events: do not wait for it here
+        sendOutgoing(); // the answer comes through this thread's events: do not wait for it here
         return true;
     }
-    QMetaObject::invokeMethod(this, send, Qt::QueuedConnection);
+    // By name, as the main queue does: the hand-off goes through the mutex above.
+    QMetaObject::invokeMethod(this, "sendOutgoing", Qt::QueuedConnection);
     if (answer.wait_for(std::chrono::milliseconds(answerTimeoutMs_)) != std::future_status::ready)
         return false;
     return answer.get();
+}
+
+void BrowserExtensions::sendOutgoing() {
+    std::lock_guard lock(mutex_);
+    for (const auto& [socket, frame] : outgoing_)
+        if (connections_.count(socket)) {
+            socket->write(frame);
+            socket->flush(); // also when the caller's thread is busy until the answer
+        }
+    outgoing_.clear();
 }
 
 bool BrowserExtensions::selectTab(const TabTarget& target) {

@@ -65,6 +65,10 @@ public:
     static std::vector<Tab> readTabs(const QJsonValue& list);
     static constexpr int kMaxTabs = 5000;
 
+private slots:
+    /// Writes the requests queued by other threads, on this object's thread.
+    void sendOutgoing();
+
 private:
     struct Connection;
     /// False when the message ended the connection.
@@ -81,6 +85,7 @@ private:
     mutable std::mutex mutex_; // guards everything below
     std::map<QLocalSocket*, std::unique_ptr<Connection>> connections_;
     std::map<int, std::shared_ptr<std::promise<bool>>> waiting_;
+    std::vector<std::pair<QLocalSocket*, QByteArray>> outgoing_;
     int nextRequest_ = 1;
     std::uint64_t hellos_ = 0; // orders the connections: the latest hello wins a name
     std::function<void()> changed_;
