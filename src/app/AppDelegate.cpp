@@ -5,6 +5,7 @@
 #include "studio/StudioFilter.h"
 #include "switcher/ItemImageProvider.h"
 #include "switcher/KaleidraSection.h"
+#include "switcher/OverlayShape.h"
 #include "switcher/SoundEffectManager.h"
 #include "switcher/SwitcherViewModel.h"
 #include "windows/WindowManager.h"
@@ -13,16 +14,21 @@
 #include <QApplication>
 #include <QCursor>
 #include <QMenu>
+#include <QPixmap>
 #include <QPointer>
 #include <QProcess>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
 #include <QScreen>
+#include <QSurfaceFormat>
 #include <QSystemTrayIcon>
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace kaleidra {
 
@@ -30,6 +36,17 @@ namespace {
 AppDelegate* sharedDelegate = nullptr;
 const QUrl kOverlayPanel(QStringLiteral("qrc:/qt/qml/Kaleidra/OverlayPanel.qml"));
 const QUrl kStudio(QStringLiteral("qrc:/qt/qml/Kaleidra/MainWindowView.qml"));
+// A shape that lies wholly outside the window: nothing of it shows. (An empty region would
+// remove the shape, and the whole window would show.)
+const QRegion kNothingShown(-1, -1, 1, 1);
+
+/// Gives the memory the overlay's scene and buffers held back to the system: the allocator
+/// keeps freed memory for later use otherwise.
+void releaseFreedMemory() {
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
+}
 } // namespace
 
 AppDelegate::AppDelegate(const platform::Platform& platform, WindowManager& windows,
@@ -97,7 +114,28 @@ void AppDelegate::createOverlayPanel() {
     overlay_->setFlags(Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
                        Qt::X11BypassWindowManagerHint | Qt::WindowDoesNotAcceptFocus);
     overlay_->setResizeMode(QQuickView::SizeRootObjectToView);
-    overlay_->setColor(Qt::black);
+    // Hidden, it holds no scene, graphics context or buffers: they are made again at the
+    // next open.
+    overlay_->setPersistentSceneGraph(false);
+    overlay_->setPersistentGraphics(false);
+    // The overlay draws the cards and the information bar only. A compositing manager puts
+    // it translucent over the live desktop; without one, the window's shape follows what it
+    // drew in each frame, so that the desktop shows around it, live, with no picture of it.
+    overlayShaped_ = !platform_.windowServer->isCompositing();
+    if (overlayShaped_) {
+        overlay_->setColor(Qt::black);
+        overlay_->setMask(kNothingShown);
+        connect(overlay_, &QQuickWindow::frameSwapped, this, [this] {
+            if (overlay_ && overlay_->isVisible())
+                overlay_->setMask(overlayShape(overlay_->rootObject()).intersected(
+                    QRect(QPoint(0, 0), overlay_->size())));
+        });
+    } else {
+        QSurfaceFormat format = overlay_->format();
+        format.setAlphaBufferSize(8);
+        overlay_->setFormat(format);
+        overlay_->setColor(Qt::transparent);
+    }
     const QScreen* screen = QGuiApplication::primaryScreen();
     overlay_->setGeometry(screen ? screen->geometry() : QRect(0, 0, 1728, 1117));
     overlay_->setSource(kOverlayPanel);
@@ -234,19 +272,8 @@ void AppDelegate::showOverlay() {
     QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
     if (!screen)
         screen = QGuiApplication::primaryScreen();
-    if (screen) {
-        // Without a compositor there is no real transparency: the desktop behind is a
-        // picture taken now, through the window server (shared memory on X11) when it can.
-        const QRect area(screen->geometry().topLeft() * screen->devicePixelRatio(),
-                         screen->geometry().size() * screen->devicePixelRatio());
-        auto backdrop = platform_.windowServer->captureScreen(area);
-        images_->setBackdrop(backdrop ? *backdrop : screen->grabWindow(0).toImage());
+    if (screen)
         overlay_->setGeometry(screen->geometry());
-        if (QQuickItem* root = overlay_->rootObject())
-            root->setProperty(
-                "backdropSource",
-                QStringLiteral("image://kaleidra/backdrop/%1").arg(++backdropVersion_));
-    }
     overlay_->show();
     overlay_->raise();
     captureKeysForOverlay(10);
@@ -260,7 +287,14 @@ void AppDelegate::showOverlay() {
                     .arg(
                         screenshotFolder_,
                         SwitcherViewModel::shared().currentStyleText().toLower().replace(' ', '-'));
-            overlay_->grabWindow().save(name);
+            // The screen as the user sees it, the desktop around the cards included; a
+            // screen that cannot be read (no display) gives the overlay's own picture.
+            QScreen* shown = overlay_->screen();
+            QPixmap screen = shown ? shown->grabWindow(0) : QPixmap();
+            if (!screen.isNull())
+                screen.copy(overlay_->geometry()).save(name);
+            else
+                overlay_->grabWindow().save(name);
             std::printf("Screenshot: %s\n", qPrintable(name));
             std::fflush(stdout);
         });
@@ -277,8 +311,13 @@ void AppDelegate::captureKeysForOverlay(int attempts) {
 }
 
 void AppDelegate::hideOverlay() {
-    if (overlay_)
+    if (overlay_) {
         overlay_->hide();
+        // The next open shows nothing until its first frame is drawn.
+        if (overlayShaped_)
+            overlay_->setMask(kNothingShown);
+        overlay_->releaseResources();
+    }
     // Whatever ended the switch, the keyboard is the user's again.
     platform_.keyboard->releaseKeyboard();
     QPointer<WindowManager> windows(&windows_);
@@ -286,6 +325,8 @@ void AppDelegate::hideOverlay() {
         if (windows)
             windows->refreshWindows(false);
     });
+    // Once the scene is gone and the refresh done.
+    platform_.dispatcher->asyncAfter(kReleaseAfterHide, [] { releaseFreedMemory(); });
     emit overlayHidden();
 }
 

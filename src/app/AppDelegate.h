@@ -30,6 +30,8 @@ public:
     static constexpr double kReleaseFloor = 0.04;
     /// The list is refreshed this long after the overlay hid.
     static constexpr double kRefreshAfterHide = 0.15;
+    /// Seconds after the overlay hides when the memory it freed goes back to the system.
+    static constexpr double kReleaseAfterHide = 1.0;
 
     AppDelegate(const platform::Platform& platform, WindowManager& windows, HotkeyManager& hotkeys,
                 QObject* parent = nullptr);
@@ -105,7 +107,7 @@ private:
     std::unique_ptr<QSystemTrayIcon> statusItem_;
     std::unique_ptr<QMenu> statusMenu_;
     std::optional<double> lastOverlayOpenTime_;
-    int backdropVersion_ = 0;
+    bool overlayShaped_ = false; // no compositing manager: the shape shows the desktop
     QString screenshotFolder_;
     bool touringStudio_ = false;
     KaleidraSection sectionBeforeTour_ = KaleidraSection::switcher;

@@ -89,7 +89,8 @@ public:
     virtual void releaseKeyboard() = 0;
     /// Sends every key to this window of ours (its native id) until releaseKeyboard(), as an
     /// open menu does: an overlay opened without the trigger keys still answers them. Keeps
-    /// the tap's hold during a switch; false when the keyboard could not be taken.
+    /// the tap's hold during a switch; false when the keyboard could not be taken. Clicks
+    /// come to the window too, also those beside what it draws.
     virtual bool captureKeyboard(std::uintptr_t window) = 0;
 
     /// Who holds the trigger keys, when the last consuming tap was refused because another

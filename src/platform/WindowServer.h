@@ -53,9 +53,10 @@ public:
     /// cannot tell.
     virtual std::optional<bool> contentChangedSinceCapture(std::uint32_t number) = 0;
 
-    /// What the screen shows in this area (device pixels), at full size: the backdrop behind
-    /// the overlay; nullopt when the server cannot give it.
-    virtual std::optional<QImage> captureScreen(const QRect& area) = 0;
+    /// Whether a compositing manager puts the screen together, so that a window can be
+    /// translucent over what lies behind it. Without one a window covers all it spans, and
+    /// only a shaped window lets the desktop show around what it draws.
+    virtual bool isCompositing() = 0;
 };
 
 } // namespace kaleidra::platform

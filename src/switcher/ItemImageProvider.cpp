@@ -21,9 +21,7 @@ QImage ItemImageProvider::requestImage(const QString& id, QSize* size, const QSi
         return image;
     }
     const bool framed = parts.value(0) == QLatin1String("framed");
-    if (parts.value(0) == QLatin1String("backdrop")) {
-        image = backdrop_;
-    } else if (parts.value(0) == QLatin1String("appicon")) {
+    if (parts.value(0) == QLatin1String("appicon")) {
         image = appIcon_;
     } else if (parts.size() >= 2) {
         const QString itemId = QUrl::fromPercentEncoding(parts[1].toLatin1());

@@ -8,21 +8,18 @@ class WindowManager;
 
 /// Serves the icons and thumbnails of the window manager's items to QML as
 /// "image://kaleidra/icon/<id>/<key>" and "image://kaleidra/screenshot/<id>/<key>", and the
-/// overlay's backdrop as "image://kaleidra/backdrop/<key>" and the application's icon as
-/// "image://kaleidra/appicon" (none until the shell sets one: the views then draw their own).
+/// application's icon as "image://kaleidra/appicon" (none until the shell sets one: the views
+/// then draw their own).
 class ItemImageProvider : public QQuickImageProvider {
 public:
     explicit ItemImageProvider(WindowManager& manager);
 
     QImage requestImage(const QString& id, QSize* size, const QSize& requestedSize) override;
 
-    /// The picture of the screen behind the overlay, taken when it opens.
-    void setBackdrop(const QImage& image) { backdrop_ = image; }
     void setAppIcon(const QImage& image) { appIcon_ = image; }
 
 private:
     WindowManager& manager_;
-    QImage backdrop_;
     QImage appIcon_;
 };
 

@@ -137,20 +137,6 @@ private slots:
         QCOMPARE(centre(*covering), QColor(Qt::blue));
         QCOMPARE(server.contentChangedSinceCapture(red.window), false);
         QVERIFY(server.readsThroughSharedMemory());
-
-        // The screen itself, as the overlay's backdrop takes it: the blue window in front.
-        const auto rect = desktop_.windowRect(blue.window);
-        QVERIFY(rect);
-        const QRect area(rect->x + 10, rect->y + 10, rect->width - 20, rect->height - 20);
-        auto screen = server.captureScreen(area);
-        QVERIFY(screen);
-        QCOMPARE(screen->size(), area.size());
-        QCOMPARE(centre(*screen), QColor(Qt::blue));
-        // Partly off the screen: only the part on it; nothing at all: no picture.
-        auto corner = server.captureScreen(QRect(-50, -50, 100, 100));
-        QVERIFY(corner);
-        QCOMPARE(corner->size(), QSize(50, 50));
-        QVERIFY(!server.captureScreen(QRect(-500, -500, 100, 100)));
     }
 
     void damageTellsWhatChanged() {

@@ -323,25 +323,6 @@ std::optional<QImage> FakePlatform::captureWindow(std::uint32_t number, const QR
     return image;
 }
 
-std::optional<QImage> FakePlatform::captureScreen(const QRect& area) {
-    if (area.isEmpty())
-        return std::nullopt;
-    // A dark desktop with the windows as plates of their colours, front-most on top.
-    QImage image(area.size(), QImage::Format_RGB32);
-    image.fill(QColor(24, 28, 40));
-    std::lock_guard lock(mutex_);
-    for (auto it = windows_.rbegin(); it != windows_.rend(); ++it) {
-        if (it->minimized)
-            continue;
-        const QRect r = it->bounds.toRect().translated(-area.topLeft()).intersected(image.rect());
-        for (int y = r.top(); y <= r.bottom(); ++y) {
-            auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-            std::fill(line + r.left(), line + r.right() + 1, it->color.rgb());
-        }
-    }
-    return image;
-}
-
 void FakePlatform::markContentChanged(std::uint32_t number) {
     std::lock_guard lock(mutex_);
     changed_.insert(number);

@@ -107,7 +107,7 @@ public:
     // WindowServer
     std::optional<std::vector<WindowListEntry>> copyWindowList(WindowListOption option) override;
     std::optional<QImage> captureWindow(std::uint32_t number, const QRectF& bounds) override;
-    std::optional<QImage> captureScreen(const QRect& area) override;
+    bool isCompositing() override { return true; } // as every Mac
     std::optional<bool> contentChangedSinceCapture(std::uint32_t number) override;
 
     // Accessibility

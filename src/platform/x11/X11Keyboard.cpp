@@ -251,6 +251,11 @@ void X11Keyboard::grabKeyboard(std::uint32_t time) {
 }
 
 void X11Keyboard::releaseKeyboard() {
+    if (pointerCaptured_) {
+        xcb_ungrab_pointer(x_.get(), XCB_CURRENT_TIME);
+        xcb_flush(x_.get());
+        pointerCaptured_ = false;
+    }
     if (!keyboardGrabbed_ && !captured_)
         return;
     xcb_ungrab_keyboard(x_.get(), XCB_CURRENT_TIME);
@@ -260,11 +265,25 @@ void X11Keyboard::releaseKeyboard() {
 }
 
 bool X11Keyboard::captureKeyboard(std::uintptr_t window) {
+    xcb_connection_t* c = x_.get();
+    if (!pointerCaptured_) {
+        // A shaped window lets clicks beside what it draws through to the window below. With
+        // the pointer held (reporting as usual where our windows are), those come to it too.
+        const std::uint16_t events = XCB_EVENT_MASK_BUTTON_PRESS |
+                                     XCB_EVENT_MASK_BUTTON_RELEASE |
+                                     XCB_EVENT_MASK_POINTER_MOTION;
+        Reply<xcb_grab_pointer_reply_t> pointer(xcb_grab_pointer_reply(
+            c,
+            xcb_grab_pointer(c, 1, static_cast<xcb_window_t>(window), events,
+                             XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC, XCB_NONE, XCB_NONE,
+                             XCB_CURRENT_TIME),
+            nullptr));
+        pointerCaptured_ = pointer && pointer->status == XCB_GRAB_STATUS_SUCCESS;
+    }
     if (keyboardGrabbed_)
         return true; // a switch holds it already, and needs the keys on the root window
     // Every key reported to that window: Qt delivers them to it, the local monitor sees them,
     // and the focus stays where the user had it.
-    xcb_connection_t* c = x_.get();
     Reply<xcb_grab_keyboard_reply_t> grab(xcb_grab_keyboard_reply(
         c,
         xcb_grab_keyboard(c, 0, static_cast<xcb_window_t>(window), XCB_CURRENT_TIME,

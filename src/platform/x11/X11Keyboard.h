@@ -92,6 +92,7 @@ private:
     bool grabRefused_ = false; // the last grab of the trigger met another client's
     bool keyboardGrabbed_ = false;
     bool captured_ = false; // the keyboard goes to a window of ours (captureKeyboard)
+    bool pointerCaptured_ = false;
     std::uint64_t nextId_ = 1;
     std::map<TapId, Tap> taps_;
     std::map<MonitorId, GlobalHandler> globalMonitors_;

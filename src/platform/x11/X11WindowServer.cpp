@@ -351,54 +351,18 @@ std::optional<QImage> X11WindowServer::read(xcb_pixmap_t pixmap, std::uint16_t w
     return keep(xcb_get_image_data(image.get()));
 }
 
-std::optional<QImage> X11WindowServer::captureScreen(const QRect& area) {
-    std::lock_guard lock(mutex_);
-    if (!setUp())
-        return std::nullopt;
+bool X11WindowServer::isCompositing() {
     xcb_connection_t* c = x_.get();
-    // Only what lies on the root window can be read.
-    Reply<xcb_get_geometry_reply_t> root(
-        xcb_get_geometry_reply(c, xcb_get_geometry(c, x_.root()), nullptr));
-    if (!root)
-        return std::nullopt;
-    const QRect screen = area.intersected(QRect(0, 0, root->width, root->height));
-    if (screen.isEmpty())
-        return std::nullopt;
-    const auto x = static_cast<std::int16_t>(screen.x());
-    const auto y = static_cast<std::int16_t>(screen.y());
-    const auto width = static_cast<std::uint16_t>(screen.width());
-    const auto height = static_cast<std::uint16_t>(screen.height());
-    const std::size_t bytes = std::size_t(width) * height * 4;
-    // The root window's pixels are what the screen shows; 24 and 32 bits deep both come as
-    // 32 bits a pixel.
-    auto toImage = [&](const std::uint8_t* data, std::uint8_t depth) -> std::optional<QImage> {
-        if (depth != 24 && depth != 32)
-            return std::nullopt;
-        QImage image(width, height, QImage::Format_RGB32);
-        for (int row = 0; row < height; ++row)
-            std::memcpy(image.scanLine(row), data + std::size_t(row) * width * 4,
-                        std::size_t(width) * 4);
-        return image;
-    };
-    if (canShare_ && attachSharedMemory(bytes)) {
-        xcb_generic_error_t* error = nullptr;
-        Reply<xcb_shm_get_image_reply_t> reply(
-            xcb_shm_get_image_reply(c,
-                                    xcb_shm_get_image(c, x_.root(), x, y, width, height, ~0u,
-                                                      XCB_IMAGE_FORMAT_Z_PIXMAP, shmSegment_, 0),
-                                    &error));
-        std::free(error);
-        if (reply && reply->size >= bytes)
-            return toImage(static_cast<const std::uint8_t*>(shmAddress_), reply->depth);
-    }
-    xcb_generic_error_t* error = nullptr;
-    Reply<xcb_get_image_reply_t> image(xcb_get_image_reply(
-        c, xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, x_.root(), x, y, width, height, ~0u),
-        &error));
-    std::free(error);
-    if (!image || xcb_get_image_data_length(image.get()) < int(bytes))
-        return std::nullopt;
-    return toImage(xcb_get_image_data(image.get()), image->depth);
+    // The first screen's, whose root window this connection works on.
+    const QByteArray name = QByteArrayLiteral("_NET_WM_CM_S0");
+    Reply<xcb_intern_atom_reply_t> atom(xcb_intern_atom_reply(
+        c, xcb_intern_atom(c, 0, static_cast<std::uint16_t>(name.size()), name.constData()),
+        nullptr));
+    if (!atom)
+        return false;
+    Reply<xcb_get_selection_owner_reply_t> owner(
+        xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, atom->atom), nullptr));
+    return owner && owner->owner != XCB_NONE;
 }
 
 std::optional<bool> X11WindowServer::contentChangedSinceCapture(std::uint32_t number) {

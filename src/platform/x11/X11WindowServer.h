@@ -23,7 +23,8 @@ public:
     std::optional<std::vector<WindowListEntry>> copyWindowList(WindowListOption option) override;
     std::optional<QImage> captureWindow(std::uint32_t number, const QRectF& bounds) override;
     /// Read through shared memory when the server allows it (one copy, no socket transfer).
-    std::optional<QImage> captureScreen(const QRect& area) override;
+    /// True while a client owns the screen's _NET_WM_CM_S0 selection.
+    bool isCompositing() override;
     std::optional<bool> contentChangedSinceCapture(std::uint32_t number) override;
 
     /// Whether pictures are read through shared memory (a local server), for tests.

@@ -8,6 +8,7 @@ Rectangle {
     property bool hovered: false
 
     objectName: "hoverTip"
+    readonly property real shapeRadius: radius
     visible: shown && text !== ""
     property bool shown: false
     z: 1000

@@ -1,21 +1,14 @@
 import QtQuick
 import Kaleidra
 
-// The overlay panel's content: the picture of the desktop behind, dimmed, and the overlay.
+// The overlay panel's content. It draws only the cards and the information bar: around them
+// the live desktop shows, through a translucent window where a compositing manager runs,
+// else through the window's shape (the items that carry a `shapeRadius` make it).
 Item {
     id: panel
-    property string backdropSource: ""
     signal dismissed()
     signal quitRequested()
     signal closeSelectedRequested()
-
-    Image {
-        anchors.fill: parent
-        source: panel.backdropSource
-        visible: panel.backdropSource !== ""
-        fillMode: Image.Stretch
-    }
-    Rectangle { anchors.fill: parent; color: Qt.rgba(0.02, 0.03, 0.06, 0.55) }
 
     SwitcherOverlayView {
         objectName: "overlay"

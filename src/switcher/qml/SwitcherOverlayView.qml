@@ -47,6 +47,7 @@ Item {
             Rectangle {
                 id: hud
                 objectName: "hud"
+                readonly property real shapeRadius: radius
                 visible: overlay.hasSelection
                 y: 42
                 anchors.horizontalCenter: parent.horizontalCenter
@@ -174,6 +175,7 @@ Item {
             Rectangle {
                 id: emptyBar
                 objectName: "emptyBar"
+                readonly property real shapeRadius: radius
                 visible: !overlay.hasSelection
                 y: 42
                 anchors.horizontalCenter: parent.horizontalCenter
@@ -202,6 +204,7 @@ Item {
             Column {
                 anchors.centerIn: parent
                 visible: windows.count === 0
+                readonly property real shapeRadius: 0
                 spacing: 12
                 PlainText { anchors.horizontalCenter: parent.horizontalCenter; text: "▣"; font.pixelSize: 64; color: Qt.rgba(1, 1, 1, 0.3) }
                 PlainText { text: "No open windows"; font.pixelSize: 18; font.weight: Font.Medium; color: Qt.rgba(1, 1, 1, 0.6) }

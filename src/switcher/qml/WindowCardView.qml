@@ -65,6 +65,7 @@ Item {
     Rectangle {
         id: face
         objectName: "cardFace"
+        readonly property real shapeRadius: radius
         width: 580; height: 416
         radius: 12
         color: Qt.rgba(0.08, 0.10, 0.14, 1)
