@@ -191,7 +191,9 @@ struct Samples {
     std::vector<double> open, step, commit;
     int quickTries = 0, quickMisses = 0;
     std::vector<double> frameGaps; // while animating
-    long rssKiB = 0;
+    double cpuMsPerFrame = -1;     // the switcher's CPU time while animating, per frame
+    long rssBeforeKiB = 0;         // started, before its first switch
+    long rssKiB = 0;               // five seconds after its last switch
 };
 
 double percentile(std::vector<double> v, double p) {
@@ -199,6 +201,20 @@ double percentile(std::vector<double> v, double p) {
         return -1;
     std::sort(v.begin(), v.end());
     return v[std::min(v.size() - 1, static_cast<std::size_t>(p * double(v.size())))];
+}
+
+/// The CPU time the process has used so far (user and system), in milliseconds.
+double cpuMs(pid_t pid) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray text = stat.readAll();
+    // After the command name in parentheses: state is field 3, utime 14 and stime 15.
+    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 13)
+        return -1;
+    const double ticks = fields[11].toDouble() + fields[12].toDouble();
+    return ticks * 1000.0 / double(::sysconf(_SC_CLK_TCK));
 }
 
 long residentKiB(pid_t pid) {
@@ -266,7 +282,7 @@ public:
     }
 
     /// The selection moved every 100 ms for 5 s: gaps between frames while something moves.
-    void pacing(Samples& s) {
+    void pacing(Samples& s, pid_t pid) {
         desktop_.key(kAlt, true);
         watch_.drain();
         desktop_.tap(kTab);
@@ -278,11 +294,13 @@ public:
         settle(500);
         watch_.drain();
         std::vector<Clock::time_point> frames;
+        const double cpuBefore = cpuMs(pid);
         for (int i = 0; i < 50; ++i) {
             desktop_.tap(kTab);
             auto more = watch_.damageFor(100, window);
             frames.insert(frames.end(), more.begin(), more.end());
         }
+        const double cpu = cpuMs(pid) - cpuBefore;
         desktop_.key(kAlt, false);
         settle(500);
         // Damage reports of one frame arrive together: closer than 2 ms is the same frame.
@@ -295,6 +313,8 @@ public:
             if (gap < 100) // a longer gap is an idle moment, not a late frame
                 s.frameGaps.push_back(gap);
         }
+        if (!merged.empty() && cpuBefore >= 0)
+            s.cpuMsPerFrame = cpu / double(merged.size());
     }
 
     void settle(int ms) { ::usleep(static_cast<useconds_t>(ms) * 1000); }
@@ -316,7 +336,7 @@ int main(int argc, char** argv) {
     QStringList args = app.arguments();
     if (args.size() < 2) {
         std::fprintf(stderr, "usage: bench_switch KALEIDRA_BINARY [--counts 10,50,200] [--runs N] "
-                             "[--rounds N] [--quick N] [--peer alttab]\n");
+                             "[--rounds N] [--quick N] [--peer alttab] [--also NAME=BINARY]\n");
         return 2;
     }
     const QString kaleidra = args[1];
@@ -331,6 +351,8 @@ int main(int argc, char** argv) {
     const int rounds = option("--rounds", "2").toInt();
     const int quickTries = option("--quick", "50").toInt();
     const QString peer = option("--peer", "alttab");
+    // Another Kaleidra in the same run (an earlier build, say), named as given.
+    const QString also = option("--also", QString());
 
     std::printf("Switch latency, Xvfb %dx%d + openbox; %d rounds of %d switches per switcher and "
                 "window count, after a warm-up; quick switches: %d each.\n\n",
@@ -376,6 +398,11 @@ int main(int argc, char** argv) {
                  ::usleep(1500 * 1000); // it grabs the keys once it has read the window list
                  return pid;
              }}};
+        if (also.contains(QLatin1Char('=')))
+            switchers.push_back({also.section(QLatin1Char('='), 0, 0), [&] {
+                                     return desktop.startKaleidra(
+                                         also.section(QLatin1Char('='), 1), home.path());
+                                 }});
         Row row{n, {}};
         for (int round = 0; round < rounds; ++round)
             for (auto& sw : switchers) {
@@ -386,6 +413,7 @@ int main(int argc, char** argv) {
                 }
                 ::usleep(1000 * 1000);
                 Samples& s = row.samples[sw.name];
+                s.rssBeforeKiB = residentKiB(pid);
                 for (int i = 0; i < 3; ++i)
                     bench.switchOnce(s, false); // warm-up
                 for (int i = 0; i < runs; ++i)
@@ -400,7 +428,8 @@ int main(int argc, char** argv) {
                     for (int i = 0; i < quickTries; ++i)
                         bench.quickSwitch(s, current, previous);
                     if (n == 50 || counts.size() == 1)
-                        bench.pacing(s);
+                        bench.pacing(s, pid);
+                    ::usleep(5000 * 1000);
                     s.rssKiB = residentKiB(pid);
                 }
                 ::kill(pid, SIGTERM);
@@ -412,15 +441,17 @@ int main(int argc, char** argv) {
     }
 
     const QString k = QStringLiteral("kaleidra");
-    std::printf("%-8s %-9s | %8s %8s | %8s %8s | %8s %8s | %6s | %9s\n", "windows", "switcher",
-                "open p50", "p95", "step p50", "p95", "commit50", "p95", "quick", "RSS MiB");
+    std::printf("%-8s %-9s | %8s %8s | %8s %8s | %8s %8s | %6s | %9s %9s\n", "windows",
+                "switcher", "open p50", "p95", "step p50", "p95", "commit50", "p95", "quick",
+                "RSS start", "RSS after");
     for (const auto& row : rows) {
         for (const auto& [name, s] : row.samples)
-            std::printf("%-8d %-9s | %8.1f %8.1f | %8.1f %8.1f | %8.1f %8.1f | %2d/%-3d | %9.1f\n",
-                        row.count, qPrintable(name), percentile(s.open, 0.5),
-                        percentile(s.open, 0.95), percentile(s.step, 0.5), percentile(s.step, 0.95),
-                        percentile(s.commit, 0.5), percentile(s.commit, 0.95), s.quickMisses,
-                        s.quickTries, double(s.rssKiB) / 1024);
+            std::printf(
+                "%-8d %-9s | %8.1f %8.1f | %8.1f %8.1f | %8.1f %8.1f | %2d/%-3d | %9.1f %9.1f\n",
+                row.count, qPrintable(name), percentile(s.open, 0.5), percentile(s.open, 0.95),
+                percentile(s.step, 0.5), percentile(s.step, 0.95), percentile(s.commit, 0.5),
+                percentile(s.commit, 0.95), s.quickMisses, s.quickTries,
+                double(s.rssBeforeKiB) / 1024, double(s.rssKiB) / 1024);
         const auto& a = row.samples.at(k);
         const auto& b = row.samples.at(peer);
         std::printf("%-8d %-9s | %8.2f %8s | %8.2f %8s | %8.2f %8s |\n", row.count, "ratio",
@@ -428,8 +459,9 @@ int main(int argc, char** argv) {
                     percentile(a.step, 0.5) / percentile(b.step, 0.5), "",
                     percentile(a.commit, 0.5) / percentile(b.commit, 0.5), "");
     }
-    std::printf("\n(ms; ratio = kaleidra / %s of the medians; quick = misses/tries; a switcher "
-                "that missed a reading leaves fewer samples)\n",
+    std::printf("\n(ms; ratio = kaleidra / %s of the medians; quick = misses/tries; RSS in MiB "
+                "once started and five seconds after the last switch; a switcher that missed a "
+                "reading leaves fewer samples)\n",
                 qPrintable(peer));
     if (rows.size() >= 2) {
         const auto& first = rows.front();
@@ -451,10 +483,11 @@ int main(int argc, char** argv) {
             const auto within = std::count_if(s.frameGaps.begin(), s.frameGaps.end(),
                                               [](double g) { return g <= 16.7; });
             std::printf("%d windows, %s: %zu frames, %.0f %% within 16.7 ms of the previous, "
-                        "median gap %.1f ms, p95 %.1f ms\n",
+                        "median gap %.1f ms, p95 %.1f ms, CPU %.1f ms a frame\n",
                         row.count, qPrintable(name), s.frameGaps.size() + 1,
                         100.0 * double(within) / double(s.frameGaps.size()),
-                        percentile(s.frameGaps, 0.5), percentile(s.frameGaps, 0.95));
+                        percentile(s.frameGaps, 0.5), percentile(s.frameGaps, 0.95),
+                        s.cpuMsPerFrame);
         }
     return 0;
 }

@@ -102,6 +102,9 @@ int main(int argc, char** argv) {
     // The threaded render loop can stall on software OpenGL (a virtual display).
     if (qEnvironmentVariableIsEmpty("QSG_RENDER_LOOP"))
         qputenv("QSG_RENDER_LOOP", "basic");
+    // A frame as soon as one is asked for, not 5 ms later (Qt's default idle time).
+    if (qEnvironmentVariableIsEmpty("QT_QPA_UPDATE_IDLE_TIME"))
+        qputenv("QT_QPA_UPDATE_IDLE_TIME", "0");
     QCoreApplication::setApplicationName(QStringLiteral("Kaleidra"));
     QCoreApplication::setOrganizationName(QStringLiteral("Kaleidra"));
     QCoreApplication::setApplicationVersion(QStringLiteral(KALEIDRA_VERSION));
