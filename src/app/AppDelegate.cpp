@@ -126,9 +126,14 @@ void AppDelegate::createOverlayPanel() {
         overlay_->setColor(Qt::black);
         overlay_->setMask(kNothingShown);
         connect(overlay_, &QQuickWindow::frameSwapped, this, [this] {
-            if (overlay_ && overlay_->isVisible())
-                overlay_->setMask(overlayShape(overlay_->rootObject()).intersected(
-                    QRect(QPoint(0, 0), overlay_->size())));
+            if (!overlay_ || !overlay_->isVisible())
+                return;
+            // Set only when it changes: every new shape makes the server expose, and the
+            // window manager and the clients below redraw, what it uncovers.
+            const QRegion shape = overlayShape(overlay_->rootObject())
+                                      .intersected(QRect(QPoint(0, 0), overlay_->size()));
+            if (shape != overlay_->mask())
+                overlay_->setMask(shape);
         });
     } else {
         QSurfaceFormat format = overlay_->format();
@@ -311,6 +316,9 @@ void AppDelegate::captureKeysForOverlay(int attempts) {
 }
 
 void AppDelegate::hideOverlay() {
+    // Whatever ended the switch, the keyboard is the user's again, first: the window manager
+    // completes a change of focus once the keyboard is free.
+    platform_.keyboard->releaseKeyboard();
     if (overlay_) {
         overlay_->hide();
         // The next open shows nothing until its first frame is drawn.
@@ -318,8 +326,6 @@ void AppDelegate::hideOverlay() {
             overlay_->setMask(kNothingShown);
         overlay_->releaseResources();
     }
-    // Whatever ended the switch, the keyboard is the user's again.
-    platform_.keyboard->releaseKeyboard();
     QPointer<WindowManager> windows(&windows_);
     platform_.dispatcher->asyncAfter(kRefreshAfterHide, [windows] {
         if (windows)
