@@ -206,8 +206,18 @@ private slots:
         QVERIFY2(runs.size() >= 3, qPrintable(QStringLiteral("%1 pickers found").arg(runs.size())));
         const int top = runs[2].first - 3;
         const int x = rect.width - kPickerInset - 130;
+        // Its list opens below it: wait for it to show before choosing from it.
+        const QPoint entry(x, top + kPickerHeight + 2 + 4 + 2 * kPickerRow + kPickerRow / 2);
+        const auto under = [&] {
+            XDesktop::Rect r;
+            const auto all = grabStudio(&r);
+            const auto at = std::size_t(entry.y()) * std::size_t(r.width) + std::size_t(entry.x());
+            return at < all.size() ? all[at] : 0u;
+        };
+        const std::uint32_t closed = under();
         clickIn({x, top + kPickerHeight / 2});
-        clickIn({x, top + kPickerHeight + 2 + 4 + 2 * kPickerRow + kPickerRow / 2});
+        QVERIFY(desktop_.waitFor([&] { return under() != closed; }, 10 * step()));
+        clickIn(entry);
         QTRY_VERIFY_WITH_TIMEOUT(settings().contains(QLatin1String("Solar Gold")), 5000);
         QTRY_VERIFY_WITH_TIMEOUT(settings().contains(QLatin1String("All Open Tabs")), 5000);
 
