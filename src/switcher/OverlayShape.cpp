@@ -3,6 +3,7 @@
 #include <QPolygon>
 #include <QQuickItem>
 #include <QVariant>
+#include <algorithm>
 #include <cmath>
 
 namespace kaleidra {
