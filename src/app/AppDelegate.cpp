@@ -13,7 +13,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QCursor>
-#include <QEvent>
 #include <QMenu>
 #include <QPixmap>
 #include <QPointer>
@@ -126,7 +125,6 @@ void AppDelegate::createOverlayPanel() {
     if (overlayShaped_) {
         overlay_->setColor(Qt::black);
         overlay_->setMask(kNothingShown);
-        overlay_->installEventFilter(this);
         connect(overlay_, &QQuickWindow::frameSwapped, this, [this] {
             if (!overlay_ || !overlay_->isVisible())
                 return;
@@ -315,24 +313,6 @@ void AppDelegate::captureKeysForOverlay(int attempts) {
         return;
     if (attempts > 1)
         QTimer::singleShot(20, this, [this, attempts] { captureKeysForOverlay(attempts - 1); });
-}
-
-bool AppDelegate::eventFilter(QObject* watched, QEvent* event) {
-    // Each new shape exposes what it adds, and Qt's render loop answers an exposure with a
-    // frame drawn at once, on top of the frame that comes in its turn: on a software-rendered
-    // desktop that doubled the frames and kept the main thread from the keys. Once the
-    // overlay is on screen, an exposure asks for the next frame instead.
-    if (watched == overlay_ && event->type() == QEvent::Expose) {
-        if (!overlay_->isExposed()) {
-            overlayExposed_ = false;
-        } else if (!overlayExposed_) {
-            overlayExposed_ = true; // the first: the render loop starts with it
-        } else {
-            overlay_->update();
-            return true;
-        }
-    }
-    return QObject::eventFilter(watched, event);
 }
 
 void AppDelegate::hideOverlay() {

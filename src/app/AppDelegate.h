@@ -48,9 +48,6 @@ public:
     /// Alt+Tab (forward) or Alt+Shift+Tab: opens the overlay or moves the selection.
     void handleVuzEvaAdvance(bool forward);
 
-    /// Turns the exposures a new shape brings into a frame in its turn (see below).
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 public slots:
     void showOverlay();
     void hideOverlay();
@@ -111,7 +108,6 @@ private:
     std::unique_ptr<QMenu> statusMenu_;
     std::optional<double> lastOverlayOpenTime_;
     bool overlayShaped_ = false; // no compositing manager: the shape shows the desktop
-    bool overlayExposed_ = false; // the shaped overlay's first expose has been let through
     QString screenshotFolder_;
     bool touringStudio_ = false;
     KaleidraSection sectionBeforeTour_ = KaleidraSection::switcher;
