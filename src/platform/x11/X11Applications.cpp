@@ -3,7 +3,6 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
-#include <QMap>
 #include <set>
 #include <unistd.h>
 
@@ -22,16 +21,33 @@ QString processExecutable(std::int32_t pid) {
     return QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).symLinkTarget();
 }
 
+namespace {
+/// The browsers whose tabs Kaleidra lists, by their desktop entries' ids: the identifier the
+/// core knows them by (their macOS one), and the name their tabs carry.
+struct KnownBrowser {
+    const char* desktopId;
+    const char* identifier;
+    const char* name;
+};
+constexpr KnownBrowser kBrowsers[] = {
+    {"chromium", "org.chromium.Chromium", "Chromium"},
+    {"google-chrome", "com.google.Chrome", "Google Chrome"},
+    {"brave-browser", "com.brave.Browser", "Brave Browser"},
+    {"firefox", "org.mozilla.firefox", "Firefox"},
+    {"firefox-esr", "org.mozilla.firefox", "Firefox"},
+};
+
+const KnownBrowser* knownBrowser(const QString& desktopId) {
+    for (const auto& b : kBrowsers)
+        if (desktopId == QLatin1String(b.desktopId))
+            return &b;
+    return nullptr;
+}
+} // namespace
+
 QString bundleIdentifierOf(const QString& desktopId) {
-    // The browsers whose tabs Kaleidra lists are known by their macOS identifiers.
-    static const QMap<QString, QString> aliases{
-        {QStringLiteral("chromium"), QStringLiteral("org.chromium.Chromium")},
-        {QStringLiteral("google-chrome"), QStringLiteral("com.google.Chrome")},
-        {QStringLiteral("brave-browser"), QStringLiteral("com.brave.Browser")},
-        {QStringLiteral("firefox"), QStringLiteral("org.mozilla.firefox")},
-        {QStringLiteral("firefox-esr"), QStringLiteral("org.mozilla.firefox")},
-    };
-    return aliases.value(desktopId, desktopId);
+    const KnownBrowser* browser = knownBrowser(desktopId);
+    return browser ? QString::fromLatin1(browser->identifier) : desktopId;
 }
 
 X11Applications::X11Applications(const X11Connection& x) : x_(x) {}
@@ -52,14 +68,8 @@ QString X11Applications::ownerName(std::optional<std::int32_t> pid, const QStrin
         // The browsers whose tabs Kaleidra lists go by the names their tabs carry, whatever
         // their desktop entry says ("Chromium Web Browser" on Debian): the front browser's
         // tabs are placed by that name.
-        static const QMap<QString, QString> browserNames{
-            {QStringLiteral("chromium"), QStringLiteral("Chromium")},
-            {QStringLiteral("google-chrome"), QStringLiteral("Google Chrome")},
-            {QStringLiteral("brave-browser"), QStringLiteral("Brave Browser")},
-            {QStringLiteral("firefox"), QStringLiteral("Firefox")},
-            {QStringLiteral("firefox-esr"), QStringLiteral("Firefox")},
-        };
-        return browserNames.value(entry->id, entry->name);
+        const KnownBrowser* browser = knownBrowser(entry->id);
+        return browser ? QString::fromLatin1(browser->name) : entry->name;
     }
     if (!wmClass.isEmpty())
         return wmClass;
