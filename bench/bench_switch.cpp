@@ -5,14 +5,19 @@
 // Alt+Tab, so never at once). The probe drives real keys through XTEST and timestamps what
 // the server reports:
 //   open    Tab pressed (Alt held) → a window appears, and the first damage inside it
-//   step    a further Tab → the next damage inside that window
+//   step    a further Tab → the first frame that shows the new selection: Kaleidra's frame
+//           log (KALEIDRA_FRAME_LOG, on this process's monotonic clock); for a switcher
+//           without one, the next damage inside its window
 //   commit  Alt released → _NET_ACTIVE_WINDOW names another window
 //   quick   Alt+Tab pressed and released within 30 ms: does the previous window get focus?
 //   pacing  selection moved every 100 ms for 5 s: frame-to-frame gaps while it animates
 // and the switchers' resident memory after the runs. Prints tables; asserts nothing.
 //
+// With --scene EMPTY_QML it measures instead the overlay against its floor, the same window
+// with an empty scene (KALEIDRA_OVERLAY_SCENE), frame pacing at every window count.
+//
 // usage: bench_switch KALEIDRA_BINARY [--counts 10,50,200] [--runs 20] [--rounds 2]
-//                     [--quick 50] [--peer alttab]
+//                     [--quick 50] [--peer alttab] [--also NAME=BINARY] [--scene EMPTY_QML]
 
 #include "XDesktop.h"
 
@@ -20,6 +25,7 @@
 #include <QFile>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 #include <algorithm>
 #include <chrono>
 #include <csignal>
@@ -187,6 +193,59 @@ private:
     xcb_atom_t activeAtom_ = 0;
 };
 
+/// Kaleidra's frame log: one line a frame as it went to the X server, "<steady ns> <selected>".
+class FrameLog {
+public:
+    explicit FrameLog(QString path) : path_(std::move(path)) {}
+    const QString& path() const { return path_; }
+    void clear() {
+        QFile(path_).resize(0);
+        frames_.clear();
+        read_ = 0;
+    }
+    /// The first frame after `key` that shows another selection than the frames before it
+    /// did: when it went to the server. Waits for it up to `timeoutMs`.
+    std::optional<Clock::time_point> selectionShown(Clock::time_point key, int timeoutMs) {
+        const auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
+        for (;;) {
+            readMore();
+            const auto keyNs = key.time_since_epoch();
+            int before = -2;
+            for (const auto& [at, selected] : frames_) {
+                if (at < keyNs) {
+                    before = selected;
+                    continue;
+                }
+                if (before != -2 && selected != before)
+                    return Clock::time_point(at);
+            }
+            if (Clock::now() > end)
+                return std::nullopt;
+            ::usleep(2000);
+        }
+    }
+
+private:
+    void readMore() {
+        QFile file(path_);
+        if (!file.open(QIODevice::ReadOnly) || !file.seek(read_))
+            return;
+        const QByteArray text = file.readAll();
+        const qsizetype complete = text.lastIndexOf('\n') + 1;
+        read_ += complete;
+        for (const QByteArray& line : text.left(complete).split('\n')) {
+            const QList<QByteArray> fields = line.split(' ');
+            if (fields.size() == 2)
+                frames_.emplace_back(std::chrono::nanoseconds(fields[0].toLongLong()),
+                                     fields[1].toInt());
+        }
+    }
+
+    QString path_;
+    qint64 read_ = 0;
+    std::vector<std::pair<Clock::duration, int>> frames_;
+};
+
 struct Samples {
     std::vector<double> open, step, commit;
     int quickTries = 0, quickMisses = 0;
@@ -231,6 +290,9 @@ class Bench {
 public:
     Bench(XDesktop& desktop, Watcher& watch) : desktop_(desktop), watch_(watch) {}
 
+    /// The running switcher's frame log, or none.
+    void useFrameLog(FrameLog* log) { frames_ = log; }
+
     /// Alt+Tab, Tab, release: one sample of each latency.
     void switchOnce(Samples& s, bool record) {
         const xcb_window_t before = watch_.activeWindow();
@@ -245,7 +307,9 @@ public:
         watch_.drain();
         auto t2 = Clock::now();
         desktop_.tap(kTab);
-        auto stepped = shown ? watch_.damage(2000, window) : std::nullopt;
+        auto stepped = !shown    ? std::nullopt
+                       : frames_ ? frames_->selectionShown(t2, 2000)
+                                 : watch_.damage(2000, window);
         settle(250);
         watch_.drain();
         auto t3 = Clock::now();
@@ -322,21 +386,66 @@ public:
 private:
     XDesktop& desktop_;
     Watcher& watch_;
+    FrameLog* frames_ = nullptr;
 };
 
 struct Switcher {
     QString name;
     std::function<pid_t()> start;
+    bool logsFrames = false;
 };
+
+/// The share of frame gaps within one frame at 60 Hz, in per cent.
+double withinBudget(const std::vector<double>& gaps) {
+    if (gaps.empty())
+        return -1;
+    const auto within = std::count_if(gaps.begin(), gaps.end(), [](double g) { return g <= 16.7; });
+    return 100.0 * double(within) / double(gaps.size());
+}
+
+/// The scene table: for each window count the empty overlay, each real one (Kaleidra, and
+/// what --also added) and its ratios to the empty one.
+template <typename Rows> void printScene(const Rows& rows, const QString& empty) {
+    std::printf("%-8s %-9s | %9s | %8s %8s | %7s | %8s %8s | %8s %8s\n", "windows", "scene",
+                "CPU/frame", "gap p50", "p95", "≤16.7ms", "open p50", "p95", "step p50", "p95");
+    for (const auto& row : rows) {
+        const auto& floor = row.samples.at(empty);
+        auto print = [&](const QString& name, const auto& s) {
+            std::printf("%-8d %-9s | %9.1f | %8.1f %8.1f | %6.0f%% | %8.1f %8.1f | %8.1f %8.1f\n",
+                        row.count, qPrintable(name), s.cpuMsPerFrame, percentile(s.frameGaps, 0.5),
+                        percentile(s.frameGaps, 0.95), withinBudget(s.frameGaps),
+                        percentile(s.open, 0.5), percentile(s.open, 0.95), percentile(s.step, 0.5),
+                        percentile(s.step, 0.95));
+        };
+        print(empty, floor);
+        for (const auto& [name, s] : row.samples) {
+            if (name == empty)
+                continue;
+            print(name, s);
+            std::printf("%-8d %-9s | %9.2f | %8.2f %8s | %7s | %8.2f %8s | %8.2f %8s\n", row.count,
+                        "  ratio", s.cpuMsPerFrame / floor.cpuMsPerFrame,
+                        percentile(s.frameGaps, 0.5) / percentile(floor.frameGaps, 0.5), "", "",
+                        percentile(s.open, 0.5) / percentile(floor.open, 0.5), "",
+                        percentile(s.step, 0.5) / percentile(floor.step, 0.5), "");
+        }
+    }
+    std::printf("\n(ms; ratio = the scene above / %s; CPU/frame: the process's CPU time while "
+                "the selection moves every 100 ms for 5 s, per frame; gaps between frames while "
+                "it moves, with the share within 16.7 ms; step: Tab → the first frame that shows "
+                "the new selection)\n",
+                qPrintable(empty));
+}
 
 } // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments();
+    const QString kKaleidra = QStringLiteral("kaleidra"), kEmpty = QStringLiteral("empty");
     if (args.size() < 2) {
         std::fprintf(stderr, "usage: bench_switch KALEIDRA_BINARY [--counts 10,50,200] [--runs N] "
-                             "[--rounds N] [--quick N] [--peer alttab] [--also NAME=BINARY]\n");
+                             "[--rounds N] [--quick N] [--peer alttab] [--also NAME=BINARY] "
+                             "[--scene EMPTY_QML]\n");
         return 2;
     }
     const QString kaleidra = args[1];
@@ -353,6 +462,18 @@ int main(int argc, char** argv) {
     const QString peer = option("--peer", "alttab");
     // Another Kaleidra in the same run (an earlier build, say), named as given.
     const QString also = option("--also", QString());
+    // The scene benchmark: the overlay against the same window with this empty scene.
+    const QString emptyScene = option("--scene", QString());
+    if (!emptyScene.isEmpty() && !QFile::exists(emptyScene)) {
+        std::fprintf(stderr, "no scene %s\n", qPrintable(emptyScene));
+        return 2;
+    }
+    QTemporaryFile frameFile;
+    if (!frameFile.open()) {
+        std::fprintf(stderr, "no temporary file for the frame log\n");
+        return 1;
+    }
+    FrameLog frameLog(frameFile.fileName());
 
     std::printf("Switch latency, Xvfb %dx%d + openbox; %d rounds of %d switches per switcher and "
                 "window count, after a warm-up; quick switches: %d each.\n\n",
@@ -390,19 +511,33 @@ int main(int argc, char** argv) {
         }
         Bench bench(desktop, watch);
         QTemporaryDir home;
-        std::vector<Switcher> switchers{
-            {QStringLiteral("kaleidra"),
-             [&] { return desktop.startKaleidra(kaleidra, home.path()); }},
-            {peer, [&] {
-                 const pid_t pid = desktop.spawn({peer, "-w", "1", "-d", "1"});
-                 ::usleep(1500 * 1000); // it grabs the keys once it has read the window list
-                 return pid;
-             }}};
-        if (also.contains(QLatin1Char('=')))
-            switchers.push_back({also.section(QLatin1Char('='), 0, 0), [&] {
-                                     return desktop.startKaleidra(
-                                         also.section(QLatin1Char('='), 1), home.path());
+        // Each Kaleidra logs its frames for the probe; the variables reach only that start.
+        auto startKaleidra = [&](const QString& binary, const QString& scene) {
+            frameLog.clear();
+            qputenv("KALEIDRA_FRAME_LOG", QFile::encodeName(frameLog.path()));
+            if (!scene.isEmpty())
+                qputenv("KALEIDRA_OVERLAY_SCENE", QFile::encodeName(scene));
+            const pid_t pid = desktop.startKaleidra(binary, home.path());
+            qunsetenv("KALEIDRA_FRAME_LOG");
+            qunsetenv("KALEIDRA_OVERLAY_SCENE");
+            return pid;
+        };
+        std::vector<Switcher> switchers;
+        if (!emptyScene.isEmpty())
+            switchers.push_back(
+                {kEmpty, [&] { return startKaleidra(kaleidra, emptyScene); }, true});
+        switchers.push_back({kKaleidra, [&] { return startKaleidra(kaleidra, {}); }, true});
+        if (emptyScene.isEmpty())
+            switchers.push_back({peer, [&] {
+                                     const pid_t pid = desktop.spawn({peer, "-w", "1", "-d", "1"});
+                                     // It grabs the keys once it has read the window list.
+                                     ::usleep(1500 * 1000);
+                                     return pid;
                                  }});
+        if (also.contains(QLatin1Char('=')))
+            switchers.push_back(
+                {also.section(QLatin1Char('='), 0, 0),
+                 [&] { return startKaleidra(also.section(QLatin1Char('='), 1), {}); }, true});
         Row row{n, {}};
         for (int round = 0; round < rounds; ++round)
             for (auto& sw : switchers) {
@@ -412,6 +547,7 @@ int main(int argc, char** argv) {
                     return 1;
                 }
                 ::usleep(1000 * 1000);
+                bench.useFrameLog(sw.logsFrames ? &frameLog : nullptr);
                 Samples& s = row.samples[sw.name];
                 s.rssBeforeKiB = residentKiB(pid);
                 for (int i = 0; i < 3; ++i)
@@ -427,7 +563,7 @@ int main(int argc, char** argv) {
                     xcb_window_t current = watch.activeWindow(), previous = clients[0].window;
                     for (int i = 0; i < quickTries; ++i)
                         bench.quickSwitch(s, current, previous);
-                    if (n == 50 || counts.size() == 1)
+                    if (n == 50 || counts.size() == 1 || !emptyScene.isEmpty())
                         bench.pacing(s, pid);
                     ::usleep(5000 * 1000);
                     s.rssKiB = residentKiB(pid);
@@ -440,10 +576,14 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "[bench] %d windows done\n", n);
     }
 
-    const QString k = QStringLiteral("kaleidra");
-    std::printf("%-8s %-9s | %8s %8s | %8s %8s | %8s %8s | %6s | %9s %9s\n", "windows",
-                "switcher", "open p50", "p95", "step p50", "p95", "commit50", "p95", "quick",
-                "RSS start", "RSS after");
+    const QString& k = kKaleidra;
+    if (!emptyScene.isEmpty()) {
+        printScene(rows, kEmpty);
+        return 0;
+    }
+    std::printf("%-8s %-9s | %8s %8s | %8s %8s | %8s %8s | %6s | %9s %9s\n", "windows", "switcher",
+                "open p50", "p95", "step p50", "p95", "commit50", "p95", "quick", "RSS start",
+                "RSS after");
     for (const auto& row : rows) {
         for (const auto& [name, s] : row.samples)
             std::printf(
@@ -480,14 +620,11 @@ int main(int argc, char** argv) {
         for (const auto& [name, s] : row.samples) {
             if (s.frameGaps.empty())
                 continue;
-            const auto within = std::count_if(s.frameGaps.begin(), s.frameGaps.end(),
-                                              [](double g) { return g <= 16.7; });
             std::printf("%d windows, %s: %zu frames, %.0f %% within 16.7 ms of the previous, "
                         "median gap %.1f ms, p95 %.1f ms, CPU %.1f ms a frame\n",
                         row.count, qPrintable(name), s.frameGaps.size() + 1,
-                        100.0 * double(within) / double(s.frameGaps.size()),
-                        percentile(s.frameGaps, 0.5), percentile(s.frameGaps, 0.95),
-                        s.cpuMsPerFrame);
+                        withinBudget(s.frameGaps), percentile(s.frameGaps, 0.5),
+                        percentile(s.frameGaps, 0.95), s.cpuMsPerFrame);
         }
     return 0;
 }

@@ -63,6 +63,7 @@ AppDelegate::AppDelegate(const platform::Platform& platform, WindowManager& wind
 AppDelegate::~AppDelegate() {
     if (sharedDelegate == this)
         sharedDelegate = nullptr;
+    frameLog_.reset();
     delete overlay_;
     delete studio_;
 }
@@ -143,7 +144,13 @@ void AppDelegate::createOverlayPanel() {
     }
     const QScreen* screen = QGuiApplication::primaryScreen();
     overlay_->setGeometry(screen ? screen->geometry() : QRect(0, 0, 1728, 1117));
-    overlay_->setSource(kOverlayPanel);
+    // Developer switches for the benchmarks (docs/performance.md): another scene in place of
+    // the panel, and a log of the overlay's frames.
+    const QString scene = qEnvironmentVariable("KALEIDRA_OVERLAY_SCENE");
+    overlay_->setSource(scene.isEmpty() ? kOverlayPanel : QUrl::fromLocalFile(scene));
+    if (const QString log = qEnvironmentVariable("KALEIDRA_FRAME_LOG"); !log.isEmpty())
+        frameLog_ =
+            std::make_unique<FrameLog>(overlay_, log, [this] { return windows_.selectedIndex(); });
     if (QQuickItem* root = overlay_->rootObject()) {
         connect(root, SIGNAL(dismissed()), this, SLOT(hideOverlay()));
         connect(root, SIGNAL(quitRequested()), this, SLOT(quitApp()));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/FrameLog.h"
 #include "platform/Platform.h"
 #include "switcher/KaleidraSection.h"
 
@@ -107,7 +108,8 @@ private:
     std::unique_ptr<QSystemTrayIcon> statusItem_;
     std::unique_ptr<QMenu> statusMenu_;
     std::optional<double> lastOverlayOpenTime_;
-    bool overlayShaped_ = false; // no compositing manager: the shape shows the desktop
+    std::unique_ptr<FrameLog> frameLog_; // only for the benchmarks
+    bool overlayShaped_ = false;         // no compositing manager: the shape shows the desktop
     QString screenshotFolder_;
     bool touringStudio_ = false;
     KaleidraSection sectionBeforeTour_ = KaleidraSection::switcher;
