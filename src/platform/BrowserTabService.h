@@ -37,7 +37,7 @@ struct TabTarget {
 
 /// Whether Kaleidra reaches a browser's tabs, and if not, what the user can do about it.
 struct BrowserConnection {
-    QString browser;      ///< e.g. "Firefox"
+    QString browser; ///< e.g. "Firefox"
     bool connected = false;
     QString howToConnect; ///< what to do, in the platform's words; empty when connected
 };

@@ -5,12 +5,12 @@
 #include "windows/WindowItem.h"
 
 #include <QList>
-#include <chrono>
-#include <future>
-#include <thread>
 #include <QStringList>
+#include <chrono>
 #include <functional>
+#include <future>
 #include <optional>
+#include <thread>
 #include <vector>
 
 namespace kaleidra {
@@ -44,8 +44,8 @@ struct TabScan {
 
 /// Scans the running browsers for their tabs, at most `maxTabsPerWindow(mode)` acceptable
 /// tabs per browser window. Asks the platform's tab service synchronously, each browser
-/// bounded by `scriptTimeout` seconds; call it off the main thread. In mode Off nothing is asked and every browser
-/// is settled with no tabs.
+/// bounded by `scriptTimeout` seconds; call it off the main thread. In mode Off nothing is asked
+/// and every browser is settled with no tabs.
 TabScan extractBrowserTabs(const platform::Platform& platform, BrowserTabMode mode,
                            const std::function<std::optional<QImage>()>& safariIcon,
                            double scriptTimeout = 10.0);
@@ -62,8 +62,7 @@ QList<WindowItem> mergeTabs(const QList<WindowItem>& windows, const TabScan& sca
 /// Runs `call`, giving up after `seconds` with `late`: a browser that never answers must not
 /// hold the scan. The abandoned call finishes on its own thread, so it may hold nothing that
 /// ends before the platform does.
-template <typename T>
-T runBounded(std::function<T()> call, double seconds, T late) {
+template <typename T> T runBounded(std::function<T()> call, double seconds, T late) {
     auto task = std::make_shared<std::packaged_task<T()>>(std::move(call));
     auto answer = task->get_future();
     std::thread([task] { (*task)(); }).detach();

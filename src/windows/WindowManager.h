@@ -39,8 +39,8 @@ class WindowManager : public QObject {
     Q_PROPERTY(QStringList allBrowserTabModes READ allBrowserTabModes CONSTANT)
     /// The browsers that need something of the user before their tabs show: for each a
     /// map of "browser", "connected" and "howToConnect". Empty where none does.
-    Q_PROPERTY(QVariantList browserConnections READ browserConnections NOTIFY
-                   browserConnectionsChanged)
+    Q_PROPERTY(
+        QVariantList browserConnections READ browserConnections NOTIFY browserConnectionsChanged)
 
 public:
     /// The user-defaults key of the browser-tab mode.

@@ -173,14 +173,12 @@ void WindowManager::closeBrowserTab(const WindowItem& item) {
     const QString browser =
         item.tabBrowser().value_or(QString()).isEmpty() ? item.appName() : *item.tabBrowser();
     const platform::TabTarget target{browser, item.tabWindowIndex().value_or(1),
-                                     item.tabIndex().value_or(1),
-                                     item.tabURL().value_or(QString()), item.windowTitle()};
-    platform_.dispatcher->background(platform::QualityOfService::UserInitiated,
-                                     [service = platform_.tabs, target] {
-                                         runBounded<bool>(
-                                             [service, target] { return service->closeTab(target); },
-                                             10.0, false);
-                                     });
+                                     item.tabIndex().value_or(1), item.tabURL().value_or(QString()),
+                                     item.windowTitle()};
+    platform_.dispatcher->background(
+        platform::QualityOfService::UserInitiated, [service = platform_.tabs, target] {
+            runBounded<bool>([service, target] { return service->closeTab(target); }, 10.0, false);
+        });
 }
 
 void WindowManager::detectAndFrontCurrentWindow() {

@@ -106,7 +106,8 @@ private slots:
         QTRY_VERIFY(hub_->listTabs("Chromium").ok());
         QCOMPARE(changes, 1);
         // Windows numbered by their ids: 3 is the first.
-        QCOMPARE(listed(hub_->listTabs("Chromium")), QStringList({"C w1 t1", "A w2 t1", "B w2 t2"}));
+        QCOMPARE(listed(hub_->listTabs("Chromium")),
+                 QStringList({"C w1 t1", "A w2 t1", "B w2 t2"}));
         QCOMPARE(hub_->browserPid("Chromium"), std::optional<qint64>(77));
         QCOMPARE(hub_->connectedBrowsers(), QStringList({"Chromium"}));
         QVERIFY(!hub_->listTabs("Firefox").ok());
@@ -137,19 +138,25 @@ private slots:
     }
 
     void reportsAreReadStrictly() {
-        QJsonArray tabs{tabJson(1, 1, 0, "Fine"),
-                        QJsonObject{{"id", "1"}, {"windowId", 1}, {"index", 0}, {"title", "Id text"}, {"url", ""}},
-                        QJsonObject{{"id", 2}, {"windowId", 1}, {"index", -1}, {"title", "Negative"}, {"url", ""}},
-                        QJsonObject{{"id", 3.5}, {"windowId", 1}, {"index", 0}, {"title", "Half id"}, {"url", ""}},
-                        QJsonObject{{"id", 4}, {"windowId", 1}, {"index", 0}, {"url", "no title"}},
-                        "not a tab", 17};
+        QJsonArray tabs{
+            tabJson(1, 1, 0, "Fine"),
+            QJsonObject{
+                {"id", "1"}, {"windowId", 1}, {"index", 0}, {"title", "Id text"}, {"url", ""}},
+            QJsonObject{
+                {"id", 2}, {"windowId", 1}, {"index", -1}, {"title", "Negative"}, {"url", ""}},
+            QJsonObject{
+                {"id", 3.5}, {"windowId", 1}, {"index", 0}, {"title", "Half id"}, {"url", ""}},
+            QJsonObject{{"id", 4}, {"windowId", 1}, {"index", 0}, {"url", "no title"}},
+            "not a tab",
+            17};
         const auto read = BrowserExtensions::readTabs(tabs);
         QCOMPARE(read.size(), 1u);
         QCOMPARE(read[0].title, QStringLiteral("Fine"));
         QJsonArray many;
         for (int i = 0; i < BrowserExtensions::kMaxTabs + 10; ++i)
             many << tabJson(i, 1, i, "T");
-        QCOMPARE(BrowserExtensions::readTabs(many).size(), std::size_t(BrowserExtensions::kMaxTabs));
+        QCOMPARE(BrowserExtensions::readTabs(many).size(),
+                 std::size_t(BrowserExtensions::kMaxTabs));
     }
 
     void recentTabsComeFirstAndTargetsResolve_data() {
@@ -174,7 +181,8 @@ private slots:
         // Within a window the most recently used first; positions stay the tabs' own.
         QCOMPARE(listed(BrowserExtensions::listingOf(tabs)),
                  QStringList({"B w1 t2", "C w1 t3", "A w1 t1", "D w2 t1"}));
-        const auto resolved = BrowserExtensions::resolve(tabs, {"Chromium", window, tab, address, {}});
+        const auto resolved =
+            BrowserExtensions::resolve(tabs, {"Chromium", window, tab, address, {}});
         QCOMPARE(resolved ? resolved->id : 0.0, found);
     }
 
@@ -196,7 +204,8 @@ private slots:
             QVERIFY(request);
             QCOMPARE(request->value("type").toString(), QStringLiteral("select"));
             QCOMPARE(request->value("tab").toDouble(), 11.0);
-            client->write(frame(QJsonObject{{"type", "done"}, {"id", request->value("id")}, {"ok", ok}}));
+            client->write(
+                frame(QJsonObject{{"type", "done"}, {"id", request->value("id")}, {"ok", ok}}));
             client->flush();
             QTRY_VERIFY(result != -1);
             worker.join();
@@ -204,7 +213,9 @@ private slots:
         }
         // No answer: false once the time is up, not a hang.
         std::atomic<int> result = -1;
-        std::thread worker([&] { result = hub_->closeTab({"Chromium", 1, 1, "https://e.org/A", "A"}); });
+        std::thread worker([&] {
+            result = hub_->closeTab({"Chromium", 1, 1, "https://e.org/A", "A"});
+        });
         QTRY_VERIFY_WITH_TIMEOUT(result != -1, 5000);
         worker.join();
         QCOMPARE(result.load(), 0);

@@ -119,11 +119,9 @@ private:
     /// List, select (its window comes to the front), close, and a tab opened in the browser,
     /// each checked in Kaleidra's list.
     void wholeWay(const QString& browser, const std::function<pid_t(const QStringList&)>& open) {
-        const pid_t pid =
-            open({pages_.url("One"), pages_.url("Two"), pages_.url("Three")});
+        const pid_t pid = open({pages_.url("One"), pages_.url("Two"), pages_.url("Three")});
         QVERIFY(pid > 0);
-        QTRY_COMPARE_WITH_TIMEOUT(tabTitles(browser), QStringList({"One", "Three", "Two"}),
-                                  60000);
+        QTRY_COMPARE_WITH_TIMEOUT(tabTitles(browser), QStringList({"One", "Three", "Two"}), 60000);
         // A second window, in front.
         QVERIFY(open({QStringLiteral("--new-window"), pages_.url("Solo")}) > 0);
         QTRY_VERIFY_WITH_TIMEOUT(tabTitles(browser).contains("Solo"), 30000);
@@ -144,8 +142,8 @@ private:
         QTRY_COMPARE_WITH_TIMEOUT(tabTitles(browser), QStringList({"One", "Solo", "Two"}), 10000);
         // A tab opened in the browser arrives though the scan interval never passes.
         QVERIFY(open({pages_.url("Four")}) > 0);
-        QTRY_COMPARE_WITH_TIMEOUT(tabTitles(browser),
-                                  QStringList({"Four", "One", "Solo", "Two"}), 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(tabTitles(browser), QStringList({"Four", "One", "Solo", "Two"}),
+                                  30000);
         stop(pid);
         QTRY_VERIFY_WITH_TIMEOUT(tabTitles(browser).isEmpty(), 30000);
     }
@@ -183,10 +181,10 @@ private slots:
         QFile file(QStringLiteral(KALEIDRA_EXTENSION_DIR "/manifest.json"));
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QJsonObject manifest = QJsonDocument::fromJson(file.readAll()).object();
-        const QByteArray key =
-            QByteArray::fromBase64(manifest.value("key").toString().toLatin1());
+        const QByteArray key = QByteArray::fromBase64(manifest.value("key").toString().toLatin1());
         QString id;
-        for (char digit : QCryptographicHash::hash(key, QCryptographicHash::Sha256).toHex().left(32))
+        for (char digit :
+             QCryptographicHash::hash(key, QCryptographicHash::Sha256).toHex().left(32))
             id += QChar('a' + QByteArray(1, digit).toInt(nullptr, 16));
         QCOMPARE(QString::fromLatin1(nativehosts::kChromiumOrigin),
                  "chrome-extension://" + id + "/");
@@ -199,10 +197,16 @@ private slots:
         writeFile(profile + "/NativeMessagingHosts/" + nativehosts::kHostName + ".json",
                   nativehosts::manifest(false, host_));
         wholeWay("Chromium", [&](const QStringList& pages) {
-            QStringList argv{"chromium", "--no-sandbox", "--disable-gpu", "--no-first-run",
-                             "--no-default-browser-check", "--disable-background-networking",
-                             "--disable-component-update", "--disable-sync",
-                             "--password-store=basic", "--user-data-dir=" + profile,
+            QStringList argv{"chromium",
+                             "--no-sandbox",
+                             "--disable-gpu",
+                             "--no-first-run",
+                             "--no-default-browser-check",
+                             "--disable-background-networking",
+                             "--disable-component-update",
+                             "--disable-sync",
+                             "--password-store=basic",
+                             "--user-data-dir=" + profile,
                              "--disable-features=DisableLoadExtensionCommandLineSwitch",
                              "--load-extension=" KALEIDRA_EXTENSION_DIR};
             return desktop_.spawn(argv + pages);
@@ -246,9 +250,13 @@ private slots:
             },
             10000));
         wholeWay("Firefox", [&](const QStringList& pages) {
-            QStringList argv{"env", "HOME=" + home_.path(), "MOZ_CRASHREPORTER_DISABLE=1",
+            QStringList argv{"env",
+                             "HOME=" + home_.path(),
+                             "MOZ_CRASHREPORTER_DISABLE=1",
                              "DBUS_SESSION_BUS_ADDRESS=" + QString::fromUtf8(address.trimmed()),
-                             "firefox-esr", "--profile", profile};
+                             "firefox-esr",
+                             "--profile",
+                             profile};
             return desktop_.spawn(argv + pages);
         });
         stop(bus);

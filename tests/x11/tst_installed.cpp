@@ -89,7 +89,8 @@ private slots:
         QVERIFY(QFileInfo(host).isExecutable());
         QFile launcher(host);
         QVERIFY(launcher.open(QIODevice::ReadOnly));
-        QVERIFY(launcher.readAll().contains("exec '/usr/bin/kaleidra' --native-messaging-host \"$@\""));
+        QVERIFY(
+            launcher.readAll().contains("exec '/usr/bin/kaleidra' --native-messaging-host \"$@\""));
         for (const char* file : {"manifest.json", "background.js", "kaleidra.xpi"})
             QVERIFY2(QFileInfo(installed("share/kaleidra/browser-extension/") + file).size() > 0,
                      file);

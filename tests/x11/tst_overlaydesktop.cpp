@@ -60,7 +60,8 @@ class TestOverlayDesktop : public QObject {
     /// One switch's worth of checks, on whichever kind of overlay Kaleidra chose.
     void theDesktopShowsAroundTheCards() {
         // A window that comes and goes while the overlay shows, in the top-left corner.
-        auto red = desktop_.startClient({"--title", "Red", "--size", "160x160", "--color", "ff0000"});
+        auto red =
+            desktop_.startClient({"--title", "Red", "--size", "160x160", "--color", "ff0000"});
         QVERIFY(red);
         QVERIFY(desktop_.waitFor([&] { return desktop_.activeWindow() == red->window; }));
         QTest::qWait(4 * step());
@@ -109,8 +110,10 @@ private slots:
     void initTestCase() {
         QString error;
         QVERIFY2(desktop_.start(&error), qPrintable(error));
-        QVERIFY(desktop_.startClient({"--title", "Desk", "--size", "1280x800", "--color", "3366cc"}));
-        QVERIFY(desktop_.startClient({"--title", "Other", "--size", "300x200", "--color", "00aa00"}));
+        QVERIFY(
+            desktop_.startClient({"--title", "Desk", "--size", "1280x800", "--color", "3366cc"}));
+        QVERIFY(
+            desktop_.startClient({"--title", "Other", "--size", "300x200", "--color", "00aa00"}));
     }
 
     void cleanupTestCase() { stopKaleidra(); }

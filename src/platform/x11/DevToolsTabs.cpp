@@ -75,8 +75,7 @@ std::optional<QByteArray> DevToolsTabs::get(quint16 port, const QString& path) c
     return std::nullopt;
 }
 
-std::optional<std::vector<DevToolsTabs::Page>>
-DevToolsTabs::pages(quint16 port) const {
+std::optional<std::vector<DevToolsTabs::Page>> DevToolsTabs::pages(quint16 port) const {
     const auto body = get(port, QStringLiteral("/json/list"));
     if (!body)
         return std::nullopt;

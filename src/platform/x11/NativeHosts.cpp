@@ -76,8 +76,8 @@ std::optional<QString> write(const QString& path, const QByteArray& data,
 std::optional<QString> installForUser(const QString& kaleidraProgram, const QString& dataHome,
                                       const std::vector<UserFolder>& folders) {
     const QString host = dataHome + QStringLiteral("/kaleidra/native-messaging-host");
-    const auto readable = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
-                          QFile::ReadOther;
+    const auto readable =
+        QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther;
     // The extension itself, for the user to add to each browser.
     for (const char* name : {"manifest.json", "background.js", "kaleidra.xpi"}) {
         QFile resource(QStringLiteral(":/browser-extension/") + QLatin1String(name));

@@ -56,7 +56,8 @@ std::vector<BrowserConnection> X11BrowserTabs::connections() {
         const char* extensionsPage; // empty: Firefox
     } known[] = {
         {"Firefox", {QStringLiteral("firefox"), QStringLiteral("firefox-esr")}, ""},
-        {"Chromium", {QStringLiteral("chromium"), QStringLiteral("chromium-browser")},
+        {"Chromium",
+         {QStringLiteral("chromium"), QStringLiteral("chromium-browser")},
          "chrome://extensions"},
         {"Google Chrome",
          {QStringLiteral("google-chrome"), QStringLiteral("google-chrome-stable")},
@@ -71,9 +72,9 @@ std::vector<BrowserConnection> X11BrowserTabs::connections() {
     const QString unpacked =
         folder.isEmpty() ? QStringLiteral("the browser-extension folder of Kaleidra's source")
                          : folder;
-    const QString archive =
-        folder.isEmpty() ? QStringLiteral("the kaleidra.xpi that Kaleidra's build makes")
-                         : folder + QStringLiteral("/kaleidra.xpi");
+    const QString archive = folder.isEmpty()
+                                ? QStringLiteral("the kaleidra.xpi that Kaleidra's build makes")
+                                : folder + QStringLiteral("/kaleidra.xpi");
     const QStringList connected = extensions_.connectedBrowsers();
     std::vector<BrowserConnection> list;
     for (const auto& k : known) {

@@ -17,8 +17,7 @@ class X11Connection;
 class X11BrowserTabs final : public BrowserTabService {
 public:
     X11BrowserTabs(BrowserExtensions& extensions, DevToolsTabs& devTools, X11Applications& apps,
-                   X11Accessibility& accessibility, const X11Connection& x,
-                   Dispatcher& dispatcher);
+                   X11Accessibility& accessibility, const X11Connection& x, Dispatcher& dispatcher);
 
     TabListing listTabs(const QString& browser) override;
     bool selectTab(const TabTarget& target) override;

@@ -269,14 +269,12 @@ bool X11Keyboard::captureKeyboard(std::uintptr_t window) {
     if (!pointerCaptured_) {
         // A shaped window lets clicks beside what it draws through to the window below. With
         // the pointer held (reporting as usual where our windows are), those come to it too.
-        const std::uint16_t events = XCB_EVENT_MASK_BUTTON_PRESS |
-                                     XCB_EVENT_MASK_BUTTON_RELEASE |
+        const std::uint16_t events = XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE |
                                      XCB_EVENT_MASK_POINTER_MOTION;
         Reply<xcb_grab_pointer_reply_t> pointer(xcb_grab_pointer_reply(
             c,
-            xcb_grab_pointer(c, 1, static_cast<xcb_window_t>(window), events,
-                             XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC, XCB_NONE, XCB_NONE,
-                             XCB_CURRENT_TIME),
+            xcb_grab_pointer(c, 1, static_cast<xcb_window_t>(window), events, XCB_GRAB_MODE_ASYNC,
+                             XCB_GRAB_MODE_ASYNC, XCB_NONE, XCB_NONE, XCB_CURRENT_TIME),
             nullptr));
         pointerCaptured_ = pointer && pointer->status == XCB_GRAB_STATUS_SUCCESS;
     }
