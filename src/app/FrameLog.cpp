@@ -16,8 +16,9 @@ FrameLog::FrameLog(QQuickWindow* window, const QString& path, std::function<int(
     }
     // afterAnimating comes on the main thread before each frame's scene is taken over;
     // frameSwapped where the frame is swapped (the render thread, with a threaded loop).
-    prepared_ = QObject::connect(window, &QQuickWindow::afterAnimating, window,
-                     [this, selection = std::move(selection)] { preparing_ = selection(); });
+    prepared_ =
+        QObject::connect(window, &QQuickWindow::afterAnimating, window,
+                         [this, selection = std::move(selection)] { preparing_ = selection(); });
     swapped_ = QObject::connect(
         window, &QQuickWindow::frameSwapped, window,
         [this] {

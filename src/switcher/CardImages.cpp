@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 #include <vector>
 
 namespace kaleidra::cardimages {
@@ -135,8 +136,42 @@ QString haloId(QSize size, double corner, const QList<QColor>& colors, bool coni
         .arg(hex.join(QLatin1Char(',')));
 }
 
+int haloStripDepth(QSize haloSize, double corner, double blur) {
+    const int depth = margin(blur) + static_cast<int>(std::ceil(std::max(corner, 0.0)));
+    return std::clamp(depth, 0, std::min(haloSize.width(), haloSize.height()) / 2);
+}
+
+QImage haloStrip(const QImage& halo, HaloStrip strip, double corner, double blur) {
+    const int w = halo.width(), h = halo.height();
+    const int d = haloStripDepth(halo.size(), corner, blur);
+    switch (strip) {
+    case HaloStrip::Top:
+        return halo.copy(0, 0, w, d);
+    case HaloStrip::Bottom:
+        return halo.copy(0, h - d, w, d);
+    case HaloStrip::Left:
+        return halo.copy(0, d, d, h - 2 * d);
+    case HaloStrip::Right:
+        return halo.copy(w - d, d, d, h - 2 * d);
+    }
+    return {};
+}
+
 std::optional<QImage> haloFromId(const QString& id) {
-    const QStringList parts = id.split(QLatin1Char('/'));
+    QStringList parts = id.split(QLatin1Char('/'));
+    std::optional<HaloStrip> strip;
+    if (parts.size() == 9) {
+        static const std::pair<const char*, HaloStrip> kStrips[] = {{"top", HaloStrip::Top},
+                                                                    {"bottom", HaloStrip::Bottom},
+                                                                    {"left", HaloStrip::Left},
+                                                                    {"right", HaloStrip::Right}};
+        for (const auto& [name, s] : kStrips)
+            if (parts[8] == QLatin1String(name))
+                strip = s;
+        if (!strip)
+            return std::nullopt;
+        parts.removeLast();
+    }
     if (parts.size() != 8 || parts[0] != QLatin1String("halo"))
         return std::nullopt;
     bool ok[6] = {};
@@ -162,7 +197,24 @@ std::optional<QImage> haloFromId(const QString& id) {
     }
     if (colors.isEmpty() || colors.size() > 8)
         return std::nullopt;
-    return halo(QSize(w, h), corner, colors, conic == 1, alpha, blur);
+    // The four strips of one halo come one after the other: it is made once for them.
+    static std::mutex lastMutex;
+    static QString lastId;
+    static QImage last;
+    const QString whole = parts.join(QLatin1Char('/'));
+    QImage image;
+    {
+        std::lock_guard lock(lastMutex);
+        if (whole == lastId)
+            image = last;
+    }
+    if (image.isNull()) {
+        image = halo(QSize(w, h), corner, colors, conic == 1, alpha, blur);
+        std::lock_guard lock(lastMutex);
+        lastId = whole;
+        last = image;
+    }
+    return strip ? haloStrip(image, *strip, corner, blur) : image;
 }
 
 } // namespace kaleidra::cardimages

@@ -29,7 +29,18 @@ QImage framed(const QImage& thumbnail, QSize frame, double corner, QColor fill);
 /// provider reads it back.
 QString haloId(QSize size, double corner, const QList<QColor>& colors, bool conic, double alpha,
                double blur);
-/// A halo from its address; nullopt for anything malformed or out of bounds.
+/// A halo from its address; nullopt for anything malformed or out of bounds. An address may
+/// end in "/top", "/bottom", "/left" or "/right": then it gives that strip of the halo (see
+/// haloStrip()).
 std::optional<QImage> haloFromId(const QString& id);
+
+/// The four strips a halo is drawn in around a card, so that the part the card's face hides
+/// is never drawn: top and bottom across the whole width, left and right between them.
+enum class HaloStrip { Top, Bottom, Left, Right };
+/// How deep the strips reach into the halo: its margin and the rectangle's corner radius (the
+/// rounded corners show what lies under them), at most half the halo.
+int haloStripDepth(QSize haloSize, double corner, double blur);
+/// One strip of a halo image (see halo()) of a rectangle with this corner and blur.
+QImage haloStrip(const QImage& halo, HaloStrip strip, double corner, double blur);
 
 } // namespace kaleidra::cardimages

@@ -1,5 +1,6 @@
 #include "switcher/CardImages.h"
 
+#include <QPainter>
 #include <QtTest>
 
 using namespace kaleidra;
@@ -69,6 +70,39 @@ private slots:
         QCOMPARE(image->width(), 580 + 2 * cardimages::margin(12));
     }
 
+    void haloStripsAreTheHaloAroundTheCard() {
+        // Laid out as the card draws them, the four strips are the halo but for the middle,
+        // which lies under the card's face more than a corner radius from its edges.
+        const QString id = cardimages::haloId(QSize(580, 416), 12, {Qt::black}, false, 0.35, 3);
+        const QImage whole = *cardimages::haloFromId(id);
+        QImage drawn(whole.size(), QImage::Format_ARGB32_Premultiplied);
+        drawn.fill(Qt::transparent);
+        {
+            QPainter p(&drawn);
+            const QImage top = *cardimages::haloFromId(id + "/top");
+            const QImage left = *cardimages::haloFromId(id + "/left");
+            const QImage right = *cardimages::haloFromId(id + "/right");
+            const QImage bottom = *cardimages::haloFromId(id + "/bottom");
+            QCOMPARE(top.height() + left.height() + bottom.height(), whole.height());
+            QCOMPARE(right.height(), left.height());
+            p.drawImage(0, 0, top);
+            p.drawImage(0, top.height(), left);
+            p.drawImage(whole.width() - right.width(), top.height(), right);
+            p.drawImage(0, top.height() + left.height(), bottom);
+        }
+        const int depth = cardimages::haloStripDepth(whole.size(), 12, 3);
+        QCOMPARE(depth, cardimages::margin(3) + 12);
+        QImage expected = whole.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        {
+            QPainter p(&expected);
+            p.setCompositionMode(QPainter::CompositionMode_Clear);
+            p.fillRect(whole.rect().adjusted(depth, depth, -depth, -depth), Qt::transparent);
+        }
+        QCOMPARE(drawn, expected);
+        // A halo smaller than two strips is all strips.
+        QCOMPARE(cardimages::haloStripDepth(QSize(20, 10), 12, 3), 5);
+    }
+
     void haloAddressesAreCheckedStrictly_data() {
         QTest::addColumn<QString>("id");
         QTest::addColumn<bool>("valid");
@@ -83,6 +117,9 @@ private slots:
         QTest::newRow("named colour") << "halo/0/0.35/580/416/12/3/red" << false;
         QTest::newRow("no colours") << "halo/0/0.35/580/416/12/3/" << false;
         QTest::newRow("conic flag") << "halo/2/0.35/580/416/12/3/000000" << false;
+        QTest::newRow("a strip") << "halo/0/0.35/580/416/12/3/000000/left" << true;
+        QTest::newRow("no such strip") << "halo/0/0.35/580/416/12/3/000000/middle" << false;
+        QTest::newRow("strip of a strip") << "halo/0/0.35/580/416/12/3/000000/top/top" << false;
     }
 
     void haloAddressesAreCheckedStrictly() {

@@ -45,14 +45,14 @@ Item {
 
     // Shadow: black and close under a card; for the selected one a glow in the theme's
     // colour (the conic ring's colours for Cosmic Pulse). Both fade into each other.
-    Image {
+    HaloImage {
         objectName: "cardShadow"
         x: (face.width - width) / 2; y: (face.height - height) / 2 + 2
         opacity: card.selected ? 0 : 1
         Behavior on opacity { NumberAnimation { duration: 200 } }
         source: card.halo([Qt.rgba(0, 0, 0, 1)], false, 0.35, 3)
     }
-    Image {
+    HaloImage {
         objectName: "cardGlow"
         x: (face.width - width) / 2; y: (face.height - height) / 2 + 4
         opacity: card.selected ? 1 : 0
@@ -69,7 +69,8 @@ Item {
         width: 580; height: 416
         radius: 12
         color: Qt.rgba(0.08, 0.10, 0.14, 1)
-        clip: true
+        // No clip: what it holds fits in it, and clipping a card turned in perspective costs
+        // a stencil pass a frame.
 
         // Title bar.
         Rectangle {
