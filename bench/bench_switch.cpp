@@ -253,6 +253,7 @@ struct Samples {
     double cpuMsPerFrame = -1;     // the switcher's CPU time while animating, per frame
     long rssBeforeKiB = 0;         // started, before its first switch
     long rssKiB = 0;               // five seconds after its last switch
+    long rssIdleKiB = 0;           // 35 seconds after it
 };
 
 double percentile(std::vector<double> v, double p) {
@@ -567,6 +568,10 @@ int main(int argc, char** argv) {
                         bench.pacing(s, pid);
                     ::usleep(5000 * 1000);
                     s.rssKiB = residentKiB(pid);
+                    if (emptyScene.isEmpty()) {
+                        ::usleep(30000 * 1000);
+                        s.rssIdleKiB = residentKiB(pid);
+                    }
                 }
                 ::kill(pid, SIGTERM);
                 desktop.waitForExit(pid, 5000);
@@ -581,17 +586,18 @@ int main(int argc, char** argv) {
         printScene(rows, kEmpty);
         return 0;
     }
-    std::printf("%-8s %-9s | %8s %8s | %8s %8s | %8s %8s | %6s | %9s %9s\n", "windows", "switcher",
-                "open p50", "p95", "step p50", "p95", "commit50", "p95", "quick", "RSS start",
-                "RSS after");
+    std::printf("%-8s %-9s | %8s %8s | %8s %8s | %8s %8s | %6s | %9s %9s %8s\n", "windows",
+                "switcher", "open p50", "p95", "step p50", "p95", "commit50", "p95", "quick",
+                "RSS start", "RSS after", "RSS idle");
     for (const auto& row : rows) {
         for (const auto& [name, s] : row.samples)
-            std::printf(
-                "%-8d %-9s | %8.1f %8.1f | %8.1f %8.1f | %8.1f %8.1f | %2d/%-3d | %9.1f %9.1f\n",
-                row.count, qPrintable(name), percentile(s.open, 0.5), percentile(s.open, 0.95),
-                percentile(s.step, 0.5), percentile(s.step, 0.95), percentile(s.commit, 0.5),
-                percentile(s.commit, 0.95), s.quickMisses, s.quickTries,
-                double(s.rssBeforeKiB) / 1024, double(s.rssKiB) / 1024);
+            std::printf("%-8d %-9s | %8.1f %8.1f | %8.1f %8.1f | %8.1f %8.1f | %2d/%-3d | %9.1f "
+                        "%9.1f %8.1f\n",
+                        row.count, qPrintable(name), percentile(s.open, 0.5),
+                        percentile(s.open, 0.95), percentile(s.step, 0.5), percentile(s.step, 0.95),
+                        percentile(s.commit, 0.5), percentile(s.commit, 0.95), s.quickMisses,
+                        s.quickTries, double(s.rssBeforeKiB) / 1024, double(s.rssKiB) / 1024,
+                        double(s.rssIdleKiB) / 1024);
         const auto& a = row.samples.at(k);
         const auto& b = row.samples.at(peer);
         std::printf("%-8d %-9s | %8.2f %8s | %8.2f %8s | %8.2f %8s |\n", row.count, "ratio",
@@ -600,7 +606,8 @@ int main(int argc, char** argv) {
                     percentile(a.commit, 0.5) / percentile(b.commit, 0.5), "");
     }
     std::printf("\n(ms; ratio = kaleidra / %s of the medians; quick = misses/tries; RSS in MiB "
-                "once started and five seconds after the last switch; a switcher that missed a "
+                "once started, five seconds after the last switch and 35 seconds after it; a "
+                "switcher that missed a "
                 "reading leaves fewer samples)\n",
                 qPrintable(peer));
     if (rows.size() >= 2) {

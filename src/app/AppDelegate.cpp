@@ -279,6 +279,7 @@ void AppDelegate::showOverlay() {
     if (!overlay_)
         return;
     lastOverlayOpenTime_ = platform_.clock->now();
+    ++overlayShowings_;
     if (studio_)
         studio_->hide();
     QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
@@ -340,7 +341,21 @@ void AppDelegate::hideOverlay() {
     });
     // Once the scene is gone and the refresh done.
     platform_.dispatcher->asyncAfter(kReleaseAfterHide, [] { releaseFreedMemory(); });
+    QPointer<AppDelegate> self(this);
+    platform_.dispatcher->asyncAfter(kRenewOverlayAfterHide, [self, showing = overlayShowings_] {
+        if (self && self->overlayShowings_ == showing)
+            self->renewOverlayPanel();
+    });
     emit overlayHidden();
+}
+
+void AppDelegate::renewOverlayPanel() {
+    if (!overlay_ || overlay_->isVisible())
+        return;
+    frameLog_.reset();
+    delete overlay_;
+    createOverlayPanel();
+    releaseFreedMemory();
 }
 
 void AppDelegate::focusCurrentAndHideOverlay() {

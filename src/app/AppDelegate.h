@@ -33,6 +33,12 @@ public:
     static constexpr double kRefreshAfterHide = 0.15;
     /// Seconds after the overlay hides when the memory it freed goes back to the system.
     static constexpr double kReleaseAfterHide = 1.0;
+    /// Seconds after the overlay hides, with no open since, when its window is made anew. A
+    /// hidden Qt Quick window keeps its graphics context, buffers and textures (about 65 MiB
+    /// with 50 windows on a software-rendered desktop); the new window builds them at its
+    /// first open, which makes that open slower (about 45 ms there). While the user switches,
+    /// opens stay fast; an idle Kaleidra stays light.
+    static constexpr double kRenewOverlayAfterHide = 30.0;
 
     AppDelegate(const platform::Platform& platform, WindowManager& windows, HotkeyManager& hotkeys,
                 QObject* parent = nullptr);
@@ -92,6 +98,9 @@ signals:
 private:
     void createStudioWindow();
     void createOverlayPanel();
+    /// The overlay panel in a new window, the old one and all it held gone (see
+    /// kRenewOverlayAfterHide); nothing while it shows.
+    void renewOverlayPanel();
     void createStatusItem();
     void wireTriggers();
     void relaunch();
@@ -109,6 +118,7 @@ private:
     std::unique_ptr<QMenu> statusMenu_;
     std::optional<double> lastOverlayOpenTime_;
     std::unique_ptr<FrameLog> frameLog_; // only for the benchmarks
+    int overlayShowings_ = 0;            // how often the overlay has opened
     bool overlayShaped_ = false;         // no compositing manager: the shape shows the desktop
     QString screenshotFolder_;
     bool touringStudio_ = false;

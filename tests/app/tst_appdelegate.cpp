@@ -163,6 +163,41 @@ private slots:
         QCOMPARE(fake.accessibilityLog().last(), QStringLiteral("release keyboard"));
     }
 
+    void anIdleOverlayIsMadeAnew() {
+        // Hidden long enough, with no open since, the overlay's window and all it held go; a
+        // new one, ready to open, takes its place.
+        FakePlatform fake;
+        Shell shell(fake, 3);
+        const double renew = AppDelegate::kRenewOverlayAfterHide;
+        QPointer<QQuickView> first = shell.delegate->overlayWindow();
+        shell.delegate->triggerSwitcherManually();
+        shell.settle();
+        shell.delegate->hideOverlay();
+        fake.advanceClock(renew - 1);
+        shell.delegate->triggerSwitcherManually(); // an open in between: the wait starts anew
+        shell.settle();
+        shell.delegate->hideOverlay();
+        fake.advanceClock(2);
+        shell.settle();
+        QCOMPARE(shell.delegate->overlayWindow(), first.data());
+        fake.advanceClock(renew);
+        shell.settle();
+        QVERIFY(!first);
+        QQuickView* second = shell.delegate->overlayWindow();
+        QVERIFY(second && second->rootObject() && !second->isVisible());
+        // The new window opens, shows the selection and hides as the first did.
+        shell.delegate->triggerSwitcherManually();
+        shell.settle();
+        QVERIFY(shell.delegate->isOverlayVisible());
+        QVERIFY(findItem(second->rootObject(), "hud"));
+        // Showing, it is never replaced.
+        fake.advanceClock(2 * renew);
+        shell.settle();
+        QCOMPARE(shell.delegate->overlayWindow(), second);
+        shell.delegate->hideOverlay();
+        QVERIFY(!shell.delegate->isOverlayVisible());
+    }
+
     void aRestartThatCannotStartKeepsRunning() {
         bool quitting = false;
         connect(qApp, &QCoreApplication::aboutToQuit, this, [&] { quitting = true; });
