@@ -121,12 +121,15 @@ void AppDelegate::createOverlayPanel() {
     overlay_->setPersistentGraphics(false);
     // The overlay draws the cards and the information bar only. A compositing manager puts
     // it translucent over the live desktop; without one, the window's shape follows what it
-    // drew in each frame, so that the desktop shows around it, live, with no picture of it.
+    // draws in each frame, so that the desktop shows around it, live, with no picture of it.
     overlayShaped_ = !platform_.windowServer->isCompositing();
     if (overlayShaped_) {
         overlay_->setColor(Qt::black);
         overlay_->setMask(kNothingShown);
-        connect(overlay_, &QQuickWindow::frameSwapped, this, [this] {
+        // The shape of each frame is set as the frame is prepared, from the items as it will
+        // draw them: the first frame shows at once, and a card never waits a frame to show
+        // where it has moved.
+        connect(overlay_, &QQuickWindow::afterAnimating, this, [this] {
             if (!overlay_ || !overlay_->isVisible())
                 return;
             // Set only when it changes: every new shape makes the server expose, and the
