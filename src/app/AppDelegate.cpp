@@ -278,6 +278,29 @@ void AppDelegate::handleVuzEvaAdvance(bool forward) {
     platform_.haptics->perform(platform::HapticPattern::Alignment);
 }
 
+void AppDelegate::performRemoteCommand(RemoteCommand command) {
+    switch (command) {
+    case RemoteCommand::Show:
+        if (!isOverlayVisible())
+            handleVuzEvaAdvance(true);
+        break;
+    case RemoteCommand::Next:
+        handleVuzEvaAdvance(true);
+        break;
+    case RemoteCommand::Previous:
+        handleVuzEvaAdvance(false);
+        break;
+    case RemoteCommand::Commit:
+        if (isOverlayVisible())
+            focusCurrentAndHideOverlay();
+        break;
+    case RemoteCommand::Dismiss:
+        if (isOverlayVisible())
+            hideOverlay();
+        break;
+    }
+}
+
 void AppDelegate::showOverlay() {
     if (!overlay_)
         return;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/FrameLog.h"
+#include "app/SingleInstance.h"
 #include "platform/Platform.h"
 #include "switcher/KaleidraSection.h"
 
@@ -54,6 +55,12 @@ public:
     void focusCurrentAndHideOverlay();
     /// Alt+Tab (forward) or Alt+Shift+Tab: opens the overlay or moves the selection.
     void handleVuzEvaAdvance(bool forward);
+
+    /// A command from another process (kaleidra --next …): show opens the switcher, next and
+    /// previous open it or move the selection as Tab and Shift+Tab do, commit brings the
+    /// selection to the front as the release of Alt does, dismiss closes it as Escape does.
+    /// Opened so, the switcher holds the keyboard until it closes.
+    void performRemoteCommand(RemoteCommand command);
 
 public slots:
     void showOverlay();

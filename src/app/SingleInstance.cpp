@@ -59,7 +59,30 @@ QString SingleInstance::serverName() {
         .arg(QString::fromLocal8Bit(qgetenv("DISPLAY")).remove(QLatin1Char(':')));
 }
 
-bool SingleInstance::handOverToRunning(int waitMs) {
+QByteArray remoteCommandWord(RemoteCommand command) {
+    switch (command) {
+    case RemoteCommand::Show:
+        return "show";
+    case RemoteCommand::Next:
+        return "next";
+    case RemoteCommand::Previous:
+        return "previous";
+    case RemoteCommand::Commit:
+        return "commit";
+    case RemoteCommand::Dismiss:
+        return "dismiss";
+    }
+    return {};
+}
+
+std::optional<RemoteCommand> remoteCommandFromWord(const QByteArray& word) {
+    for (RemoteCommand command : kAllRemoteCommands)
+        if (remoteCommandWord(command) == word)
+            return command;
+    return std::nullopt;
+}
+
+bool SingleInstance::sendLine(const QByteArray& line, int waitMs) {
     // The holder may have taken the lock a moment ago and not be listening yet.
     QElapsedTimer clock;
     clock.start();
@@ -67,7 +90,7 @@ bool SingleInstance::handOverToRunning(int waitMs) {
         QLocalSocket socket;
         socket.connectToServer(serverName());
         if (socket.waitForConnected(500)) {
-            socket.write("show\n");
+            socket.write(line);
             socket.waitForBytesWritten(500);
             return true;
         }
@@ -77,51 +100,70 @@ bool SingleInstance::handOverToRunning(int waitMs) {
     }
 }
 
-bool SingleInstance::listen(std::function<void()> onHandOver, ExtensionHandler onExtension) {
+bool SingleInstance::handOverToRunning(int waitMs) { return sendLine("show\n", waitMs); }
+
+bool SingleInstance::sendToRunning(RemoteCommand command, int waitMs) {
+    return sendLine(QByteArray(kCommandGreeting) + ' ' + remoteCommandWord(command) + '\n', waitMs);
+}
+
+bool SingleInstance::listen(std::function<void()> onHandOver, ExtensionHandler onExtension,
+                            CommandHandler onCommand) {
     server_ = new QLocalServer(this);
     server_->setSocketOptions(QLocalServer::UserAccessOption);
     // Only the lock's holder listens, so a name already there was left by a crash.
     QLocalServer::removeServer(serverName());
     if (!server_->listen(serverName()))
         return false;
-    connect(server_, &QLocalServer::newConnection, this, [this, onHandOver, onExtension] {
-        while (QLocalSocket* socket = server_->nextPendingConnection()) {
-            // The first line says who calls: "show" (a later start), or a native messaging
-            // host with its browser's process id. Anything else, or nothing in time, ends it.
-            connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-            QTimer::singleShot(5000, socket, [socket] {
-                if (!socket->property("greeted").toBool())
-                    socket->abort();
-            });
-            connect(socket, &QLocalSocket::readyRead, socket, [socket, onHandOver, onExtension] {
-                if (socket->property("greeted").toBool())
-                    return;
-                if (!socket->canReadLine()) {
-                    if (socket->bytesAvailable() > 64)
+    connect(
+        server_, &QLocalServer::newConnection, this, [this, onHandOver, onExtension, onCommand] {
+            while (QLocalSocket* socket = server_->nextPendingConnection()) {
+                // The first line says who calls: "show" (a later start), "switcher" and a command
+                // (kaleidra --next …), or a native messaging host with its browser's process id.
+                // Anything else, or nothing in time, ends it.
+                connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+                QTimer::singleShot(5000, socket, [socket] {
+                    if (!socket->property("greeted").toBool())
                         socket->abort();
-                    return;
-                }
-                socket->setProperty("greeted", true);
-                const QByteArray line = socket->readLine(65).trimmed();
-                const QList<QByteArray> words = line.split(' ');
-                if (line == "show") {
-                    if (onHandOver)
-                        onHandOver();
-                    socket->disconnectFromServer();
-                    return;
-                }
-                bool ok = false;
-                const qint64 pid = words.size() == 2 ? words[1].toLongLong(&ok) : 0;
-                if (words.front() == kExtensionGreeting && ok && pid > 0 && onExtension) {
-                    QObject::disconnect(socket, &QLocalSocket::readyRead, nullptr, nullptr);
-                    QObject::disconnect(socket, &QLocalSocket::disconnected, nullptr, nullptr);
-                    onExtension(socket, pid);
-                    return;
-                }
-                socket->abort();
-            });
-        }
-    });
+                });
+                connect(
+                    socket, &QLocalSocket::readyRead, socket,
+                    [socket, onHandOver, onExtension, onCommand] {
+                        if (socket->property("greeted").toBool())
+                            return;
+                        if (!socket->canReadLine()) {
+                            if (socket->bytesAvailable() > 64)
+                                socket->abort();
+                            return;
+                        }
+                        socket->setProperty("greeted", true);
+                        const QByteArray line = socket->readLine(65).trimmed();
+                        const QList<QByteArray> words = line.split(' ');
+                        if (line == "show") {
+                            if (onHandOver)
+                                onHandOver();
+                            socket->disconnectFromServer();
+                            return;
+                        }
+                        if (words.size() == 2 && words.front() == kCommandGreeting) {
+                            const auto command = remoteCommandFromWord(words[1]);
+                            if (command && onCommand)
+                                onCommand(*command);
+                            socket->disconnectFromServer();
+                            return;
+                        }
+                        bool ok = false;
+                        const qint64 pid = words.size() == 2 ? words[1].toLongLong(&ok) : 0;
+                        if (words.front() == kExtensionGreeting && ok && pid > 0 && onExtension) {
+                            QObject::disconnect(socket, &QLocalSocket::readyRead, nullptr, nullptr);
+                            QObject::disconnect(socket, &QLocalSocket::disconnected, nullptr,
+                                                nullptr);
+                            onExtension(socket, pid);
+                            return;
+                        }
+                        socket->abort();
+                    });
+            }
+        });
     return true;
 }
 

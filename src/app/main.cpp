@@ -16,6 +16,7 @@
 #include <csignal>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <xcb/xcb.h>
 
 Q_IMPORT_QML_PLUGIN(KaleidraPlugin)
@@ -60,6 +61,15 @@ struct Options {
         parser.addOption({QStringLiteral("native-messaging-host"),
                           QStringLiteral("Relay for the Kaleidra browser extension (browsers "
                                          "start it so).")});
+        // The switcher driven from outside: a window manager's key bindings run these.
+        const char* remote[][2] = {
+            {"show", "Open the running Kaleidra's switcher."},
+            {"next", "Open it, or move its selection one card on."},
+            {"previous", "Open it, or move its selection one card back."},
+            {"commit", "Bring the selected window or tab to the front, and close it."},
+            {"dismiss", "Close it; the focus stays where it was."}};
+        for (const auto& [name, text] : remote)
+            parser.addOption({QString::fromLatin1(name), QString::fromLatin1(text)});
         parser.addOption({QStringLiteral("demo"),
                           QStringLiteral("Run on a made-up desktop with a few sample windows "
                                          "instead of the real one.")});
@@ -143,6 +153,29 @@ int main(int argc, char** argv) {
                      qPrintable(options.value("arrangement")), qPrintable(names.join(", ")));
         return 2;
     }
+    // A command for the running Kaleidra: sent over its socket, nothing else started.
+    std::optional<RemoteCommand> remote;
+    for (RemoteCommand command : kAllRemoteCommands) {
+        if (!options.isSet(remoteCommandWord(command).constData()))
+            continue;
+        if (remote) {
+            std::fprintf(stderr, "kaleidra: give one of --show, --next, --previous, --commit "
+                                 "and --dismiss at a time.\n");
+            return 2;
+        }
+        remote = command;
+    }
+    if (remote) {
+        if (SingleInstance::sendToRunning(*remote))
+            return 0;
+        std::fprintf(stderr,
+                     "kaleidra: no Kaleidra runs on this display (%s); start it "
+                     "first.\n",
+                     qEnvironmentVariableIsEmpty("DISPLAY")
+                         ? "none"
+                         : qPrintable(qEnvironmentVariable("DISPLAY")));
+        return 1;
+    }
     const bool demoDesktop = options.isSet("demo");
     if (!demoDesktop) {
         if (const QString why = unsupportedSession(); !why.isEmpty()) {
@@ -223,7 +256,8 @@ int main(int argc, char** argv) {
         extensions = [&x11](QLocalSocket* socket, qint64 pid) {
             x11->extensions().accept(socket, pid);
         };
-    single.listen([&delegate] { delegate.showMainWindow(); }, extensions);
+    single.listen([&delegate] { delegate.showMainWindow(); }, extensions,
+                  [&delegate](RemoteCommand command) { delegate.performRemoteCommand(command); });
 
     const int code = app.exec();
     platform::Platform::current().keyboard->releaseKeyboard();

@@ -14,6 +14,8 @@
 #include <QtTest>
 #include <functional>
 
+Q_DECLARE_METATYPE(kaleidra::RemoteCommand)
+
 Q_IMPORT_QML_PLUGIN(KaleidraPlugin)
 
 using namespace kaleidra;
@@ -76,6 +78,52 @@ private slots:
         shell.delegate->handleVuzEvaAdvance(true);
         QCOMPARE(shell.windows->selectedIndex(), (selected + 1) % count);
         shell.delegate->hideOverlay();
+    }
+
+    void remoteCommands_data() {
+        // Commands as kaleidra --show … send them, one after the other, on three windows
+        // (w3 in front); then whether the overlay shows, the selection, and the front window.
+        QTest::addColumn<QList<RemoteCommand>>("commands");
+        QTest::addColumn<bool>("shows");
+        QTest::addColumn<int>("selected");
+        QTest::addColumn<QString>("front");
+        using C = RemoteCommand;
+        QTest::newRow("show") << QList<C>{C::Show} << true << 1 << "w3";
+        QTest::newRow("show twice moves nothing")
+            << QList<C>{C::Show, C::Show} << true << 1 << "w3";
+        QTest::newRow("next opens") << QList<C>{C::Next} << true << 1 << "w3";
+        QTest::newRow("next, next") << QList<C>{C::Next, C::Next} << true << 2 << "w3";
+        QTest::newRow("previous opens on the last") << QList<C>{C::Previous} << true << 2 << "w3";
+        QTest::newRow("next, next, previous")
+            << QList<C>{C::Next, C::Next, C::Previous} << true << 1 << "w3";
+        QTest::newRow("next, commit") << QList<C>{C::Next, C::Commit} << false << 0 << "w2";
+        QTest::newRow("next, next, commit")
+            << QList<C>{C::Next, C::Next, C::Commit} << false << 0 << "w1";
+        QTest::newRow("next, dismiss") << QList<C>{C::Next, C::Dismiss} << false << 1 << "w3";
+        QTest::newRow("commit while hidden") << QList<C>{C::Commit} << false << 0 << "w3";
+        QTest::newRow("dismiss while hidden") << QList<C>{C::Dismiss} << false << 0 << "w3";
+    }
+
+    void remoteCommands() {
+        QFETCH(QList<RemoteCommand>, commands);
+        QFETCH(bool, shows);
+        QFETCH(int, selected);
+        QFETCH(QString, front);
+        FakePlatform fake;
+        Shell shell(fake, 3);
+        for (RemoteCommand command : commands) {
+            shell.delegate->performRemoteCommand(command);
+            fake.advanceClock(0.1); // past the release floor
+            shell.settle();
+        }
+        QCOMPARE(shell.delegate->isOverlayVisible(), shows);
+        if (shows) {
+            QCOMPARE(shell.windows->selectedIndex(), selected);
+            // Opened from outside, the overlay holds the keyboard for its keys.
+            QVERIFY(fake.accessibilityLog().contains("capture keyboard"));
+            shell.delegate->hideOverlay();
+        }
+        QCOMPARE(shell.windows->windows().first().windowTitle(), front);
     }
 
     void releaseFloorWaitsForTheOverlayToHaveShown() {

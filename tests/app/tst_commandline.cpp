@@ -29,7 +29,8 @@ private slots:
         const Run help = run({"--help"});
         QCOMPARE(help.code, 0);
         for (const char* option :
-             {"--demo", "--arrangement <name>", "--screenshots <folder>", "--version", "--help"})
+             {"--demo", "--arrangement <name>", "--screenshots <folder>", "--version", "--help",
+              "--show", "--next", "--previous", "--commit", "--dismiss"})
             QVERIFY2(help.out.contains(QLatin1String(option)), option);
         QVERIFY(help.out.contains(QStringLiteral("Escape")));
     }
@@ -45,6 +46,8 @@ private slots:
         QTest::newRow("unknown option") << QStringList{"--fast"} << "Unknown option 'fast'";
         QTest::newRow("missing value")
             << QStringList{"--arrangement"} << "Missing value after '--arrangement'";
+        QTest::newRow("two commands") << QStringList{"--next", "--commit"}
+                                      << "give one of --show, --next, --previous, --commit";
     }
 
     void mistakesAreNamed() {
@@ -54,6 +57,14 @@ private slots:
         QCOMPARE(r.code, 2);
         QVERIFY2(r.err.contains(says), qPrintable(r.err));
         QVERIFY(r.out.isEmpty());
+    }
+
+    void aCommandWithoutARunningKaleidraSaysSo() {
+        // On a display where no Kaleidra runs (none here at all): the command is not lost
+        // silently, and nothing starts.
+        const Run r = run({"--next"}, {{"DISPLAY", ":97"}});
+        QCOMPARE(r.code, 1);
+        QVERIFY2(r.err.contains("no Kaleidra runs on this display (:97)"), qPrintable(r.err));
     }
 
     void sessionsItCannotServeAreRefused_data() {

@@ -279,6 +279,43 @@ private slots:
         ::kill(opened[0].pid, SIGTERM);
         desktop_.waitForExit(opened[0].pid, 5000);
     }
+
+    void aShellDrivesTheSwitcher() {
+        // What a window manager's key bindings run: a second kaleidra with a command, which
+        // hands it to the running one and ends. No key is held.
+        auto run = [&](const char* command) {
+            int status = -1;
+            const pid_t pid =
+                desktop_.spawn({QStringLiteral(KALEIDRA_APP), QString::fromLatin1(command)});
+            return desktop_.waitForExit(pid, 10000, &status) && WIFEXITED(status) &&
+                   WEXITSTATUS(status) == 0;
+        };
+        QTest::qWait(3 * step());
+        const xcb_window_t start = desktop_.activeWindow();
+        QVERIFY(run("--next"));
+        QTest::qWait(2 * step());
+        QVERIFY(run("--dismiss"));
+        QTest::qWait(3 * step());
+        QCOMPARE(desktop_.activeWindow(), start);
+        // Next, next, previous and commit: the window that was in front before this one.
+        for (const char* command : {"--next", "--next", "--previous", "--commit"}) {
+            QVERIFY2(run(command), command);
+            QTest::qWait(2 * step());
+        }
+        QVERIFY(desktop_.waitFor([&] { return desktop_.activeWindow() != start; }));
+        const xcb_window_t second = desktop_.activeWindow();
+        // Opened from a shell, the overlay holds the keyboard: Tab and Escape are its own.
+        QVERIFY(run("--show"));
+        QTest::qWait(2 * step());
+        desktop_.tap(kTab);
+        QTest::qWait(step());
+        desktop_.tap(kEscape);
+        QTest::qWait(3 * step());
+        QCOMPARE(desktop_.activeWindow(), second);
+        QVERIFY(run("--show"));
+        QVERIFY(run("--commit"));
+        QVERIFY(desktop_.waitFor([&] { return desktop_.activeWindow() == start; }));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestSwitch)
