@@ -11,6 +11,16 @@
 
 namespace kaleidra {
 
+namespace {
+/// A name an application can be left out by: one line of printable text, not too long.
+bool usableApplicationName(const QString& name) {
+    return !name.isEmpty() && name.size() <= WindowManager::kMaxApplicationNameLength &&
+           std::none_of(name.begin(), name.end(), [](QChar c) {
+               return c.isNonCharacter() || c.category() == QChar::Other_Control;
+           });
+}
+} // namespace
+
 WindowManager::WindowManager(const platform::Platform& platform, SoundEffectManager& sounds,
                              QObject* parent)
     : QObject(parent), platform_(platform), sounds_(sounds),
@@ -40,6 +50,17 @@ WindowManager::WindowManager(const platform::Platform& platform, SoundEffectMana
             });
         });
 
+    // The applications left out, as stored: whatever is not a usable name is passed over.
+    if (const auto names =
+            platform_.defaults->string(QString::fromLatin1(kHiddenApplicationsKey))) {
+        for (const QString& line : names->split(QLatin1Char('\n'))) {
+            const QString name = line.trimmed();
+            if (usableApplicationName(name) &&
+                hiddenApplications_.size() < kMaxHiddenApplications &&
+                !hiddenApplications_.contains(name, Qt::CaseInsensitive))
+                hiddenApplications_ << name;
+        }
+    }
     const auto stored = platform_.defaults->string(QString::fromLatin1(kBrowserTabModeKey));
     const auto mode = stored ? browserTabModeFromRawValue(*stored) : std::nullopt;
     // Always through the setter: it writes the full raw value back and starts a refresh.
@@ -333,7 +354,42 @@ void WindowManager::selectPrevious() {
     sounds_.playSwitchSound();
 }
 
+bool WindowManager::isHidden(const WindowItem& item) const {
+    return !hiddenApplications_.isEmpty() &&
+           hiddenApplications_.contains(item.appName(), Qt::CaseInsensitive);
+}
+
+void WindowManager::hideApplication(const QString& name) {
+    const QString trimmed = name.trimmed();
+    if (!usableApplicationName(trimmed) || hiddenApplications_.size() >= kMaxHiddenApplications ||
+        hiddenApplications_.contains(trimmed, Qt::CaseInsensitive))
+        return;
+    hiddenApplications_ << trimmed;
+    storeHiddenApplications();
+    // Gone at once, from the Studio's list too; the overlay's list waits until it hides.
+    if (!(isOverlayVisible_ && isOverlayVisible_())) {
+        publish(windows_);
+        syncMRUOrder();
+        if (selectedIndex_ >= count())
+            setSelectedIndex(std::max(0, count() - 1));
+    }
+}
+
+void WindowManager::unhideApplication(const QString& name) {
+    if (hiddenApplications_.removeAll(name.trimmed()) == 0)
+        return;
+    storeHiddenApplications();
+    refreshWindows(false);
+}
+
+void WindowManager::storeHiddenApplications() {
+    platform_.defaults->setString(QString::fromLatin1(kHiddenApplicationsKey),
+                                  hiddenApplications_.join(QLatin1Char('\n')));
+    emit hiddenApplicationsChanged();
+}
+
 void WindowManager::publish(QList<WindowItem> list) {
+    list.removeIf([this](const WindowItem& item) { return isHidden(item); });
     windows_ = std::move(list);
     publishedEmpty_.store(windows_.isEmpty());
     emit windowsChanged();

@@ -41,10 +41,18 @@ class WindowManager : public QObject {
     /// map of "browser", "connected" and "howToConnect". Empty where none does.
     Q_PROPERTY(
         QVariantList browserConnections READ browserConnections NOTIFY browserConnectionsChanged)
+    /// The applications the user left out: their windows and tabs are never listed.
+    Q_PROPERTY(
+        QStringList hiddenApplications READ hiddenApplications NOTIFY hiddenApplicationsChanged)
 
 public:
     /// The user-defaults key of the browser-tab mode.
     static constexpr const char* kBrowserTabModeKey = "com.kaleidra.browser_tab_mode";
+    /// The user-defaults key of the applications left out, one name a line.
+    static constexpr const char* kHiddenApplicationsKey = "com.kaleidra.hidden_applications";
+    /// At most this many applications are left out, by names of at most this length.
+    static constexpr int kMaxHiddenApplications = 200;
+    static constexpr int kMaxApplicationNameLength = 200;
 
     /// Reads the stored browser-tab mode, which starts the first refresh.
     WindowManager(const platform::Platform& platform, SoundEffectManager& sounds,
@@ -106,8 +114,18 @@ public:
     /// The enumeration half, for tests and benchmarks.
     WindowEnumerator& enumerator() { return *enumerator_; }
 
+    QStringList hiddenApplications() const { return hiddenApplications_; }
+    /// Leaves the application (by the name its windows are listed under) out of every list,
+    /// at once and from then on. An empty name, one with a line break or a control
+    /// character, one too long, one already left out, or one more than the limit changes
+    /// nothing.
+    Q_INVOKABLE void hideApplication(const QString& name);
+    /// Lists the application's windows again, from the refresh that this starts.
+    Q_INVOKABLE void unhideApplication(const QString& name);
+
 signals:
     void windowsChanged();
+    void hiddenApplicationsChanged();
     void selectedIndexChanged();
     void isScanningChanged();
     void browserTabModeChanged();
@@ -115,6 +133,8 @@ signals:
 
 private:
     void apply(WindowEnumerator::Result result);
+    bool isHidden(const WindowItem& item) const;
+    void storeHiddenApplications();
     void mergeTabs(TabScan scan);
     /// Scans the browsers' tabs in the background and merges what it finds.
     static void startTabScan(std::weak_ptr<WindowEnumerator> enumerator,
@@ -144,6 +164,7 @@ private:
 
     BrowserTabMode browserTabMode_ = BrowserTabMode::recentTabs;
     QList<WindowItem> windows_;
+    QStringList hiddenApplications_;
     int selectedIndex_ = 0;
     int pendingRefreshes_ = 0;
     QStringList mruOrder_;

@@ -209,6 +209,30 @@ private slots:
         vm.setCurrentStyleText(QStringLiteral("Vortex 3D"));
     }
 
+    void anApplicationLeftOutAndShownAgain() {
+        FakePlatform fake;
+        Shell shell(fake, 3);
+        Studio studio(shell, QStringLiteral("Open Windows & Tabs"));
+        QCOMPARE(studio.rows().size(), 3);
+        const QString app = studio.rows().first()->property("appName").toString();
+        studio.click(findItem(studio.rows().first(), "hideApplicationButton"));
+        QCOMPARE(shell.windows->hiddenApplications(), QStringList{app});
+        QCOMPARE(studio.rows().size(), 2);
+
+        // The Preferences list it, with the way back.
+        SwitcherViewModel::shared().setSelectedSectionText(QStringLiteral("Preferences"));
+        shell.settle();
+        QVERIFY(!studio.item("noHiddenApplications")->isVisible());
+        const auto listed = studio.items("hiddenApplicationRow");
+        QCOMPARE(listed.size(), 1);
+        QCOMPARE(listed.first()->property("title").toString(), app);
+        QVERIFY(QMetaObject::invokeMethod(findItem(listed.first(), "showAgainButton"), "clicked"));
+        shell.settle();
+        QVERIFY(shell.windows->hiddenApplications().isEmpty());
+        QVERIFY(studio.item("noHiddenApplications")->isVisible());
+        QCOMPARE(shell.windows->count(), 3);
+    }
+
     void sidebarSwitchesSections() {
         FakePlatform fake;
         Shell shell(fake, 3);

@@ -241,6 +241,86 @@ private slots:
         QCOMPARE(manager.selectedIndex(), 0);
     }
 
+    void storedHiddenApplicationsAreReadStrictly_data() {
+        // What the settings file holds under the key, and the applications left out.
+        QTest::addColumn<QVariant>("stored");
+        QTest::addColumn<QStringList>("hidden");
+        QTest::newRow("nothing") << QVariant() << QStringList();
+        QTest::newRow("one a line, trimmed")
+            << QVariant(QStringLiteral(" B \nC\n\n")) << QStringList{"B", "C"};
+        QTest::newRow("duplicates in another case")
+            << QVariant(QStringLiteral("B\nb")) << QStringList{"B"};
+        QTest::newRow("a control character")
+            << QVariant(QStringLiteral("B\tx\nC")) << QStringList{"C"};
+        QTest::newRow("too long") << QVariant(QString(201, QLatin1Char('x')) + "\nC")
+                                  << QStringList{"C"};
+        QTest::newRow("not text") << QVariant(true) << QStringList();
+    }
+
+    void storedHiddenApplicationsAreReadStrictly() {
+        QFETCH(QVariant, stored);
+        QFETCH(QStringList, hidden);
+        CoreFixture core;
+        threeWindows(core.fake);
+        if (stored.isValid())
+            core.fake.setStoredValue(QString::fromLatin1(WindowManager::kHiddenApplicationsKey),
+                                     stored);
+        auto& manager = core.start();
+        QCOMPARE(manager.hiddenApplications(), hidden);
+        core.fake.drain();
+        for (const QString& title : core.titles())
+            QVERIFY(!hidden.contains(title.toUpper()));
+    }
+
+    void aHiddenApplicationIsNeverListed() {
+        CoreFixture core;
+        threeWindows(core.fake);
+        core.fake.addAppWindow(21, QStringLiteral("B"), 4, QStringLiteral("b2"));
+        auto& manager = core.start();
+        core.fake.drain();
+        QCOMPARE(core.titles(), QStringList({"b2", "a", "b", "c"}));
+        QSignalSpy changed(&manager, &WindowManager::hiddenApplicationsChanged);
+
+        // Gone at once, every window of it, and stored.
+        manager.hideApplication(QStringLiteral("b"));
+        QCOMPARE(core.titles(), QStringList({"a", "c"}));
+        QCOMPARE(manager.hiddenApplications(), QStringList{"b"});
+        QCOMPARE(changed.size(), 1);
+        QCOMPARE(core.fake.storedValue(QString::fromLatin1(WindowManager::kHiddenApplicationsKey)),
+                 QVariant(QStringLiteral("b")));
+        // Nor does a refresh or a new window of it bring it back.
+        core.fake.addAppWindow(22, QStringLiteral("B"), 5, QStringLiteral("b3"));
+        core.refresh();
+        QCOMPARE(core.titles(), QStringList({"a", "c"}));
+        // What is not a usable name, or is left out already, changes nothing.
+        for (const QString& name : {QString(), QStringLiteral("B"), QStringLiteral("x\ny"),
+                                    QString(201, QLatin1Char('x'))})
+            manager.hideApplication(name);
+        QCOMPARE(manager.hiddenApplications(), QStringList{"b"});
+        QCOMPARE(changed.size(), 1);
+
+        // Listed again, with the windows it has now.
+        manager.unhideApplication(QStringLiteral("b"));
+        core.fake.drain();
+        QVERIFY(manager.hiddenApplications().isEmpty());
+        QCOMPARE(core.titles().size(), 5);
+        QVERIFY(core.titles().contains("b3"));
+    }
+
+    void hidingWhileTheOverlayShowsWaitsForItToHide() {
+        CoreFixture core;
+        threeWindows(core.fake);
+        auto& manager = core.start();
+        core.fake.drain();
+        bool visible = true;
+        manager.setOverlayVisibleQuery([&] { return visible; });
+        manager.hideApplication(QStringLiteral("C"));
+        QCOMPARE(core.titles(), QStringList({"a", "b", "c"}));
+        visible = false;
+        core.refresh();
+        QCOMPARE(core.titles(), QStringList({"a", "b"}));
+    }
+
     void selectionIsClampedToAShorterList() {
         CoreFixture core;
         for (std::uint32_t n = 1; n <= 6; ++n)

@@ -306,6 +306,41 @@ Flickable {
             }
         }
 
+        Card {
+            objectName: "hiddenApplicationsCard"
+            title: "Applications Left Out"
+            width: parent.width
+            spacing: 10
+            PlainText {
+                objectName: "noHiddenApplications"
+                visible: WindowManager.hiddenApplications.length === 0
+                width: parent.width
+                text: "Every application's windows show. To leave one out, choose \u201cNever show this application\u201d on its row in Open Windows & Tabs."
+                font.pixelSize: 11
+                color: StudioColors.white(0.55)
+                wrapMode: Text.WordWrap
+            }
+            Repeater {
+                model: WindowManager.hiddenApplications
+                delegate: SettingRow {
+                    required property string modelData
+                    objectName: "hiddenApplicationRow"
+                    title: modelData
+                    description: "Its windows and tabs never show."
+                    Pill {
+                        objectName: "showAgainButton"
+                        caption: "Show Again"
+                        fontSize: 11; fontWeight: Font.Normal
+                        sidePadding: 8; verticalPadding: 3
+                        radius: 5
+                        fill: StudioColors.white(0.1)
+                        stroke: StudioColors.white(0.15); strokeWidth: 1
+                        onClicked: WindowManager.unhideApplication(modelData)
+                    }
+                }
+            }
+        }
+
         Row {
             topPadding: 8
             PlainText { text: Words.text.footer; font.pixelSize: 11; color: StudioColors.white(0.4) }

@@ -53,6 +53,7 @@ Column {
             width: rows.width - 56
             onFocusRequested: windows.focusItem(index)
             onCloseRequested: windows.closeItem(index)
+            onHideApplicationRequested: WindowManager.hideApplication(appName)
         }
     }
 }

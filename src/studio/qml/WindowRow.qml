@@ -13,6 +13,7 @@ Rectangle {
     required property string iconSource
     signal focusRequested()
     signal closeRequested()
+    signal hideApplicationRequested()
 
     objectName: "windowRow"
     height: content.implicitHeight + 24
@@ -108,6 +109,18 @@ Rectangle {
             stroke: StudioColors.white(0.15); strokeWidth: 1
             anchors.verticalCenter: parent.verticalCenter
             onClicked: row.focusRequested()
+        }
+        Pill {
+            objectName: "hideApplicationButton"
+            caption: "Never show this application"
+            fontSize: 11; fontWeight: Font.Normal
+            sidePadding: 8; verticalPadding: 3
+            radius: 5
+            fill: StudioColors.white(0.06)
+            stroke: StudioColors.white(0.12); strokeWidth: 1
+            textColor: StudioColors.white(0.7)
+            anchors.verticalCenter: parent.verticalCenter
+            onClicked: row.hideApplicationRequested()
         }
         Pill {
             objectName: "closeButton"
