@@ -396,6 +396,11 @@ struct Switcher {
     bool logsFrames = false;
 };
 
+/// The ratio of two medians.
+double medianRatio(const std::vector<double>& a, const std::vector<double>& b) {
+    return percentile(a, 0.5) / percentile(b, 0.5);
+}
+
 /// The share of frame gaps within one frame at 60 Hz, in per cent.
 double withinBudget(const std::vector<double>& gaps) {
     if (gaps.empty())
@@ -425,9 +430,8 @@ template <typename Rows> void printScene(const Rows& rows, const QString& empty)
             print(name, s);
             std::printf("%-8d %-9s | %9.2f | %8.2f %8s | %7s | %8.2f %8s | %8.2f %8s\n", row.count,
                         "  ratio", s.cpuMsPerFrame / floor.cpuMsPerFrame,
-                        percentile(s.frameGaps, 0.5) / percentile(floor.frameGaps, 0.5), "", "",
-                        percentile(s.open, 0.5) / percentile(floor.open, 0.5), "",
-                        percentile(s.step, 0.5) / percentile(floor.step, 0.5), "");
+                        medianRatio(s.frameGaps, floor.frameGaps), "", "",
+                        medianRatio(s.open, floor.open), "", medianRatio(s.step, floor.step), "");
         }
     }
     std::printf("\n(ms; ratio = the scene above / %s; CPU/frame: the process's CPU time while "
@@ -601,14 +605,12 @@ int main(int argc, char** argv) {
         const auto& a = row.samples.at(k);
         const auto& b = row.samples.at(peer);
         std::printf("%-8d %-9s | %8.2f %8s | %8.2f %8s | %8.2f %8s |\n", row.count, "ratio",
-                    percentile(a.open, 0.5) / percentile(b.open, 0.5), "",
-                    percentile(a.step, 0.5) / percentile(b.step, 0.5), "",
-                    percentile(a.commit, 0.5) / percentile(b.commit, 0.5), "");
+                    medianRatio(a.open, b.open), "", medianRatio(a.step, b.step), "",
+                    medianRatio(a.commit, b.commit), "");
     }
     std::printf("\n(ms; ratio = kaleidra / %s of the medians; quick = misses/tries; RSS in MiB "
                 "once started, five seconds after the last switch and 35 seconds after it; a "
-                "switcher that missed a "
-                "reading leaves fewer samples)\n",
+                "switcher that missed a reading leaves fewer samples)\n",
                 qPrintable(peer));
     if (rows.size() >= 2) {
         const auto& first = rows.front();
