@@ -1,6 +1,7 @@
 #include "XDesktop.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <csignal>
@@ -315,6 +316,42 @@ private slots:
         QVERIFY(run("--show"));
         QVERIFY(run("--commit"));
         QVERIFY(desktop_.waitFor([&] { return desktop_.activeWindow() == start; }));
+    }
+
+    void anApplicationLeftOutIsNeverListed() {
+        // Last: it ends the running Kaleidra. An xterm beside the test's own clients, and
+        // XTerm left out in the settings file as the Preferences write it.
+        const pid_t xterm = desktop_.spawn({"xterm", "-T", "Left out", "-e", "sleep", "60"});
+        QVERIFY(xterm > 0);
+        QVERIFY(desktop_.waitFor([&] {
+            for (xcb_window_t w : desktop_.managedClients())
+                if (desktop_.windowName(w) == QLatin1String("Left out"))
+                    return true;
+            return false;
+        }));
+        ::kill(app_, SIGTERM);
+        QVERIFY(desktop_.waitForExit(app_, 5000));
+        app_ = 0;
+        QFile conf(home_.path() + "/config/Kaleidra/Kaleidra.conf");
+        QVERIFY(conf.open(QIODevice::Append));
+        conf.write("\n[General]\ncom.kaleidra.hidden_applications=xterm\n");
+        conf.close();
+        auto listing = [&] {
+            int out = -1;
+            const pid_t once = desktop_.spawn({QStringLiteral(KALEIDRA_APP), "--once"}, &out);
+            QByteArray text;
+            char buffer[4096];
+            for (ssize_t n; (n = ::read(out, buffer, sizeof buffer)) > 0;)
+                text.append(buffer, n);
+            ::close(out);
+            desktop_.waitForExit(once, 10000);
+            return QString::fromUtf8(text);
+        };
+        const QString listed = listing();
+        QVERIFY2(listed.contains("kaleidra-testclient") && !listed.contains("Left out"),
+                 qPrintable(listed));
+        ::kill(xterm, SIGTERM);
+        desktop_.waitForExit(xterm, 5000);
     }
 };
 
