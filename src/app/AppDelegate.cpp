@@ -63,7 +63,6 @@ AppDelegate::AppDelegate(const platform::Platform& platform, WindowManager& wind
 AppDelegate::~AppDelegate() {
     if (sharedDelegate == this)
         sharedDelegate = nullptr;
-    frameLog_.reset();
     delete overlay_;
     delete studio_;
 }
@@ -115,8 +114,9 @@ void AppDelegate::createOverlayPanel() {
     overlay_->setFlags(Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
                        Qt::X11BypassWindowManagerHint | Qt::WindowDoesNotAcceptFocus);
     overlay_->setResizeMode(QQuickView::SizeRootObjectToView);
-    // Hidden, it holds no scene, graphics context or buffers: they are made again at the
-    // next open.
+    // Hidden, a window on the threaded render loop lets go of its scene and graphics; the
+    // basic loop (the one Kaleidra uses) keeps them until the window goes, which is why an
+    // idle overlay is made anew (kRenewOverlayAfterHide).
     overlay_->setPersistentSceneGraph(false);
     overlay_->setPersistentGraphics(false);
     // The overlay draws the cards and the information bar only. A compositing manager puts
@@ -378,7 +378,6 @@ void AppDelegate::hideOverlay() {
 void AppDelegate::renewOverlayPanel() {
     if (!overlay_ || overlay_->isVisible())
         return;
-    frameLog_.reset();
     delete overlay_;
     createOverlayPanel();
     releaseFreedMemory();

@@ -108,63 +108,65 @@ bool SingleInstance::sendToRunning(RemoteCommand command, int waitMs) {
 
 bool SingleInstance::listen(std::function<void()> onHandOver, ExtensionHandler onExtension,
                             CommandHandler onCommand) {
+    onHandOver_ = std::move(onHandOver);
+    onExtension_ = std::move(onExtension);
+    onCommand_ = std::move(onCommand);
     server_ = new QLocalServer(this);
     server_->setSocketOptions(QLocalServer::UserAccessOption);
     // Only the lock's holder listens, so a name already there was left by a crash.
     QLocalServer::removeServer(serverName());
     if (!server_->listen(serverName()))
         return false;
-    connect(
-        server_, &QLocalServer::newConnection, this, [this, onHandOver, onExtension, onCommand] {
-            while (QLocalSocket* socket = server_->nextPendingConnection()) {
-                // The first line says who calls: "show" (a later start), "switcher" and a command
-                // (kaleidra --next …), or a native messaging host with its browser's process id.
-                // Anything else, or nothing in time, ends it.
-                connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-                QTimer::singleShot(5000, socket, [socket] {
-                    if (!socket->property("greeted").toBool())
-                        socket->abort();
-                });
-                connect(
-                    socket, &QLocalSocket::readyRead, socket,
-                    [socket, onHandOver, onExtension, onCommand] {
-                        if (socket->property("greeted").toBool())
-                            return;
-                        if (!socket->canReadLine()) {
-                            if (socket->bytesAvailable() > 64)
-                                socket->abort();
-                            return;
-                        }
-                        socket->setProperty("greeted", true);
-                        const QByteArray line = socket->readLine(65).trimmed();
-                        const QList<QByteArray> words = line.split(' ');
-                        if (line == "show") {
-                            if (onHandOver)
-                                onHandOver();
-                            socket->disconnectFromServer();
-                            return;
-                        }
-                        if (words.size() == 2 && words.front() == kCommandGreeting) {
-                            const auto command = remoteCommandFromWord(words[1]);
-                            if (command && onCommand)
-                                onCommand(*command);
-                            socket->disconnectFromServer();
-                            return;
-                        }
-                        bool ok = false;
-                        const qint64 pid = words.size() == 2 ? words[1].toLongLong(&ok) : 0;
-                        if (words.front() == kExtensionGreeting && ok && pid > 0 && onExtension) {
-                            QObject::disconnect(socket, &QLocalSocket::readyRead, nullptr, nullptr);
-                            QObject::disconnect(socket, &QLocalSocket::disconnected, nullptr,
-                                                nullptr);
-                            onExtension(socket, pid);
-                            return;
-                        }
-                        socket->abort();
-                    });
-            }
-        });
+    connect(server_, &QLocalServer::newConnection, this, [this] {
+        while (QLocalSocket* socket = server_->nextPendingConnection()) {
+            connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+            // Nothing said in time ends it.
+            QTimer::singleShot(5000, socket, [socket] {
+                if (!socket->property("greeted").toBool())
+                    socket->abort();
+            });
+            connect(socket, &QLocalSocket::readyRead, this, [this, socket] { greet(socket); });
+        }
+    });
     return true;
+}
+
+void SingleInstance::greet(QLocalSocket* socket) {
+    // The first line says who calls: "show" (a later start), "switcher" and a command
+    // (kaleidra --next …), or a native messaging host with its browser's process id.
+    // Anything else ends it.
+    if (socket->property("greeted").toBool())
+        return;
+    if (!socket->canReadLine()) {
+        if (socket->bytesAvailable() > 64)
+            socket->abort();
+        return;
+    }
+    socket->setProperty("greeted", true);
+    const QByteArray line = socket->readLine(65).trimmed();
+    const QList<QByteArray> words = line.split(' ');
+    if (line == "show") {
+        if (onHandOver_)
+            onHandOver_();
+        socket->disconnectFromServer();
+        return;
+    }
+    if (words.size() == 2 && words.front() == kCommandGreeting) {
+        const auto command = remoteCommandFromWord(words[1]);
+        if (command && onCommand_)
+            onCommand_(*command);
+        socket->disconnectFromServer();
+        return;
+    }
+    bool ok = false;
+    const qint64 pid = words.size() == 2 ? words[1].toLongLong(&ok) : 0;
+    if (words.front() == kExtensionGreeting && ok && pid > 0 && onExtension_) {
+        QObject::disconnect(socket, &QLocalSocket::readyRead, nullptr, nullptr);
+        QObject::disconnect(socket, &QLocalSocket::disconnected, nullptr, nullptr);
+        onExtension_(socket, pid);
+        return;
+    }
+    socket->abort();
 }
 
 } // namespace kaleidra

@@ -63,8 +63,14 @@ public:
 private:
     /// Sends one line to the Kaleidra that listens, waiting up to waitMs for it.
     static bool sendLine(const QByteArray& line, int waitMs);
+    /// Reads a new connection's first line once it has come, and hands the connection to
+    /// whom it names.
+    void greet(QLocalSocket* socket);
 
     QLocalServer* server_ = nullptr;
+    std::function<void()> onHandOver_;
+    ExtensionHandler onExtension_;
+    CommandHandler onCommand_;
     int lockFd_ = -1;
 };
 

@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <xcb/xcb.h>
 
 Q_IMPORT_QML_PLUGIN(KaleidraPlugin)
@@ -62,14 +63,15 @@ struct Options {
                           QStringLiteral("Relay for the Kaleidra browser extension (browsers "
                                          "start it so).")});
         // The switcher driven from outside: a window manager's key bindings run these.
-        const char* remote[][2] = {
-            {"show", "Open the running Kaleidra's switcher."},
-            {"next", "Open it, or move its selection one card on."},
-            {"previous", "Open it, or move its selection one card back."},
-            {"commit", "Bring the selected window or tab to the front, and close it."},
-            {"dismiss", "Close it; the focus stays where it was."}};
-        for (const auto& [name, text] : remote)
-            parser.addOption({QString::fromLatin1(name), QString::fromLatin1(text)});
+        const std::pair<RemoteCommand, const char*> remote[] = {
+            {RemoteCommand::Show, "Open the running Kaleidra's switcher."},
+            {RemoteCommand::Next, "Open it, or move its selection one card on."},
+            {RemoteCommand::Previous, "Open it, or move its selection one card back."},
+            {RemoteCommand::Commit, "Bring the selected window or tab to the front, and close it."},
+            {RemoteCommand::Dismiss, "Close it; the focus stays where it was."}};
+        for (const auto& [command, text] : remote)
+            parser.addOption(
+                {QString::fromLatin1(remoteCommandWord(command)), QString::fromLatin1(text)});
         parser.addOption({QStringLiteral("demo"),
                           QStringLiteral("Run on a made-up desktop with a few sample windows "
                                          "instead of the real one.")});
