@@ -30,6 +30,10 @@ struct WindowListEntry {
     std::optional<std::uint32_t> number;  ///< window number
     std::optional<QString> name;          ///< window title
     std::optional<WindowBounds> bounds;   ///< frame including decorations
+    std::optional<bool> isMinimized;      ///< minimised (iconified, hidden in the Dock)
+    /// Whether the window is on the desktop (workspace, space) the user is on; a window on
+    /// every desktop is.
+    std::optional<bool> isOnCurrentDesktop;
 };
 
 enum class WindowListOption {

@@ -4,15 +4,6 @@
 
 namespace kaleidra {
 
-QString searchQuery(const QString& searchText) { return searchText.trimmed().toLower(); }
-
-bool matchesQuery(const WindowItem& item, const QString& query) {
-    if (item.windowTitle().toLower().contains(query) || item.appName().toLower().contains(query))
-        return true;
-    const auto& url = item.tabURL();
-    return url && url->toLower().contains(query);
-}
-
 QList<WindowItem> filteredWindows(const QList<WindowItem>& windows, const QString& searchText) {
     const QString query = searchQuery(searchText);
     if (query.isEmpty())

@@ -72,6 +72,8 @@ WindowItem::Fields WindowEnumerator::fieldsFor(const platform::WindowListEntry& 
     f.appName = e.ownerName.value_or(QString());
     f.windowTitle = title;
     f.bounds = boundsOf(e);
+    f.isMinimized = e.isMinimized.value_or(false);
+    f.isOnCurrentDesktop = e.isOnCurrentDesktop.value_or(true);
     return f;
 }
 

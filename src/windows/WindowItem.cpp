@@ -43,4 +43,13 @@ std::optional<QString> WindowItem::domainName() const {
 
 size_t qHash(const WindowItem& item, size_t seed) noexcept { return qHash(item.id(), seed); }
 
+QString searchQuery(const QString& searchText) { return searchText.trimmed().toLower(); }
+
+bool matchesQuery(const WindowItem& item, const QString& query) {
+    if (item.windowTitle().toLower().contains(query) || item.appName().toLower().contains(query))
+        return true;
+    const auto& url = item.tabURL();
+    return url && url->toLower().contains(query);
+}
+
 } // namespace kaleidra

@@ -28,6 +28,7 @@ public:
         std::optional<QImage> icon;
         std::optional<QImage> screenshot;
         bool isMinimized = false;
+        bool isOnCurrentDesktop = true;
     };
 
     WindowItem() = default;
@@ -49,6 +50,7 @@ public:
     const std::optional<QImage>& icon() const { return f_.icon; }
     const std::optional<QImage>& screenshot() const { return f_.screenshot; }
     bool isMinimized() const { return f_.isMinimized; }
+    bool isOnCurrentDesktop() const { return f_.isOnCurrentDesktop; }
 
     /// The host a tab's address points at, without a leading "www."; nullopt for
     /// windows, empty addresses and addresses without a host.
@@ -62,6 +64,14 @@ private:
 };
 
 size_t qHash(const WindowItem& item, size_t seed = 0) noexcept;
+
+/// The query a search text stands for: trimmed of white space and lower-cased. Empty when
+/// the text holds nothing else but white space.
+QString searchQuery(const QString& searchText);
+
+/// Whether the item's title, application name or tab address contains the query (already
+/// trimmed and lower-cased, as searchQuery gives it).
+bool matchesQuery(const WindowItem& item, const QString& query);
 
 } // namespace kaleidra
 

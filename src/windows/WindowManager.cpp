@@ -61,6 +61,12 @@ WindowManager::WindowManager(const platform::Platform& platform, SoundEffectMana
                 hiddenApplications_ << name;
         }
     }
+    auto filter = [this](const char* key) {
+        return platform_.defaults->boolean(QString::fromLatin1(key)).value_or(false);
+    };
+    onlyCurrentDesktop_ = filter(kOnlyCurrentDesktopKey);
+    onlyPointerScreen_ = filter(kOnlyPointerScreenKey);
+    leaveOutMinimized_ = filter(kLeaveOutMinimizedKey);
     const auto stored = platform_.defaults->string(QString::fromLatin1(kBrowserTabModeKey));
     const auto mode = stored ? browserTabModeFromRawValue(*stored) : std::nullopt;
     // Always through the setter: it writes the full raw value back and starts a refresh.
@@ -141,9 +147,8 @@ void WindowManager::setBrowserTabMode(BrowserTabMode mode) {
     if (mode == BrowserTabMode::disabled) {
         // Off: the tabs go now, not at a scan that will never come.
         pendingTabs_.reset();
-        if (std::any_of(windows_.begin(), windows_.end(),
-                        [](const auto& i) { return i.isTab(); })) {
-            QList<WindowItem> list = windows_;
+        if (std::any_of(all_.begin(), all_.end(), [](const auto& i) { return i.isTab(); })) {
+            QList<WindowItem> list = all_;
             list.removeIf([](const WindowItem& i) { return i.isTab(); });
             publish(std::move(list));
             syncMRUOrder();
@@ -229,7 +234,7 @@ void WindowManager::applyPendingTabs() {
     pendingTabs_.reset();
     const auto front = platform_.workspace->frontmostApplication();
     const QString frontName = front ? front->localizedName.value_or(QString()) : QString();
-    QList<WindowItem> merged = kaleidra::mergeTabs(windows_, scan, frontName);
+    QList<WindowItem> merged = kaleidra::mergeTabs(all_, scan, frontName);
     auto tabsOf = [](const QList<WindowItem>& list) {
         QStringList tabs;
         for (const auto& item : list)
@@ -238,7 +243,7 @@ void WindowManager::applyPendingTabs() {
         tabs.sort();
         return tabs;
     };
-    if (tabsOf(merged) == tabsOf(windows_))
+    if (tabsOf(merged) == tabsOf(all_))
         return; // nothing came or went: the list stays as it is, in its order
     publish(std::move(merged));
     if (selectedIndex_ >= count())
@@ -272,7 +277,7 @@ void WindowManager::apply(WindowEnumerator::Result result) {
         byId.insert(item.id(), item); // a later duplicate replaces an earlier one
 
     QList<WindowItem> ordered;
-    ordered.reserve(static_cast<qsizetype>(result.items.size()) + windows_.size());
+    ordered.reserve(static_cast<qsizetype>(result.items.size()) + all_.size());
     for (const auto& id : std::as_const(mruOrder_)) {
         if (auto it = byId.find(id); it != byId.end()) {
             ordered.append(*it);
@@ -288,7 +293,7 @@ void WindowManager::apply(WindowEnumerator::Result result) {
     // Tabs stay until the next tab merge replaces them, as long as their browser still runs;
     // the placeholder tabs go with the other placeholders as soon as real windows are found.
     QHash<std::int32_t, bool> running;
-    for (const auto& item : std::as_const(windows_)) {
+    for (const auto& item : std::as_const(all_)) {
         if (!item.isTab() || WindowEnumerator::isPlaceholder(item))
             continue;
         auto it = running.find(item.ownerPID());
@@ -317,8 +322,8 @@ void WindowManager::applicationActivated(const platform::Activation& activation)
         // recent one. One process often runs every window of a terminal or a browser.
         const std::uint32_t number = *activation.window;
         scheduleRefresh();
-        for (qsizetype i = 0; i < windows_.size(); ++i) {
-            const auto& item = windows_[i];
+        for (qsizetype i = 0; i < all_.size(); ++i) {
+            const auto& item = all_[i];
             if (!item.isTab() && item.windowID() == number && item.ownerPID() == app.pid) {
                 moveToFront(i);
                 setSelectedIndex(0);
@@ -330,8 +335,8 @@ void WindowManager::applicationActivated(const platform::Activation& activation)
         pendingFrontId_ = QStringLiteral("%1-%2").arg(app.pid).arg(number);
         return;
     }
-    for (qsizetype i = 0; i < windows_.size(); ++i) {
-        if (windows_[i].ownerPID() == app.pid && !windows_[i].isTab()) {
+    for (qsizetype i = 0; i < all_.size(); ++i) {
+        if (all_[i].ownerPID() == app.pid && !all_[i].isTab()) {
             moveToFront(i);
             setSelectedIndex(0);
             syncMRUOrder();
@@ -367,12 +372,8 @@ void WindowManager::hideApplication(const QString& name) {
     hiddenApplications_ << trimmed;
     storeHiddenApplications();
     // Gone at once, from the Studio's list too; the overlay's list waits until it hides.
-    if (!(isOverlayVisible_ && isOverlayVisible_())) {
-        publish(windows_);
-        syncMRUOrder();
-        if (selectedIndex_ >= count())
-            setSelectedIndex(std::max(0, count() - 1));
-    }
+    if (!(isOverlayVisible_ && isOverlayVisible_()))
+        republish();
 }
 
 void WindowManager::unhideApplication(const QString& name) {
@@ -388,25 +389,110 @@ void WindowManager::storeHiddenApplications() {
     emit hiddenApplicationsChanged();
 }
 
+bool WindowManager::isShown(const WindowItem& item) const {
+    if (isHidden(item))
+        return false;
+    // A tab has no desktop and no minimised state of its own; its place is its browser's.
+    if (!item.isTab() && ((onlyCurrentDesktop_ && !item.isOnCurrentDesktop()) ||
+                          (leaveOutMinimized_ && item.isMinimized())))
+        return false;
+    if (scope_.screen && !item.bounds().isEmpty() &&
+        !scope_.screen->contains(item.bounds().center()))
+        return false;
+    if (scope_.application && item.appName().compare(*scope_.application, Qt::CaseInsensitive) != 0)
+        return false;
+    const QString query = searchQuery(scope_.typedText);
+    return query.isEmpty() || matchesQuery(item, query);
+}
+
+void WindowManager::setFilter(bool& filter, const char* key, bool on) {
+    platform_.defaults->setBoolean(QString::fromLatin1(key), on);
+    if (filter == on)
+        return;
+    filter = on;
+    emit filtersChanged();
+    republish();
+}
+
+void WindowManager::setOnlyCurrentDesktop(bool on) {
+    setFilter(onlyCurrentDesktop_, kOnlyCurrentDesktopKey, on);
+}
+
+void WindowManager::setOnlyPointerScreen(bool on) {
+    // Only a scope applies it, as the switcher opens: nothing to publish now.
+    setFilter(onlyPointerScreen_, kOnlyPointerScreenKey, on);
+}
+
+void WindowManager::setLeaveOutMinimized(bool on) {
+    setFilter(leaveOutMinimized_, kLeaveOutMinimizedKey, on);
+}
+
+void WindowManager::setScope(SwitcherScope scope) {
+    if (scope_ == scope)
+        return;
+    const QList<WindowItem> before = windows_;
+    const bool typed = scope_.typedText != scope.typedText;
+    scope_ = std::move(scope);
+    republish();
+    if (windows_ != before)
+        setSelectedIndex(0);
+    if (typed)
+        emit scopeChanged();
+}
+
+void WindowManager::typeText(const QString& text) {
+    QString typed = scope_.typedText;
+    for (const char32_t c : text.toUcs4()) {
+        const QString character = QString::fromUcs4(&c, 1);
+        if (QChar::isPrint(c) && typed.size() + character.size() <= kMaxTypedLength)
+            typed += character;
+    }
+    if (typed == scope_.typedText)
+        return;
+    SwitcherScope scope = scope_;
+    scope.typedText = typed;
+    setScope(std::move(scope));
+}
+
+bool WindowManager::eraseTypedCharacter() {
+    if (scope_.typedText.isEmpty())
+        return false;
+    SwitcherScope scope = scope_;
+    scope.typedText.chop(scope.typedText.back().isLowSurrogate() ? 2 : 1);
+    setScope(std::move(scope));
+    return true;
+}
+
+void WindowManager::republish() {
+    publish(all_);
+    if (selectedIndex_ >= count())
+        setSelectedIndex(std::max(0, count() - 1));
+}
+
 void WindowManager::publish(QList<WindowItem> list) {
-    list.removeIf([this](const WindowItem& item) { return isHidden(item); });
-    windows_ = std::move(list);
-    publishedEmpty_.store(windows_.isEmpty());
+    all_ = std::move(list);
+    QList<WindowItem> shown;
+    shown.reserve(all_.size());
+    for (const auto& item : std::as_const(all_))
+        if (isShown(item))
+            shown.append(item);
+    windows_ = std::move(shown);
+    publishedEmpty_.store(all_.isEmpty());
     emit windowsChanged();
 }
 
 void WindowManager::moveToFront(qsizetype index) {
-    if (index <= 0 || index >= windows_.size())
+    if (index <= 0 || index >= all_.size())
         return;
-    QList<WindowItem> list = windows_;
+    QList<WindowItem> list = all_;
     list.move(index, 0);
     publish(std::move(list));
 }
 
 void WindowManager::syncMRUOrder() {
     mruOrder_.clear();
-    mruOrder_.reserve(windows_.size());
-    for (const auto& item : std::as_const(windows_))
+    mruOrder_.reserve(all_.size());
+    for (const auto& item : std::as_const(all_))
         mruOrder_.append(item.id());
 }
 

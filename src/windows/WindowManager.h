@@ -8,12 +8,14 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QRectF>
 #include <QStringList>
 #include <QVariantList>
 #include <QtQmlIntegration/qqmlintegration.h>
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QQmlEngine;
 class QJSEngine;
@@ -21,6 +23,15 @@ class QJSEngine;
 namespace kaleidra {
 
 class SoundEffectManager;
+
+/// What one showing of the switcher narrows its list to, beyond the user's standing filters:
+/// set as the overlay opens, cleared as it hides.
+struct SwitcherScope {
+    std::optional<QString> application; ///< only this application's windows and tabs
+    std::optional<QRectF> screen;       ///< only windows whose middle lies on this screen
+    QString typedText;                  ///< only the items the Studio's search shows for it
+    bool operator==(const SwitcherScope&) const = default;
+};
 
 /// The user's switchable windows (and browser tabs) in most-recently-used order, the
 /// highlighted one, and whether a refresh is under way. Lives on the main thread; the
@@ -44,6 +55,16 @@ class WindowManager : public QObject {
     /// The applications the user left out: their windows and tabs are never listed.
     Q_PROPERTY(
         QStringList hiddenApplications READ hiddenApplications NOTIFY hiddenApplicationsChanged)
+    /// The standing filters: only the current desktop's windows, only those on the screen the
+    /// switcher opens under the pointer, no minimised ones. Tabs pass the first and last.
+    Q_PROPERTY(bool onlyCurrentDesktop READ onlyCurrentDesktop WRITE setOnlyCurrentDesktop NOTIFY
+                   filtersChanged)
+    Q_PROPERTY(bool onlyPointerScreen READ onlyPointerScreen WRITE setOnlyPointerScreen NOTIFY
+                   filtersChanged)
+    Q_PROPERTY(bool leaveOutMinimized READ leaveOutMinimized WRITE setLeaveOutMinimized NOTIFY
+                   filtersChanged)
+    /// What the user typed while the switcher shows; the cards are those that match it.
+    Q_PROPERTY(QString typedText READ typedText NOTIFY scopeChanged)
 
 public:
     /// The user-defaults key of the browser-tab mode.
@@ -53,6 +74,12 @@ public:
     /// At most this many applications are left out, by names of at most this length.
     static constexpr int kMaxHiddenApplications = 200;
     static constexpr int kMaxApplicationNameLength = 200;
+    /// The user-defaults keys of the standing filters.
+    static constexpr const char* kOnlyCurrentDesktopKey = "com.kaleidra.only_current_desktop";
+    static constexpr const char* kOnlyPointerScreenKey = "com.kaleidra.only_pointer_screen";
+    static constexpr const char* kLeaveOutMinimizedKey = "com.kaleidra.leave_out_minimized";
+    /// Typing stops adding to the filter at this length.
+    static constexpr int kMaxTypedLength = 100;
 
     /// Reads the stored browser-tab mode, which starts the first refresh.
     WindowManager(const platform::Platform& platform, SoundEffectManager& sounds,
@@ -66,7 +93,12 @@ public:
     static void setShared(WindowManager* manager);
     static WindowManager* create(QQmlEngine*, QJSEngine*);
 
+    /// The items the user sees: every listed one that the filters and the scope let through.
     const QList<WindowItem>& windows() const { return windows_; }
+    /// Whether the window the user is in leads what the user sees (a scope may leave it out).
+    bool leadsWithCurrentWindow() const {
+        return !windows_.isEmpty() && !all_.isEmpty() && windows_.front() == all_.front();
+    }
     int count() const { return static_cast<int>(windows_.size()); }
     int selectedIndex() const { return selectedIndex_; }
     void setSelectedIndex(int index);
@@ -123,9 +155,28 @@ public:
     /// Lists the application's windows again, from the refresh that this starts.
     Q_INVOKABLE void unhideApplication(const QString& name);
 
+    bool onlyCurrentDesktop() const { return onlyCurrentDesktop_; }
+    void setOnlyCurrentDesktop(bool on);
+    bool onlyPointerScreen() const { return onlyPointerScreen_; }
+    void setOnlyPointerScreen(bool on);
+    bool leaveOutMinimized() const { return leaveOutMinimized_; }
+    void setLeaveOutMinimized(bool on);
+
+    const SwitcherScope& scope() const { return scope_; }
+    /// Narrows (or widens again) what the user sees, at once, also while the overlay shows; a
+    /// scope that changes what is shown selects the first item.
+    void setScope(SwitcherScope scope);
+    QString typedText() const { return scope_.typedText; }
+    /// Adds typed text to the scope's filter: printable characters only, up to the limit.
+    void typeText(const QString& text);
+    /// Takes the last typed character back; false when nothing was typed.
+    bool eraseTypedCharacter();
+
 signals:
     void windowsChanged();
     void hiddenApplicationsChanged();
+    void filtersChanged();
+    void scopeChanged();
     void selectedIndexChanged();
     void isScanningChanged();
     void browserTabModeChanged();
@@ -134,6 +185,11 @@ signals:
 private:
     void apply(WindowEnumerator::Result result);
     bool isHidden(const WindowItem& item) const;
+    /// Whether the filters and the scope let the item through.
+    bool isShown(const WindowItem& item) const;
+    void setFilter(bool& filter, const char* key, bool on);
+    /// Publishes the full list again through the filters, keeping a selection in range.
+    void republish();
     void storeHiddenApplications();
     void mergeTabs(TabScan scan);
     /// Scans the browsers' tabs in the background and merges what it finds.
@@ -163,8 +219,13 @@ private:
     std::optional<TabScan> pendingTabs_;
 
     BrowserTabMode browserTabMode_ = BrowserTabMode::recentTabs;
-    QList<WindowItem> windows_;
+    QList<WindowItem> all_;     ///< every listed item, most recent first
+    QList<WindowItem> windows_; ///< what the filters and the scope let through
     QStringList hiddenApplications_;
+    bool onlyCurrentDesktop_ = false;
+    bool onlyPointerScreen_ = false;
+    bool leaveOutMinimized_ = false;
+    SwitcherScope scope_;
     int selectedIndex_ = 0;
     int pendingRefreshes_ = 0;
     QStringList mruOrder_;

@@ -45,8 +45,8 @@ std::optional<UIElement> windowOf(platform::Accessibility& ax, const WindowItem&
 } // namespace
 
 void WindowManager::moveToFrontById(const QString& id) {
-    for (qsizetype i = 0; i < windows_.size(); ++i) {
-        if (windows_[i].id() == id) {
+    for (qsizetype i = 0; i < all_.size(); ++i) {
+        if (all_[i].id() == id) {
             moveToFront(i);
             setSelectedIndex(0);
             syncMRUOrder();
@@ -129,7 +129,7 @@ void WindowManager::closeWindow(WindowItem item) {
     platform_.dispatcher->async([self, id = item.id()] {
         if (!self)
             return;
-        QList<WindowItem> list = self->windows_;
+        QList<WindowItem> list = self->all_;
         list.removeIf([&](const WindowItem& w) { return w.id() == id; });
         self->mruOrder_.removeAll(id);
         self->publish(std::move(list));
@@ -196,22 +196,22 @@ void WindowManager::detectAndFrontCurrentWindow() {
         return;
     const std::uint32_t number = current->number.value_or(0);
     const std::int32_t pid = *current->ownerPID;
-    if (!windows_.isEmpty() && windows_.front().windowID() == number)
+    if (!all_.isEmpty() && all_.front().windowID() == number)
         return;
     qsizetype index = -1;
-    for (qsizetype i = 0; i < windows_.size() && index < 0; ++i)
-        if (windows_[i].windowID() == number)
+    for (qsizetype i = 0; i < all_.size() && index < 0; ++i)
+        if (all_[i].windowID() == number)
             index = i;
     // Where windows are told apart by number, a window of the same process is another
     // window; elsewhere the process's first listed window stands for it.
     if (!platform_.accessibility->addressesWindowsByNumber())
-        for (qsizetype i = 0; i < windows_.size() && index < 0; ++i)
-            if (windows_[i].ownerPID() == pid && !windows_[i].isTab())
+        for (qsizetype i = 0; i < all_.size() && index < 0; ++i)
+            if (all_[i].ownerPID() == pid && !all_[i].isTab())
                 index = i;
     if (index < 0) {
         // Opened since the last refresh: it is the window the user is in, so it leads the
         // list now, picture and icon to follow with the next refresh.
-        QList<WindowItem> list = windows_;
+        QList<WindowItem> list = all_;
         WindowItem::Fields f = WindowEnumerator::fieldsFor(*current);
         for (const auto& item : std::as_const(list))
             if (item.ownerPID() == pid && item.icon()) {

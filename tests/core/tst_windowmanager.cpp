@@ -17,6 +17,16 @@ void threeWindows(FakePlatform& fake) {
     fake.addAppWindow(20, QStringLiteral("B"), 2, QStringLiteral("b"));
     fake.addAppWindow(10, QStringLiteral("A"), 1, QStringLiteral("a"));
 }
+/// Four windows across two screens side by side and two desktops, front to back: a1 (A, left
+/// screen), a2 (A, right screen, another desktop), b1 (B, left, minimised), n1 (Notes, right).
+void twoScreensTwoDesktops(FakePlatform& fake) {
+    fake.addAppWindow(40, QStringLiteral("Notes"), 4, QStringLiteral("n1"), {2000, 100, 800, 600});
+    fake.addAppWindow(20, QStringLiteral("B"), 3, QStringLiteral("b1"), {100, 100, 800, 600});
+    fake.addAppWindow(11, QStringLiteral("A"), 2, QStringLiteral("a2"), {2000, 100, 800, 600});
+    fake.addAppWindow(10, QStringLiteral("A"), 1, QStringLiteral("a1"), {100, 100, 800, 600});
+    fake.setWindowMinimized(3, true);
+    fake.setWindowOnCurrentDesktop(2, false);
+}
 } // namespace
 
 class TestWindowManager : public QObject {
@@ -319,6 +329,130 @@ private slots:
         visible = false;
         core.refresh();
         QCOMPARE(core.titles(), QStringList({"a", "b"}));
+    }
+
+    void filtersAndScopeNarrowTheList_data() {
+        QTest::addColumn<bool>("currentDesktop");
+        QTest::addColumn<bool>("noMinimized");
+        QTest::addColumn<QString>("application");
+        QTest::addColumn<bool>("leftScreen");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QStringList>("shown");
+        const QString none;
+        QTest::newRow("none") << false << false << none << false << none
+                              << QStringList{"a1", "a2", "b1", "n1"};
+        QTest::newRow("current desktop")
+            << true << false << none << false << none << QStringList{"a1", "b1", "n1"};
+        QTest::newRow("no minimised")
+            << false << true << none << false << none << QStringList{"a1", "a2", "n1"};
+        QTest::newRow("both standing filters")
+            << true << true << none << false << none << QStringList{"a1", "n1"};
+        QTest::newRow("one application, any case")
+            << false << false << QStringLiteral("a") << false << none << QStringList{"a1", "a2"};
+        QTest::newRow("one application on this desktop")
+            << true << false << QStringLiteral("A") << false << none << QStringList{"a1"};
+        QTest::newRow("an application without windows")
+            << false << false << QStringLiteral("Z") << false << none << QStringList{};
+        QTest::newRow("the pointer's screen")
+            << false << false << none << true << none << QStringList{"a1", "b1"};
+        QTest::newRow("typed: the application's name, any case")
+            << false << false << none << false << QStringLiteral(" NOT ") << QStringList{"n1"};
+        QTest::newRow("typed and filtered")
+            << false << true << none << false << QStringLiteral("1") << QStringList{"a1", "n1"};
+        QTest::newRow("typed: no match")
+            << false << false << none << false << QStringLiteral("zz") << QStringList{};
+    }
+
+    void filtersAndScopeNarrowTheList() {
+        QFETCH(bool, currentDesktop);
+        QFETCH(bool, noMinimized);
+        QFETCH(QString, application);
+        QFETCH(bool, leftScreen);
+        QFETCH(QString, typed);
+        QFETCH(QStringList, shown);
+        CoreFixture core;
+        twoScreensTwoDesktops(core.fake);
+        auto& manager = core.start();
+        manager.setOnlyCurrentDesktop(currentDesktop);
+        manager.setLeaveOutMinimized(noMinimized);
+        SwitcherScope scope;
+        if (!application.isEmpty())
+            scope.application = application;
+        if (leftScreen)
+            scope.screen = QRectF(0, 0, 1920, 1080);
+        scope.typedText = typed;
+        manager.setScope(scope);
+        QCOMPARE(core.titles(), shown);
+        // A refresh goes through the same filters; the full list, in its order, comes back
+        // when the scope is cleared and the filters are off.
+        core.refresh();
+        QCOMPARE(core.titles(), shown);
+        manager.setScope({});
+        manager.setOnlyCurrentDesktop(false);
+        manager.setLeaveOutMinimized(false);
+        QCOMPARE(core.titles(), QStringList({"a1", "a2", "b1", "n1"}));
+    }
+
+    void standingFiltersAreStoredAndKeepRecency() {
+        CoreFixture core;
+        twoScreensTwoDesktops(core.fake);
+        core.fake.setStoredValue(QString::fromLatin1(WindowManager::kLeaveOutMinimizedKey), true);
+        auto& manager = core.start();
+        QVERIFY(manager.leaveOutMinimized());
+        QVERIFY(!manager.onlyCurrentDesktop());
+        QCOMPARE(core.titles(), QStringList({"a1", "a2", "n1"}));
+        QSignalSpy changed(&manager, &WindowManager::filtersChanged);
+        manager.setOnlyCurrentDesktop(true);
+        manager.setOnlyPointerScreen(true);
+        QCOMPARE(changed.size(), 2);
+        QCOMPARE(core.fake.storedValue(QString::fromLatin1(WindowManager::kOnlyCurrentDesktopKey)),
+                 QVariant(true));
+        QCOMPARE(core.fake.storedValue(QString::fromLatin1(WindowManager::kOnlyPointerScreenKey)),
+                 QVariant(true));
+        // Only a scope applies the screen filter: the list does not change yet.
+        QCOMPARE(core.titles(), QStringList({"a1", "n1"}));
+        // A window left out keeps its place in the order: brought back, it is where it was.
+        core.fake.postWindowActivated(40, 4);
+        core.fake.drain();
+        QCOMPARE(core.titles(), QStringList({"n1", "a1"}));
+        manager.setOnlyCurrentDesktop(false);
+        manager.setLeaveOutMinimized(false);
+        QCOMPARE(core.titles(), QStringList({"n1", "a1", "a2", "b1"}));
+    }
+
+    void typingFiltersUntilTheScopeIsCleared() {
+        CoreFixture core;
+        twoScreensTwoDesktops(core.fake);
+        auto& manager = core.start();
+        manager.setSelectedIndex(2);
+        QSignalSpy typedChanged(&manager, &WindowManager::scopeChanged);
+        // Only printable characters count; the first that narrows the list selects its head.
+        manager.typeText(QStringLiteral("\u0007a\n"));
+        QCOMPARE(manager.typedText(), QStringLiteral("a"));
+        QCOMPARE(core.titles(), QStringList({"a1", "a2"}));
+        QCOMPARE(manager.selectedIndex(), 0);
+        manager.selectNext();
+        manager.typeText(QStringLiteral("2"));
+        QCOMPARE(core.titles(), QStringList({"a2"}));
+        QCOMPARE(manager.selectedIndex(), 0);
+        // Backspace takes back one character at a time, then says there is nothing left.
+        QVERIFY(manager.eraseTypedCharacter());
+        QCOMPARE(core.titles(), QStringList({"a1", "a2"}));
+        QVERIFY(manager.eraseTypedCharacter());
+        QCOMPARE(core.titles().size(), 4);
+        QVERIFY(!manager.eraseTypedCharacter());
+        // A character beyond the basic plane is taken back whole.
+        manager.typeText(QStringLiteral("\U0001F600"));
+        QVERIFY(manager.eraseTypedCharacter());
+        QVERIFY(manager.typedText().isEmpty());
+        // Bounded, and cleared with the scope.
+        manager.typeText(QString(WindowManager::kMaxTypedLength + 20, QLatin1Char('x')));
+        QCOMPARE(manager.typedText().size(), WindowManager::kMaxTypedLength);
+        QVERIFY(core.titles().isEmpty());
+        manager.setScope({});
+        QVERIFY(manager.typedText().isEmpty());
+        QCOMPARE(core.titles().size(), 4);
+        QCOMPARE(typedChanged.size(), 8);
     }
 
     void selectionIsClampedToAShorterList() {

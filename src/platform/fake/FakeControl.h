@@ -29,6 +29,7 @@ struct FakeWindow {
     std::int64_t layer = 0;
     std::optional<double> alpha = 1.0;
     bool minimized = false;
+    bool onCurrentDesktop = true;
     QColor color = Qt::darkCyan; ///< what its captures are filled with
 };
 
@@ -59,6 +60,8 @@ public:
     /// Moves a window in front of all others.
     virtual void raiseWindow(std::uint32_t number) = 0;
     virtual void setWindowMinimized(std::uint32_t number, bool minimized) = 0;
+    /// Puts the window on the desktop the user is on, or on another one.
+    virtual void setWindowOnCurrentDesktop(std::uint32_t number, bool onCurrent) = 0;
     virtual void setWindowTitle(std::uint32_t number, const QString& title) = 0;
     virtual void setWindowColor(std::uint32_t number, QColor color) = 0;
     virtual void removeWindow(std::uint32_t number) = 0;

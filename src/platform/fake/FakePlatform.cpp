@@ -230,6 +230,13 @@ void FakePlatform::setWindowMinimized(std::uint32_t number, bool minimized) {
             w.minimized = minimized;
 }
 
+void FakePlatform::setWindowOnCurrentDesktop(std::uint32_t number, bool onCurrent) {
+    std::lock_guard lock(mutex_);
+    for (auto& w : windows_)
+        if (w.number == number)
+            w.onCurrentDesktop = onCurrent;
+}
+
 void FakePlatform::setWindowTitle(std::uint32_t number, const QString& title) {
     std::lock_guard lock(mutex_);
     for (auto& w : windows_)
@@ -284,7 +291,7 @@ std::optional<std::vector<WindowListEntry>> FakePlatform::copyWindowList(WindowL
         return *rawList_;
     std::vector<WindowListEntry> list;
     for (const auto& w : windows_) {
-        if (option == WindowListOption::OnScreenOnly && w.minimized)
+        if (option == WindowListOption::OnScreenOnly && (w.minimized || !w.onCurrentDesktop))
             continue;
         WindowListEntry e;
         e.layer = w.layer;
@@ -294,6 +301,8 @@ std::optional<std::vector<WindowListEntry>> FakePlatform::copyWindowList(WindowL
         e.number = w.number;
         e.name = w.title;
         e.bounds = WindowBounds{w.bounds.x(), w.bounds.y(), w.bounds.width(), w.bounds.height()};
+        e.isMinimized = w.minimized;
+        e.isOnCurrentDesktop = w.onCurrentDesktop;
         list.push_back(std::move(e));
     }
     return list;

@@ -64,6 +64,7 @@ public:
     void addWindow(const FakeWindow& window) override;
     void raiseWindow(std::uint32_t number) override;
     void setWindowMinimized(std::uint32_t number, bool minimized) override;
+    void setWindowOnCurrentDesktop(std::uint32_t number, bool onCurrent) override;
     void setWindowTitle(std::uint32_t number, const QString& title) override;
     void setWindowColor(std::uint32_t number, QColor color) override;
     void removeWindow(std::uint32_t number) override;

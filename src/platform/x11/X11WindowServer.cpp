@@ -55,14 +55,12 @@ X11WindowServer::copyWindowList(WindowListOption option) {
     list.reserve(clients->size());
     for (const ClientInfo& c : *clients) {
         present.push_back(c.window);
-        if (option == WindowListOption::OnScreenOnly) {
-            const bool hidden = c.hasState(x_.atom(Atom::_NET_WM_STATE_HIDDEN));
-            const bool here = !c.desktop || !currentDesktop || *c.desktop == 0xFFFFFFFFu ||
-                              *c.desktop == *currentDesktop ||
-                              c.hasState(x_.atom(Atom::_NET_WM_STATE_STICKY));
-            if (!c.viewable || hidden || !here)
-                continue;
-        }
+        const bool hidden = c.hasState(x_.atom(Atom::_NET_WM_STATE_HIDDEN));
+        const bool here = !c.desktop || !currentDesktop || *c.desktop == 0xFFFFFFFFu ||
+                          *c.desktop == *currentDesktop ||
+                          c.hasState(x_.atom(Atom::_NET_WM_STATE_STICKY));
+        if (option == WindowListOption::OnScreenOnly && (!c.viewable || hidden || !here))
+            continue;
         WindowListEntry e;
         e.layer = layerOf(x_, c);
         e.ownerPID = c.pid;
@@ -73,6 +71,8 @@ X11WindowServer::copyWindowList(WindowListOption option) {
         e.name = c.title;
         e.bounds = WindowBounds{double(c.frame.x()), double(c.frame.y()), double(c.frame.width()),
                                 double(c.frame.height())};
+        e.isMinimized = hidden;
+        e.isOnCurrentDesktop = here;
         list.push_back(std::move(e));
     }
     forgetVanished(present);

@@ -167,8 +167,11 @@ void X11Workspace::handleEvent(const xcb_generic_event_t* event) {
     const auto* notify = reinterpret_cast<const xcb_property_notify_event_t*>(event);
     if (notify->window != x_.root())
         return;
-    if (notify->atom == x_.atom(Atom::_NET_CLIENT_LIST)) {
-        apps_.clientsChanged();
+    // Another desktop shown changes which windows are on the current one.
+    const bool desktop = notify->atom == x_.atom(Atom::_NET_CURRENT_DESKTOP);
+    if (notify->atom == x_.atom(Atom::_NET_CLIENT_LIST) || desktop) {
+        if (!desktop)
+            apps_.clientsChanged();
         std::vector<std::function<void()>> handlers;
         {
             std::lock_guard lock(mutex_);
