@@ -1,5 +1,6 @@
 #include "input/HotkeyManager.h"
 
+#include "input/TriggerShortcut.h"
 #include "windows/WindowManager.h"
 
 #include <QGuiApplication>
@@ -15,7 +16,6 @@ using platform::TapDecision;
 namespace keys = platform::keys;
 
 namespace {
-bool hasOption(std::uint64_t flags) { return (flags & keys::kOptionFlag) != 0; }
 bool hasShift(std::uint64_t flags) { return (flags & keys::kShiftFlag) != 0; }
 HotkeyManager* installedShared = nullptr;
 } // namespace
@@ -27,6 +27,21 @@ HotkeyManager::HotkeyManager(const platform::Platform& platform, WindowManager& 
       runningBundlePath_(platform.workspace->currentApplicationPath()),
       isInstalled_(platform.workspace->isRunningFromInstallLocation()),
       canOpenTriggerSettings_(platform.workspace->canOpenTriggerSettings()) {
+    // The stored triggers; what names none leaves the default (and the stored text as it is).
+    trigger_ = trigger::kDefault;
+    applicationTrigger_ = trigger::kApplicationDefault;
+    auto& defaults = *platform_.defaults;
+    if (const auto text = defaults.string(QString::fromLatin1(kTriggerKey)))
+        if (const auto key = trigger::fromText(*text))
+            trigger_ = *key;
+    if (const auto text = defaults.string(QString::fromLatin1(kApplicationTriggerKey))) {
+        if (text->trimmed().compare(QLatin1String(kOffText), Qt::CaseInsensitive) == 0)
+            applicationTrigger_.reset();
+        else if (const auto key = trigger::fromText(*text))
+            applicationTrigger_ = *key;
+    }
+    if (applicationTrigger_ == trigger_)
+        applicationTrigger_.reset();
     checkAccessibility();
 }
 
@@ -66,6 +81,188 @@ void HotkeyManager::setOverlayVisibleQuery(std::function<bool()> query) {
 }
 
 bool HotkeyManager::overlayVisible() const { return isOverlayVisible_ && isOverlayVisible_(); }
+
+// ---- the triggers ----------------------------------------------------------------------
+
+QString HotkeyManager::triggerLabel() const { return trigger::label(trigger_, *platform_.words); }
+
+QStringList HotkeyManager::triggerChoices() const {
+    QStringList labels;
+    for (const auto& key : trigger::presets())
+        labels << trigger::label(key, *platform_.words);
+    if (!labels.contains(triggerLabel()))
+        labels << triggerLabel(); // recorded
+    return labels;
+}
+
+QString HotkeyManager::applicationTriggerLabel() const {
+    return applicationTrigger_ ? trigger::label(*applicationTrigger_, *platform_.words)
+                               : QString::fromLatin1(kOffLabel);
+}
+
+QStringList HotkeyManager::applicationTriggerChoices() const {
+    QStringList labels;
+    for (const auto& key : trigger::applicationPresets())
+        labels << trigger::label(key, *platform_.words);
+    labels << QString::fromLatin1(kOffLabel);
+    return labels;
+}
+
+void HotkeyManager::chooseTrigger(const QString& label) {
+    for (const auto& key : trigger::presets())
+        if (trigger::label(key, *platform_.words) == label)
+            setTrigger(key);
+}
+
+void HotkeyManager::chooseApplicationTrigger(const QString& label) {
+    if (label == QLatin1String(kOffLabel))
+        setApplicationTrigger(std::nullopt);
+    for (const auto& key : trigger::applicationPresets())
+        if (trigger::label(key, *platform_.words) == label)
+            setApplicationTrigger(key);
+}
+
+void HotkeyManager::setTrigger(platform::TriggerKey key) {
+    if (!trigger::isUsable(key))
+        return;
+    const bool changed = key != trigger_;
+    trigger_ = key;
+    if (applicationTrigger_ == trigger_)
+        applicationTrigger_.reset();
+    storeTriggers();
+    if (changed)
+        retakeTriggerKeys();
+}
+
+void HotkeyManager::setApplicationTrigger(std::optional<platform::TriggerKey> key) {
+    if (key && (!trigger::isUsable(*key) || *key == trigger_))
+        return;
+    const bool changed = key != applicationTrigger_;
+    applicationTrigger_ = key;
+    storeTriggers();
+    if (changed)
+        retakeTriggerKeys();
+}
+
+void HotkeyManager::storeTriggers() {
+    auto& defaults = *platform_.defaults;
+    defaults.setString(QString::fromLatin1(kTriggerKey), trigger::toText(trigger_));
+    defaults.setString(QString::fromLatin1(kApplicationTriggerKey),
+                       applicationTrigger_ ? trigger::toText(*applicationTrigger_)
+                                           : QString::fromLatin1(kOffText));
+    emit triggersChanged();
+}
+
+void HotkeyManager::retakeTriggerKeys() {
+    // A switch under way ends first: its keys are the old ones.
+    isOptionHeld_ = false;
+    heldModifier_ = trigger_.modifier;
+    if (eventTap_) {
+        setupEventTap();
+        if (triggerHolder_ && !permissionTimerRunning_)
+            startPermissionTimer();
+    }
+}
+
+void HotkeyManager::recordTrigger() {
+    if (recordingTrigger_)
+        return;
+    recordingTrigger_ = true;
+    emit triggersChanged();
+}
+
+void HotkeyManager::stopRecordingTrigger() {
+    if (!recordingTrigger_)
+        return;
+    recordingTrigger_ = false;
+    emit triggersChanged();
+}
+
+bool HotkeyManager::record(const KeyEvent& event) {
+    if (!recordingTrigger_ || event.type != KeyEventType::KeyDown)
+        return false;
+    if (!claim(event))
+        return true;
+    const platform::TriggerKey key{event.flags & keys::kTriggerModifiers, event.keyCode};
+    const bool giveUp = event.keyCode == keys::kEscape && key.modifier == 0;
+    if (!giveUp && !trigger::isUsable(key))
+        return true; // still recording: a key alone, or one a trigger cannot use
+    // After the key's own handling: the keys are taken anew outside of it.
+    QPointer<HotkeyManager> self(this);
+    platform_.dispatcher->async([self, key, giveUp] {
+        if (!self)
+            return;
+        self->stopRecordingTrigger();
+        if (!giveUp)
+            self->setTrigger(key);
+    });
+    return true;
+}
+
+std::uint64_t HotkeyManager::triggerModifiers() const {
+    return trigger_.modifier | (applicationTrigger_ ? applicationTrigger_->modifier : 0);
+}
+
+bool HotkeyManager::isPress(const platform::TriggerKey& key, const KeyEvent& event) const {
+    if (event.type != KeyEventType::KeyDown || event.keyCode != key.keyCode)
+        return false;
+    if (event.flags & key.modifier)
+        return true;
+    return heldModifier_ == key.modifier &&
+           (isOptionHeld_ || elapsedSinceOptionPress() < kOptionGraceSeconds);
+}
+
+bool HotkeyManager::postTrigger(const KeyEvent& event) {
+    const bool back = hasShift(event.flags);
+    if (isPress(trigger_, event)) {
+        isOptionHeld_ = true;
+        heldModifier_ = trigger_.modifier;
+        post(back ? Trigger::Previous : Trigger::Toggle, event);
+        return true;
+    }
+    if (applicationTrigger_ && isPress(*applicationTrigger_, event)) {
+        isOptionHeld_ = true;
+        heldModifier_ = applicationTrigger_->modifier;
+        post(back ? Trigger::ApplicationPrevious : Trigger::ApplicationNext, event);
+        return true;
+    }
+    return false;
+}
+
+bool HotkeyManager::postTyping(const KeyEvent& event) {
+    // Printable text only, never with Ctrl or Super (those are shortcuts, not typing).
+    if (event.text.isEmpty() || (event.flags & (keys::kControlFlag | keys::kCommandFlag)))
+        return false;
+    for (const QChar c : event.text)
+        if (!c.isPrint() && !c.isSurrogate())
+            return false;
+    if (!claim(event))
+        return true;
+    QPointer<WindowManager> windows = windows_;
+    platform_.dispatcher->async([windows, text = event.text] {
+        if (windows)
+            windows->typeText(text);
+    });
+    return true;
+}
+
+void HotkeyManager::postCloseOrEdit(const KeyEvent& event) {
+    if (!windows_ || windows_->typedText().isEmpty()) {
+        post(Trigger::Close, event);
+        return;
+    }
+    if (event.keyCode == keys::kW) {
+        postTyping(event);
+        return;
+    }
+    if (!claim(event))
+        return;
+    QPointer<WindowManager> windows = windows_;
+    platform_.dispatcher->async([windows] {
+        if (windows)
+            windows->eraseTypedCharacter();
+    });
+}
 
 double HotkeyManager::elapsedSinceOptionPress() const {
     if (!lastOptionPressTime_)
@@ -112,6 +309,10 @@ void HotkeyManager::setupEventTap() {
         {TapLocation::AnnotatedSession, TapOption::Default},
         {TapLocation::AnnotatedSession, TapOption::ListenOnly},
     };
+    std::vector<platform::TriggerKey> triggers{trigger_};
+    if (applicationTrigger_)
+        triggers.push_back(*applicationTrigger_);
+    platform_.keyboard->setTriggerKeys(triggers);
     for (const auto& [location, option] : attempts) {
         if (auto tap = platform_.keyboard->createTap(location, option, callback)) {
             eventTap_ = tap;
@@ -150,6 +351,16 @@ QString HotkeyManager::triggerHolder() const {
     if (!triggerHolder_)
         return {};
     return triggerHolder_->name.isEmpty() ? platform_.words->anotherProgram : triggerHolder_->name;
+}
+
+QString HotkeyManager::triggerHelp() const {
+    if (!triggerHolder_ || triggerHolder_->howToFree.isEmpty())
+        return {};
+    // The program's own steps name its Alt+Tab; for another trigger, the general advice.
+    if (trigger_ == trigger::kDefault)
+        return triggerHolder_->howToFree;
+    return QStringLiteral("Turn off the %1 binding in your window manager's keyboard settings.")
+        .arg(trigger::label(trigger_, *platform_.words, true));
 }
 
 void HotkeyManager::retakeTrigger() {
@@ -213,20 +424,17 @@ TapDecision HotkeyManager::handleTapEvent(const KeyEvent& event) {
     const TapDecision taken = isListenOnly_ ? TapDecision::Pass : TapDecision::Consume;
 
     if (event.type == KeyEventType::KeyDown) {
-        const bool visible = overlayVisible();
-        // Tab comes before the visibility test: Alt+Tab is what opens the overlay.
-        if (event.keyCode == keys::kTab && (hasOption(event.flags) || isOptionHeld_ ||
-                                            elapsedSinceOptionPress() < kOptionGraceSeconds)) {
-            isOptionHeld_ = true;
-            post(hasShift(event.flags) ? Trigger::Previous : Trigger::Toggle, event);
+        if (record(event))
             return taken;
-        }
-        if (!visible)
+        // The triggers come before the visibility test: they are what opens the overlay.
+        if (postTrigger(event))
+            return taken;
+        if (!overlayVisible())
             return TapDecision::Pass;
         switch (event.keyCode) {
         case keys::kW:
         case keys::kDelete:
-            post(Trigger::Close, event);
+            postCloseOrEdit(event);
             return taken;
         case keys::kReturn:
             post(Trigger::Select, event);
@@ -241,7 +449,7 @@ TapDecision HotkeyManager::handleTapEvent(const KeyEvent& event) {
             postSelectionMove(true, event);
             return taken;
         default:
-            return TapDecision::Pass;
+            return postTyping(event) ? taken : TapDecision::Pass;
         }
     }
     if (event.type == KeyEventType::FlagsChanged)
@@ -254,18 +462,12 @@ void HotkeyManager::handleGlobalEvent(const KeyEvent& event) {
         optionChanged(event, true);
         return;
     }
-    if (event.type != KeyEventType::KeyDown)
+    if (event.type != KeyEventType::KeyDown || postTrigger(event))
         return;
-    if (!hasOption(event.flags) && !isOptionHeld_ &&
-        !(elapsedSinceOptionPress() < kOptionGraceSeconds))
-        return;
-    if (event.keyCode == keys::kTab) {
-        isOptionHeld_ = true;
-        const bool shift = hasShift(event.flags & 0xFFFF0000u);
-        post(shift ? Trigger::Previous : Trigger::Toggle, event);
-    } else if (event.keyCode == keys::kW || event.keyCode == keys::kDelete) {
+    const bool held = (event.flags & heldModifier_) || isOptionHeld_ ||
+                      elapsedSinceOptionPress() < kOptionGraceSeconds;
+    if (held && (event.keyCode == keys::kW || event.keyCode == keys::kDelete))
         post(Trigger::Close, event);
-    }
 }
 
 namespace {
@@ -288,14 +490,14 @@ bool ownMenuHasKeys() {
 
 TapDecision HotkeyManager::handleLocalEvent(const KeyEvent& event) {
     if (event.type == KeyEventType::FlagsChanged) {
-        if (hasOption(event.flags))
-            isOptionHeld_ = true; // the press time is the tap's and the global monitor's
-        else
-            optionChanged(event, false);
+        // The press time is the tap's and the global monitor's.
+        optionChanged(event, false);
         return TapDecision::Pass;
     }
     if (event.type != KeyEventType::KeyDown)
         return TapDecision::Pass;
+    if (record(event))
+        return TapDecision::Consume;
 
     // An open drop-down or menu of ours has the keys: Escape closes it, Return picks.
     if (ownMenuHasKeys())
@@ -321,18 +523,24 @@ TapDecision HotkeyManager::handleLocalEvent(const KeyEvent& event) {
                 windows_->selectPrevious();
         }
     };
+    // With its modifier, a trigger is the tap's or the global monitor's.
+    const bool triggerPress =
+        (event.keyCode == trigger_.keyCode && (event.flags & trigger_.modifier)) ||
+        (applicationTrigger_ && event.keyCode == applicationTrigger_->keyCode &&
+         (event.flags & applicationTrigger_->modifier));
+    if (triggerPress)
+        return TapDecision::Consume;
     switch (event.keyCode) {
     case keys::kW:
     case keys::kDelete:
-        post(Trigger::Close, event);
+        postCloseOrEdit(event);
         return TapDecision::Consume;
     case keys::kReturn:
         post(Trigger::Select, event);
         return TapDecision::Consume;
     case keys::kTab:
-        if (!hasOption(event.flags))
-            moveSelection(!hasShift(event.flags));
-        return TapDecision::Consume; // with Alt, the tap or the global monitor has it
+        moveSelection(!hasShift(event.flags));
+        return TapDecision::Consume;
     case keys::kEscape:
         post(Trigger::Dismiss, event);
         return TapDecision::Consume;
@@ -343,12 +551,17 @@ TapDecision HotkeyManager::handleLocalEvent(const KeyEvent& event) {
         moveSelection(true);
         return TapDecision::Consume;
     default:
-        return TapDecision::Pass;
+        // Only the overlay filters by what is typed; the Studio has its search field.
+        return overlayVisible() && postTyping(event) ? TapDecision::Consume : TapDecision::Pass;
     }
 }
 
 void HotkeyManager::optionChanged(const KeyEvent& event, bool updatePressTime) {
-    if (hasOption(event.flags)) {
+    // While a switch is under way only its own modifier counts; before, any trigger's.
+    const std::uint64_t down = event.flags & triggerModifiers();
+    if (isOptionHeld_ ? (event.flags & heldModifier_) != 0 : down != 0) {
+        if (!isOptionHeld_)
+            heldModifier_ = (down & trigger_.modifier) ? trigger_.modifier : (down & -down);
         isOptionHeld_ = true;
         if (updatePressTime)
             lastOptionPressTime_ = platform_.clock->now();
@@ -402,6 +615,11 @@ void HotkeyManager::post(Trigger trigger, const KeyEvent& event) {
         case Trigger::Close:
             callback = &self->onCloseRequested;
             break;
+        case Trigger::ApplicationNext:
+        case Trigger::ApplicationPrevious:
+            if (self->onApplicationWindowsRequested)
+                self->onApplicationWindowsRequested(trigger == Trigger::ApplicationNext);
+            return;
         }
         if (callback && *callback)
             (*callback)();
@@ -474,9 +692,10 @@ void HotkeyManager::startAutoCheckingAccessibility() {
         requestAccessibilityPermission();
     if (triggerHolder_)
         std::fprintf(stderr,
-                     "kaleidra: %s holds %s+Tab; Kaleidra hears the keys without taking them "
+                     "kaleidra: %s holds %s; Kaleidra hears the keys without taking them "
                      "and tries again every %g seconds.\n",
-                     qPrintable(triggerHolder()), qPrintable(platform_.words->modifierKey),
+                     qPrintable(triggerHolder()),
+                     qPrintable(trigger::label(trigger_, *platform_.words, true)),
                      kTriggerRetrySeconds);
     stopPermissionTimer();
     startPermissionTimer();

@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QtQmlIntegration/qqmlintegration.h>
 #include <array>
 #include <functional>
@@ -37,6 +38,15 @@ class HotkeyManager : public QObject {
     Q_PROPERTY(QString triggerHolder READ triggerHolder NOTIFY permissionsChanged)
     Q_PROPERTY(QString triggerHelp READ triggerHelp NOTIFY permissionsChanged)
     Q_PROPERTY(bool canOpenTriggerSettings READ canOpenTriggerSettings CONSTANT)
+    /// The switcher's trigger as the user reads it ("Alt + Tab"), the ones the Preferences
+    /// offer (the presets, and the trigger in use if it was recorded), and whether the next
+    /// key pressed with a modifier becomes the trigger.
+    Q_PROPERTY(QString trigger READ triggerLabel NOTIFY triggersChanged)
+    Q_PROPERTY(QStringList triggerChoices READ triggerChoices NOTIFY triggersChanged)
+    Q_PROPERTY(bool isRecordingTrigger READ isRecordingTrigger NOTIFY triggersChanged)
+    /// The trigger of the current application's windows, kOff when there is none.
+    Q_PROPERTY(QString applicationTrigger READ applicationTriggerLabel NOTIFY triggersChanged)
+    Q_PROPERTY(QStringList applicationTriggerChoices READ applicationTriggerChoices CONSTANT)
 
 public:
     /// A Tab this soon after an Alt press still counts as Alt+Tab.
@@ -45,6 +55,12 @@ public:
     static constexpr double kPermissionRetrySeconds = 1.0;
     /// How often it tries again to take the trigger keys while another program holds them.
     static constexpr double kTriggerRetrySeconds = 3.0;
+    /// The user-defaults keys of the two triggers ("alt+tab", "alt+grave", "off").
+    static constexpr const char* kTriggerKey = "com.kaleidra.trigger";
+    static constexpr const char* kApplicationTriggerKey = "com.kaleidra.application_trigger";
+    /// The choice that turns the current application's trigger off, as stored and as shown.
+    static constexpr const char* kOffText = "off";
+    static constexpr const char* kOffLabel = "Off";
 
     /// `isOverlayVisible` answers whether the switcher overlay shows (false when absent).
     HotkeyManager(const platform::Platform& platform, WindowManager& windows,
@@ -71,8 +87,29 @@ public:
     /// That program's name (the platform's words for "another program" when unknown).
     QString triggerHolder() const;
     /// How to free the keys in that program; empty when unknown.
-    QString triggerHelp() const { return triggerHolder_ ? triggerHolder_->howToFree : QString(); }
+    QString triggerHelp() const;
     bool canOpenTriggerSettings() const { return canOpenTriggerSettings_; }
+
+    platform::TriggerKey trigger() const { return trigger_; }
+    /// Takes the keys at once (when listening) and stores the choice. A trigger that cannot
+    /// be used changes nothing; the current application's trigger, when it is the same, is
+    /// turned off.
+    void setTrigger(platform::TriggerKey key);
+    std::optional<platform::TriggerKey> applicationTrigger() const { return applicationTrigger_; }
+    /// As setTrigger; nullopt turns it off. The switcher's own trigger cannot be chosen.
+    void setApplicationTrigger(std::optional<platform::TriggerKey> key);
+    QString triggerLabel() const;
+    QStringList triggerChoices() const;
+    QString applicationTriggerLabel() const;
+    QStringList applicationTriggerChoices() const;
+    /// Picks a trigger by the label the Preferences show; other text changes nothing.
+    Q_INVOKABLE void chooseTrigger(const QString& label);
+    Q_INVOKABLE void chooseApplicationTrigger(const QString& label);
+    bool isRecordingTrigger() const { return recordingTrigger_; }
+    /// The next key pressed with Alt, Super or Ctrl becomes the trigger, if a trigger can be
+    /// made of it; Escape alone, or stopRecordingTrigger(), gives up.
+    Q_INVOKABLE void recordTrigger();
+    Q_INVOKABLE void stopRecordingTrigger();
     /// Whether the installed tap can only observe (keys then also reach other applications).
     bool isListenOnly() const { return isListenOnly_; }
     bool isOptionHeld() const { return isOptionHeld_; }
@@ -108,15 +145,27 @@ public:
     std::function<void()> onSelectRequested;   ///< Return
     std::function<void()> onDismissRequested;  ///< Escape
     std::function<void()> onCloseRequested;    ///< W or Delete
+    /// The current application's trigger: forward, or back with Shift.
+    std::function<void(bool forward)> onApplicationWindowsRequested;
 
     /// The tap's decision for one event; public so that backends' tests can drive it.
     platform::TapDecision handleTapEvent(const platform::KeyEvent& event);
 
 signals:
     void permissionsChanged();
+    void triggersChanged();
 
 private:
-    enum class Trigger { Toggle, Previous, Released, Select, Dismiss, Close };
+    enum class Trigger {
+        Toggle,
+        Previous,
+        Released,
+        Select,
+        Dismiss,
+        Close,
+        ApplicationNext,
+        ApplicationPrevious,
+    };
 
     void setupEventTap();
     void tearDownEventTap();
@@ -125,6 +174,20 @@ private:
     void handleGlobalEvent(const platform::KeyEvent& event);
     platform::TapDecision handleLocalEvent(const platform::KeyEvent& event);
     void optionChanged(const platform::KeyEvent& event, bool updatePressTime);
+    /// Whether the event is the key of this trigger, its modifier held or pressed a moment ago.
+    bool isPress(const platform::TriggerKey& key, const platform::KeyEvent& event) const;
+    /// The trigger an event starts or moves a switch with, if any: posts it and says so.
+    bool postTrigger(const platform::KeyEvent& event);
+    /// While recording: the event, used up by the recording.
+    bool record(const platform::KeyEvent& event);
+    /// What a key press does while the overlay shows that is not a binding: types a filter.
+    bool postTyping(const platform::KeyEvent& event);
+    /// W and Delete close the selection, or edit the typed filter once there is one.
+    void postCloseOrEdit(const platform::KeyEvent& event);
+    std::uint64_t triggerModifiers() const;
+    /// Takes the triggers' keys anew where they are taken (or listened for).
+    void retakeTriggerKeys();
+    void storeTriggers();
     bool overlayVisible() const;
     double elapsedSinceOptionPress() const;
     /// Posts a trigger for this event unless another source already acted on the same press.
@@ -156,6 +219,11 @@ private:
     bool isOptionHeld_ = false;
     bool isListenOnly_ = false;
     std::optional<double> lastOptionPressTime_; // none: the distant past
+    /// The modifier of the switch under way (or last pressed): its release commits.
+    std::uint64_t heldModifier_ = platform::keys::kOptionFlag;
+    platform::TriggerKey trigger_;
+    std::optional<platform::TriggerKey> applicationTrigger_;
+    bool recordingTrigger_ = false;
 
     bool accessibilityGranted_ = false;
     bool inputMonitoringGranted_ = false;

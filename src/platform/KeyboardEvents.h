@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <vector>
 
 namespace kaleidra::platform {
 
@@ -17,9 +18,29 @@ inline constexpr std::uint16_t kEscape = 53;
 inline constexpr std::uint16_t kW = 13;
 inline constexpr std::uint16_t kLeftArrow = 123;
 inline constexpr std::uint16_t kRightArrow = 124;
-inline constexpr std::uint64_t kOptionFlag = 0x80000;
+inline constexpr std::uint16_t kSpace = 49;
+/// The key above Tab, left of 1, by its place on the keyboard whatever its layout prints on it.
+inline constexpr std::uint16_t kGrave = 50;
+/// Letters and digits by what they type; F1 to F12.
+inline constexpr std::uint16_t kLetters[26] = {0,  11, 8,  2,  14, 3, 5,  4,  34, 38, 40, 37, 46,
+                                               45, 31, 35, 12, 15, 1, 17, 32, 9,  13, 7,  16, 6};
+inline constexpr std::uint16_t kDigits[10] = {29, 18, 19, 20, 21, 23, 22, 26, 28, 25};
+inline constexpr std::uint16_t kFunctionKeys[12] = {122, 120, 99,  118, 96,  97,
+                                                    98,  100, 101, 109, 103, 111};
 inline constexpr std::uint64_t kShiftFlag = 0x20000;
+inline constexpr std::uint64_t kControlFlag = 0x40000;
+inline constexpr std::uint64_t kOptionFlag = 0x80000;   ///< Alt
+inline constexpr std::uint64_t kCommandFlag = 0x100000; ///< Super (the logo key)
+/// The modifiers a trigger may be held with.
+inline constexpr std::uint64_t kTriggerModifiers = kControlFlag | kOptionFlag | kCommandFlag;
 } // namespace keys
+
+/// A trigger: a key pressed while one modifier is held (Alt+Tab). With Shift it goes back.
+struct TriggerKey {
+    std::uint64_t modifier = keys::kOptionFlag; ///< one of keys::kTriggerModifiers' bits
+    std::uint16_t keyCode = keys::kTab;
+    bool operator==(const TriggerKey&) const = default;
+};
 
 enum class KeyEventType : std::uint32_t {
     KeyDown = 10,
@@ -31,9 +52,10 @@ enum class KeyEventType : std::uint32_t {
 /// One keyboard event, or a tap-disabled notification.
 struct KeyEvent {
     KeyEventType type = KeyEventType::KeyDown;
-    std::uint64_t flags = 0;     ///< modifier bits (keys::kOptionFlag, keys::kShiftFlag)
+    std::uint64_t flags = 0;     ///< modifier bits (keys::kOptionFlag, keys::kShiftFlag, …)
     std::uint16_t keyCode = 0;   ///< virtual key code (keys::kTab, …)
     std::uint32_t timestamp = 0; ///< the server's time of the event, for activation requests
+    QString text;                ///< what a key press types, as the layout has it; may be empty
 };
 
 enum class TapLocation { Session, AnnotatedSession };
@@ -62,6 +84,11 @@ public:
     using GlobalHandler = std::function<void(const KeyEvent&)>;
     /// Returns Consume to swallow the event, Pass to let this application have it.
     using LocalHandler = std::function<TapDecision(const KeyEvent&)>;
+
+    /// The triggers a tap that may consume keys takes, each also with Shift, from the next
+    /// createTap on. The first is the switcher's own: without it there is no such tap. The
+    /// others are taken where they are free. Alt+Tab until set.
+    virtual void setTriggerKeys(std::vector<TriggerKey> triggers) = 0;
 
     /// Installs a key-down and modifier-change tap at the head of the list, running its
     /// callback on the main thread; nullopt when not permitted or not possible.

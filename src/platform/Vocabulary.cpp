@@ -62,6 +62,9 @@ const Vocabulary& Vocabulary::macOS() {
         .finderApplication = QStringLiteral("/System/Library/CoreServices/Finder.app"),
         .triggerSettingsAddress = QStringLiteral(
             "x-apple.systempreferences:com.apple.preference.security?Privacy_Accessibility"),
+        .superKey = QStringLiteral("Command"),
+        .controlKey = QStringLiteral("Control"),
+        .modifierGlyphs = {QStringLiteral("⌥"), QStringLiteral("⌘"), QStringLiteral("⌃")},
     };
     return words;
 }
@@ -123,6 +126,9 @@ const Vocabulary& Vocabulary::x11() {
         .safariApplication = {},
         .finderApplication = {},
         .triggerSettingsAddress = {}, // the desktop's own program, found by the backend
+        .superKey = QStringLiteral("Super"),
+        .controlKey = QStringLiteral("Ctrl"),
+        .modifierGlyphs = {},
     };
     return words;
 }

@@ -2,6 +2,7 @@
 
 #include <QMetaType>
 #include <QString>
+#include <QStringList>
 #include <QVariantMap>
 
 namespace kaleidra::platform {
@@ -95,6 +96,12 @@ public:
     QString safariApplication;      ///< the browser whose icon stands for a tab without one
     QString finderApplication;      ///< the file manager whose icon a placeholder window shows
     QString triggerSettingsAddress; ///< the settings that grant the trigger, by address
+
+    // The other modifiers a trigger may be held with, as their key caps say, and the glyphs a
+    // menu writes Alt (Option), Super and Ctrl with; none where menus write the names.
+    QString superKey;
+    QString controlKey;
+    QStringList modifierGlyphs;
 
     /// The texts of the macOS product, word for word.
     static const Vocabulary& macOS();

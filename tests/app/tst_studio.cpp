@@ -351,8 +351,8 @@ private slots:
         auto* popup = picker->property("popup").value<QObject*>();
         QVERIFY(popup);
         QTRY_VERIFY(popup->property("opened").toBool());
-        const KeyEvent escape{KeyEventType::KeyDown, 0, keys::kEscape, 0};
-        const KeyEvent enter{KeyEventType::KeyDown, 0, keys::kReturn, 0};
+        const KeyEvent escape{KeyEventType::KeyDown, 0, keys::kEscape, 0, {}};
+        const KeyEvent enter{KeyEventType::KeyDown, 0, keys::kReturn, 0, {}};
         // Escape and Return are the list's: not the Studio's close, not a focus elsewhere.
         QCOMPARE(fake.sendToLocalMonitors(enter), TapDecision::Pass);
         QCOMPARE(fake.sendToLocalMonitors(escape), TapDecision::Pass);

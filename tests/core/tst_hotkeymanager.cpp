@@ -63,9 +63,9 @@ struct Keyboard : CoreFixture {
         return reached;
     }
 
-    static KeyEvent flags(std::uint64_t f) { return {KeyEventType::FlagsChanged, f, 58, 0}; }
-    static KeyEvent key(std::uint16_t code, std::uint64_t f = 0) {
-        return {KeyEventType::KeyDown, f, code, 0};
+    static KeyEvent flags(std::uint64_t f) { return {KeyEventType::FlagsChanged, f, 58, 0, {}}; }
+    static KeyEvent key(std::uint16_t code, std::uint64_t f = 0, QString text = {}) {
+        return {KeyEventType::KeyDown, f, code, 0, std::move(text)};
     }
 };
 
@@ -257,7 +257,7 @@ private slots:
         Keyboard k;
         k.fake.setTapsEnabled(false);
         QCOMPARE(k.fake.activeTapCount(), 0);
-        KeyEvent note{KeyEventType::TapDisabledByTimeout, 0, 0, 0};
+        KeyEvent note{KeyEventType::TapDisabledByTimeout, 0, 0, 0, {}};
         QCOMPARE(k.fake.sendToTap(note), TapDecision::Pass);
         QCOMPARE(k.fake.activeTapCount(), 1);
         k.fake.setTapsEnabled(false);

@@ -116,6 +116,8 @@ public:
     /// Another program holds the trigger keys (as a window manager's Alt+Tab does): taps
     /// that consume are refused and the holder is reported; nullopt frees the keys.
     virtual void setTriggerHolder(std::optional<TriggerHolder> holder) = 0;
+    /// The triggers a consuming tap takes, as last set.
+    virtual std::vector<TriggerKey> triggerKeys() const = 0;
     virtual void setListenAccess(bool granted) = 0;
     virtual void setTextInputFocused(bool focused) = 0;
     /// Sends an event to every enabled tap, in creation order; the first Consume wins.

@@ -695,6 +695,16 @@ std::optional<TriggerHolder> FakePlatform::triggerHeldElsewhere() {
     return triggerHolder_;
 }
 
+void FakePlatform::setTriggerKeys(std::vector<TriggerKey> triggers) {
+    std::lock_guard lock(mutex_);
+    triggerKeys_ = std::move(triggers);
+}
+
+std::vector<TriggerKey> FakePlatform::triggerKeys() const {
+    std::lock_guard lock(mutex_);
+    return triggerKeys_;
+}
+
 void FakePlatform::setListenAccess(bool granted) {
     std::lock_guard lock(mutex_);
     listenAccess_ = granted;

@@ -141,6 +141,8 @@ public:
     bool captureKeyboard(std::uintptr_t window) override;
     bool isTextInputFocused() override;
     std::optional<TriggerHolder> triggerHeldElsewhere() override;
+    void setTriggerKeys(std::vector<TriggerKey> triggers) override;
+    std::vector<TriggerKey> triggerKeys() const override;
     void setTriggerHolder(std::optional<TriggerHolder> holder) override;
     void clearTextInputFocus() override;
 
@@ -244,6 +246,7 @@ private:
     bool listenAccess_ = true;
     bool textInputFocused_ = false;
     std::optional<TriggerHolder> triggerHolder_;
+    std::vector<TriggerKey> triggerKeys_{TriggerKey{}};
     QString applicationPath_ = QStringLiteral("/opt/Kaleidra/kaleidra");
     std::map<TapId, Tap> taps_;
     std::map<MonitorId, GlobalHandler> globalMonitors_;

@@ -18,13 +18,27 @@ namespace {
 // X keysyms the switcher cares about.
 constexpr xcb_keysym_t kTab = 0xff09, kReturn = 0xff0d, kKpEnter = 0xff8d, kEscape = 0xff1b,
                        kBackSpace = 0xff08, kDeleteKey = 0xffff, kLeft = 0xff51, kRight = 0xff53,
-                       kW = 0x77, kShiftL = 0xffe1, kShiftR = 0xffe2, kAltL = 0xffe9,
-                       kAltR = 0xffea, kMetaL = 0xffe7, kMetaR = 0xffe8, kNumLock = 0xff7f,
-                       kScrollLock = 0xff14, kIsoLevel3 = 0xfe03;
+                       kShiftL = 0xffe1, kShiftR = 0xffe2, kAltL = 0xffe9, kAltR = 0xffea,
+                       kMetaL = 0xffe7, kMetaR = 0xffe8, kSuperL = 0xffeb, kSuperR = 0xffec,
+                       kControlL = 0xffe3, kControlR = 0xffe4, kNumLock = 0xff7f,
+                       kScrollLock = 0xff14, kIsoLevel3 = 0xfe03, kSpace = 0x20, kF1 = 0xffbe;
 constexpr std::uint16_t kNotOurs = 0xffff; // a key the core has no code for
+/// The key above Tab, left of 1, by its place: evdev's KEY_GRAVE, as every X server on Linux
+/// numbers it (its scan code plus 8), whatever the layout prints on it.
+constexpr xcb_keycode_t kGraveKeycode = 49;
 
 std::uint16_t macKeyCode(xcb_keysym_t keysym) {
+    if (keysym >= 'a' && keysym <= 'z')
+        return keys::kLetters[keysym - 'a'];
+    if (keysym >= 'A' && keysym <= 'Z')
+        return keys::kLetters[keysym - 'A'];
+    if (keysym >= '0' && keysym <= '9')
+        return keys::kDigits[keysym - '0'];
+    if (keysym >= kF1 && keysym < kF1 + 12)
+        return keys::kFunctionKeys[keysym - kF1];
     switch (keysym) {
+    case kSpace:
+        return keys::kSpace;
     case kTab:
         return keys::kTab;
     case kReturn:
@@ -39,18 +53,55 @@ std::uint16_t macKeyCode(xcb_keysym_t keysym) {
         return keys::kLeftArrow;
     case kRight:
         return keys::kRightArrow;
-    case kW:
-    case kW - 0x20:
-        return keys::kW;
     default:
         return kNotOurs;
     }
 }
 
+/// The keysym a key code of the core stands for (the key above Tab aside).
+std::optional<xcb_keysym_t> keysymOf(std::uint16_t keyCode) {
+    for (xcb_keysym_t i = 0; i < 26; ++i)
+        if (keys::kLetters[i] == keyCode)
+            return 'a' + i;
+    for (xcb_keysym_t i = 0; i < 10; ++i)
+        if (keys::kDigits[i] == keyCode)
+            return '0' + i;
+    for (xcb_keysym_t i = 0; i < 12; ++i)
+        if (keys::kFunctionKeys[i] == keyCode)
+            return kF1 + i;
+    if (keyCode == keys::kTab)
+        return kTab;
+    if (keyCode == keys::kSpace)
+        return kSpace;
+    return std::nullopt;
+}
+
 bool isAlt(xcb_keysym_t k) { return k == kAltL || k == kAltR || k == kMetaL || k == kMetaR; }
 bool isShift(xcb_keysym_t k) { return k == kShiftL || k == kShiftR; }
+bool isSuper(xcb_keysym_t k) { return k == kSuperL || k == kSuperR; }
+bool isControl(xcb_keysym_t k) { return k == kControlL || k == kControlR; }
 
+/// What a keysym types: Latin-1 and Unicode keysyms; nothing for the others.
+QString textOf(xcb_keysym_t keysym) {
+    char32_t code = 0;
+    if ((keysym >= 0x20 && keysym <= 0x7e) || (keysym >= 0xa0 && keysym <= 0xff))
+        code = keysym;
+    else if ((keysym & 0xff000000u) == 0x01000000u)
+        code = keysym & 0x00ffffffu;
+    if (code == 0 || code > 0x10ffff || !QChar::isPrint(code))
+        return {};
+    return QString::fromUcs4(&code, 1);
+}
+
+/// The core's code of a Qt key, for key events that come without their X key (made by a
+/// program, not typed).
 std::uint16_t macKeyCode(int qtKey) {
+    if (qtKey >= Qt::Key_A && qtKey <= Qt::Key_Z)
+        return keys::kLetters[qtKey - Qt::Key_A];
+    if (qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9)
+        return keys::kDigits[qtKey - Qt::Key_0];
+    if (qtKey >= Qt::Key_F1 && qtKey <= Qt::Key_F12)
+        return keys::kFunctionKeys[qtKey - Qt::Key_F1];
     switch (qtKey) {
     case Qt::Key_Tab:
     case Qt::Key_Backtab:
@@ -63,15 +114,26 @@ std::uint16_t macKeyCode(int qtKey) {
     case Qt::Key_Backspace:
     case Qt::Key_Delete:
         return keys::kDelete;
-    case Qt::Key_W:
-        return keys::kW;
     case Qt::Key_Left:
         return keys::kLeftArrow;
     case Qt::Key_Right:
         return keys::kRightArrow;
+    case Qt::Key_Space:
+        return keys::kSpace;
+    case Qt::Key_QuoteLeft:
+        return keys::kGrave;
     default:
         return kNotOurs;
     }
+}
+
+/// The keysyms of a trigger's modifier keys.
+std::vector<xcb_keysym_t> modifierKeysyms(std::uint64_t flag) {
+    if (flag == keys::kCommandFlag)
+        return {kSuperL, kSuperR};
+    if (flag == keys::kControlFlag)
+        return {kControlL, kControlR};
+    return {kAltL, kAltR, kMetaL, kMetaR};
 }
 } // namespace
 
@@ -98,13 +160,7 @@ void X11Keyboard::loadKeymap() {
     if (symbols_)
         xcb_key_symbols_free(symbols_);
     symbols_ = xcb_key_symbols_alloc(c);
-    tabKeycodes_.clear();
-    if (xcb_keycode_t* codes = xcb_key_symbols_get_keycode(symbols_, kTab)) {
-        for (xcb_keycode_t* k = codes; *k != XCB_NO_SYMBOL; ++k)
-            tabKeycodes_.push_back(*k);
-        std::free(codes);
-    }
-    // Which modifier bits Alt, NumLock and ScrollLock sit on.
+    // Which modifier bits Alt, Super, NumLock and ScrollLock sit on.
     modifiers_ = {};
     Reply<xcb_get_modifier_mapping_reply_t> mapping(
         xcb_get_modifier_mapping_reply(c, xcb_get_modifier_mapping(c), nullptr));
@@ -121,6 +177,8 @@ void X11Keyboard::loadKeymap() {
             const auto bit = static_cast<std::uint16_t>(1u << mod);
             if (sym == kAltL || sym == kAltR)
                 modifiers_.alt = bit;
+            else if (isSuper(sym))
+                modifiers_.super = bit;
             else if (sym == kNumLock)
                 modifiers_.numLock = bit;
             else if (sym == kScrollLock)
@@ -144,23 +202,81 @@ std::vector<std::uint16_t> lockCombinations(std::uint16_t numLock, std::uint16_t
 }
 } // namespace
 
+std::uint16_t X11Keyboard::xModifier(std::uint64_t flag) const {
+    if (flag == keys::kCommandFlag)
+        return modifiers_.super;
+    if (flag == keys::kControlFlag)
+        return XCB_MOD_MASK_CONTROL;
+    return modifiers_.alt;
+}
+
+std::vector<xcb_keycode_t> X11Keyboard::keycodesOf(std::uint16_t keyCode) const {
+    if (keyCode == keys::kGrave)
+        return {kGraveKeycode};
+    std::vector<xcb_keycode_t> list;
+    const auto sym = keysymOf(keyCode);
+    if (!sym)
+        return list;
+    if (xcb_keycode_t* codes = xcb_key_symbols_get_keycode(symbols_, *sym)) {
+        for (xcb_keycode_t* k = codes; *k != XCB_NO_SYMBOL; ++k)
+            list.push_back(*k);
+        std::free(codes);
+    }
+    return list;
+}
+
+std::uint16_t X11Keyboard::coreKeyCode(xcb_keycode_t keycode, xcb_keysym_t keysym) const {
+    return keycode == kGraveKeycode ? keys::kGrave : macKeyCode(keysym);
+}
+
+const TriggerKey* X11Keyboard::triggerOf(const KeyEvent& event) const {
+    if (event.type != KeyEventType::KeyDown)
+        return nullptr;
+    for (const TriggerKey& t : triggers_)
+        if (event.keyCode == t.keyCode && (event.flags & t.modifier))
+            return &t;
+    return nullptr;
+}
+
+void X11Keyboard::setTriggerKeys(std::vector<TriggerKey> triggers) {
+    triggers_ = std::move(triggers);
+}
+
 bool X11Keyboard::grabTriggerKeys() {
     xcb_connection_t* c = x_.get();
-    std::vector<xcb_void_cookie_t> cookies;
-    for (xcb_keycode_t code : tabKeycodes_)
-        for (std::uint16_t base :
-             {modifiers_.alt, std::uint16_t(modifiers_.alt | XCB_MOD_MASK_SHIFT)})
-            for (std::uint16_t lock : lockCombinations(modifiers_.numLock, modifiers_.scrollLock))
-                cookies.push_back(xcb_grab_key_checked(c, 1, x_.root(), base | lock, code,
-                                                       XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
-    bool ok = !cookies.empty();
+    const auto locks = lockCombinations(modifiers_.numLock, modifiers_.scrollLock);
+    bool ok = !triggers_.empty();
     bool refused = false;
-    for (auto cookie : cookies)
-        if (xcb_generic_error_t* error = xcb_request_check(c, cookie)) {
+    for (std::size_t i = 0; i < triggers_.size() && ok; ++i) {
+        const std::uint16_t modifier = xModifier(triggers_[i].modifier);
+        std::vector<Grab> grabs;
+        std::vector<xcb_void_cookie_t> cookies;
+        for (xcb_keycode_t code : keycodesOf(triggers_[i].keyCode))
+            for (std::uint16_t base : {modifier, std::uint16_t(modifier | XCB_MOD_MASK_SHIFT)})
+                for (std::uint16_t lock : locks) {
+                    grabs.push_back({code, std::uint16_t(base | lock)});
+                    cookies.push_back(xcb_grab_key_checked(c, 1, x_.root(), base | lock, code,
+                                                           XCB_GRAB_MODE_ASYNC,
+                                                           XCB_GRAB_MODE_ASYNC));
+                }
+        bool taken = !cookies.empty();
+        for (auto cookie : cookies)
+            if (xcb_generic_error_t* error = xcb_request_check(c, cookie)) {
+                taken = false;
+                // Another client holds it; what counts is whether it holds the first.
+                refused = refused || (i == 0 && error->error_code == XCB_ACCESS);
+                std::free(error);
+            }
+        // Ungrabbing what another client holds does nothing; a half-taken trigger goes whole.
+        grabs_.insert(grabs_.end(), grabs.begin(), grabs.end());
+        if (!taken && i == 0)
             ok = false;
-            refused = refused || error->error_code == XCB_ACCESS; // another client holds it
-            std::free(error);
-        }
+        else if (!taken)
+            for (const Grab& g : grabs)
+                xcb_ungrab_key(c, g.keycode, x_.root(), g.modifiers);
+        if (!taken)
+            grabs_.resize(grabs_.size() - grabs.size());
+    }
     grabRefused_ = refused;
     triggerGrabbed_ = true;
     if (!ok)
@@ -216,16 +332,14 @@ void X11Keyboard::ungrabTriggerKeys() {
     if (!triggerGrabbed_)
         return;
     xcb_connection_t* c = x_.get();
-    for (xcb_keycode_t code : tabKeycodes_)
-        for (std::uint16_t base :
-             {modifiers_.alt, std::uint16_t(modifiers_.alt | XCB_MOD_MASK_SHIFT)})
-            for (std::uint16_t lock : lockCombinations(modifiers_.numLock, modifiers_.scrollLock))
-                xcb_ungrab_key(c, code, x_.root(), base | lock);
+    for (const Grab& g : grabs_)
+        xcb_ungrab_key(c, g.keycode, x_.root(), g.modifiers);
+    grabs_.clear();
     xcb_flush(c);
     triggerGrabbed_ = false;
 }
 
-void X11Keyboard::grabKeyboard(std::uint32_t time) {
+void X11Keyboard::grabKeyboard(std::uint32_t time, std::uint64_t modifier) {
     xcb_connection_t* c = x_.get();
     Reply<xcb_grab_keyboard_reply_t> grab(xcb_grab_keyboard_reply(
         c, xcb_grab_keyboard(c, 0, x_.root(), time, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
@@ -233,19 +347,20 @@ void X11Keyboard::grabKeyboard(std::uint32_t time) {
     keyboardGrabbed_ = grab && grab->status == XCB_GRAB_STATUS_SUCCESS;
     if (!keyboardGrabbed_)
         return;
-    // Alt may have gone up before the grab took effect: then the switch ends right here.
+    switchModifier_ = modifier;
+    // The modifier may have gone up before the grab took effect: then the switch ends here.
     Reply<xcb_query_keymap_reply_t> keymap(xcb_query_keymap_reply(c, xcb_query_keymap(c), nullptr));
-    bool altDown = false;
+    bool modifierDown = false;
     if (keymap)
-        for (xcb_keysym_t sym : {kAltL, kAltR, kMetaL, kMetaR})
+        for (xcb_keysym_t sym : modifierKeysyms(modifier))
             if (xcb_keycode_t* codes = xcb_key_symbols_get_keycode(symbols_, sym)) {
                 for (xcb_keycode_t* k = codes; *k != XCB_NO_SYMBOL; ++k)
                     if (keymap->keys[*k / 8] & (1 << (*k % 8)))
-                        altDown = true;
+                        modifierDown = true;
                 std::free(codes);
             }
-    if (!altDown) {
-        deliverToTaps({KeyEventType::FlagsChanged, 0, 58, time}, TapOption::Default);
+    if (!modifierDown) {
+        deliverToTaps({KeyEventType::FlagsChanged, 0, 58, time, {}}, TapOption::Default);
         releaseKeyboard();
     }
 }
@@ -295,28 +410,28 @@ std::optional<KeyEvent> X11Keyboard::translate(std::uint8_t type, std::uint8_t k
                                                std::uint16_t state, std::uint32_t time) const {
     const xcb_keysym_t sym = xcb_key_symbols_get_keysym(symbols_, keycode, 0);
     const bool press = type == XCB_KEY_PRESS;
-    std::uint64_t flags = 0;
     bool alt = state & modifiers_.alt;
     bool shift = state & XCB_MOD_MASK_SHIFT;
-    if (isAlt(sym) || isShift(sym) || sym == kIsoLevel3) {
+    bool super = state & modifiers_.super;
+    bool control = state & XCB_MOD_MASK_CONTROL;
+    auto flags = [&] {
+        return (alt ? keys::kOptionFlag : 0) | (shift ? keys::kShiftFlag : 0) |
+               (super ? keys::kCommandFlag : 0) | (control ? keys::kControlFlag : 0);
+    };
+    if (isAlt(sym) || isShift(sym) || isSuper(sym) || isControl(sym) || sym == kIsoLevel3) {
         // The state is the one before this event: apply the event itself.
-        if (isAlt(sym))
-            alt = press;
-        if (isShift(sym))
-            shift = press;
-        if (alt)
-            flags |= keys::kOptionFlag;
-        if (shift)
-            flags |= keys::kShiftFlag;
-        return KeyEvent{KeyEventType::FlagsChanged, flags, keycode, time};
+        alt = isAlt(sym) ? press : alt;
+        shift = isShift(sym) ? press : shift;
+        super = isSuper(sym) ? press : super;
+        control = isControl(sym) ? press : control;
+        return KeyEvent{KeyEventType::FlagsChanged, flags(), keycode, time, {}};
     }
     if (!press)
         return std::nullopt;
-    if (alt)
-        flags |= keys::kOptionFlag;
-    if (shift)
-        flags |= keys::kShiftFlag;
-    return KeyEvent{KeyEventType::KeyDown, flags, macKeyCode(sym), time};
+    xcb_keysym_t typed = shift ? xcb_key_symbols_get_keysym(symbols_, keycode, 1) : sym;
+    if (typed == XCB_NO_SYMBOL)
+        typed = sym;
+    return KeyEvent{KeyEventType::KeyDown, flags(), coreKeyCode(keycode, sym), time, textOf(typed)};
 }
 
 bool X11Keyboard::handleEvent(const xcb_generic_event_t* event) {
@@ -340,14 +455,13 @@ bool X11Keyboard::handleEvent(const xcb_generic_event_t* event) {
         translate(static_cast<std::uint8_t>(type), key->detail, key->state, key->time);
     if (!translated)
         return true;
-    const bool trigger = translated->type == KeyEventType::KeyDown &&
-                         translated->keyCode == keys::kTab &&
-                         (translated->flags & keys::kOptionFlag);
+    const TriggerKey* trigger = triggerOf(*translated);
+    const std::uint64_t modifier = trigger ? trigger->modifier : 0;
     deliverToTaps(*translated, TapOption::Default);
     if (trigger && !keyboardGrabbed_)
-        grabKeyboard(key->time);
-    // Alt is up: the switch is over, and so is the grab, whatever the handlers did.
-    if (translated->type == KeyEventType::FlagsChanged && !(translated->flags & keys::kOptionFlag))
+        grabKeyboard(key->time, modifier);
+    // The modifier is up: the switch is over, and so is the grab, whatever the handlers did.
+    if (translated->type == KeyEventType::FlagsChanged && !(translated->flags & switchModifier_))
         releaseKeyboard();
     return true;
 }
@@ -431,29 +545,33 @@ bool X11Keyboard::eventFilter(QObject* watched, QEvent* event) {
         return false; // each key once: at its window, before the items see it
     const auto* key = static_cast<QKeyEvent*>(event);
     const bool press = event->type() == QEvent::KeyPress;
-    std::uint64_t flags = 0;
     bool alt = key->modifiers() & Qt::AltModifier;
     bool shift = key->modifiers() & Qt::ShiftModifier;
+    bool super = key->modifiers() & Qt::MetaModifier; // Qt's name for the logo key's modifier
+    bool control = key->modifiers() & Qt::ControlModifier;
     KeyEvent e;
     e.timestamp = static_cast<std::uint32_t>(key->timestamp());
-    if (key->key() == Qt::Key_Alt || key->key() == Qt::Key_Meta || key->key() == Qt::Key_Shift) {
-        if (key->key() == Qt::Key_Shift)
-            shift = press;
-        else
-            alt = press;
+    const int k = key->key();
+    if (k == Qt::Key_Alt || k == Qt::Key_Meta || k == Qt::Key_Shift || k == Qt::Key_Super_L ||
+        k == Qt::Key_Super_R || k == Qt::Key_Control) {
+        alt = (k == Qt::Key_Alt || k == Qt::Key_Meta) ? press : alt;
+        shift = k == Qt::Key_Shift ? press : shift;
+        super = (k == Qt::Key_Super_L || k == Qt::Key_Super_R) ? press : super;
+        control = k == Qt::Key_Control ? press : control;
         e.type = KeyEventType::FlagsChanged;
         e.keyCode = static_cast<std::uint16_t>(key->nativeScanCode());
     } else if (press) {
         e.type = KeyEventType::KeyDown;
-        e.keyCode = macKeyCode(key->key());
+        // The X key and its unshifted keysym, as the root grabs see them.
+        const auto keycode = static_cast<xcb_keycode_t>(key->nativeScanCode());
+        e.keyCode = keycode ? coreKeyCode(keycode, xcb_key_symbols_get_keysym(symbols_, keycode, 0))
+                            : macKeyCode(key->key());
+        e.text = key->text();
     } else {
         return false;
     }
-    if (alt)
-        flags |= keys::kOptionFlag;
-    if (shift)
-        flags |= keys::kShiftFlag;
-    e.flags = flags;
+    e.flags = (alt ? keys::kOptionFlag : 0) | (shift ? keys::kShiftFlag : 0) |
+              (super ? keys::kCommandFlag : 0) | (control ? keys::kControlFlag : 0);
     std::vector<LocalHandler> handlers;
     for (const auto& [id, handler] : localMonitors_)
         handlers.push_back(handler);
@@ -557,15 +675,17 @@ void X11Keyboard::rawLoop() {
                 set(self->modifiers_.alt);
             if (isShift(sym))
                 set(XCB_MOD_MASK_SHIFT);
+            if (isSuper(sym))
+                set(self->modifiers_.super);
+            if (isControl(sym))
+                set(XCB_MOD_MASK_CONTROL);
             if (!translated)
                 return;
             self->deliverToTaps(*translated, TapOption::ListenOnly);
             // The global monitor sees what goes to other applications: not what the default
             // tap took, not what goes to Kaleidra's own windows.
             const bool takenByTap =
-                self->keyboardGrabbed_ ||
-                (self->triggerGrabbed_ && translated->type == KeyEventType::KeyDown &&
-                 translated->keyCode == keys::kTab && (translated->flags & keys::kOptionFlag));
+                self->keyboardGrabbed_ || (self->triggerGrabbed_ && self->triggerOf(*translated));
             const bool ours = qGuiApp && qGuiApp->focusWindow() != nullptr;
             if (!takenByTap && !ours)
                 self->deliverToGlobalMonitors(*translated);

@@ -17,10 +17,11 @@ namespace kaleidra::platform::x11 {
 
 /// Keyboard events on X11.
 ///
-/// The default tap grabs Alt+Tab and Alt+Shift+Tab on the root window (in every combination
-/// of the lock modifiers); when one arrives it grabs the whole keyboard until Alt is up, so
-/// that every further key of the switch comes here and nowhere else. When another client
-/// already holds Alt+Tab the grab fails and no default tap is made.
+/// The default tap grabs the triggers (Alt+Tab unless set), each also with Shift, on the root
+/// window in every combination of the lock modifiers; when one arrives it grabs the whole
+/// keyboard until the trigger's modifier is up, so that every further key of the switch comes
+/// here and nowhere else. When another client already holds the first trigger the grab fails
+/// and no default tap is made; a later trigger held elsewhere is left to its holder.
 ///
 /// The listen-only tap and the global monitor read XInput2 raw key events on a second
 /// connection: they see every key, consume nothing. The local monitor is an event filter on
@@ -46,6 +47,7 @@ public:
     bool preflightListenAccess() override { return true; }
     bool requestListenAccess() override { return true; }
     std::optional<TriggerHolder> triggerHeldElsewhere() override;
+    void setTriggerKeys(std::vector<TriggerKey> triggers) override;
     bool isTextInputFocused() override;
     void clearTextInputFocus() override;
 
@@ -68,14 +70,28 @@ private:
     };
     struct Modifiers {
         std::uint16_t alt = XCB_MOD_MASK_1;
+        std::uint16_t super = XCB_MOD_MASK_4;
         std::uint16_t numLock = 0;
         std::uint16_t scrollLock = 0;
+    };
+    /// One passive grab: a key and the modifiers it is grabbed with.
+    struct Grab {
+        xcb_keycode_t keycode;
+        std::uint16_t modifiers;
     };
 
     void loadKeymap();
     bool grabTriggerKeys();
     void ungrabTriggerKeys();
-    void grabKeyboard(std::uint32_t time);
+    /// The X modifier bit of a trigger's modifier.
+    std::uint16_t xModifier(std::uint64_t flag) const;
+    /// The X keys of a key code of the core (the key above Tab by its place).
+    std::vector<xcb_keycode_t> keycodesOf(std::uint16_t keyCode) const;
+    /// The core's code of an X key; 0xffff for one it has none for.
+    std::uint16_t coreKeyCode(xcb_keycode_t keycode, xcb_keysym_t keysym) const;
+    /// The trigger this key press is, if any.
+    const TriggerKey* triggerOf(const KeyEvent& event) const;
+    void grabKeyboard(std::uint32_t time, std::uint64_t modifier);
     std::optional<KeyEvent> translate(std::uint8_t type, std::uint8_t keycode, std::uint16_t state,
                                       std::uint32_t time) const;
     TapDecision deliverToTaps(const KeyEvent& event, TapOption kind);
@@ -87,7 +103,10 @@ private:
     const X11Connection& x_;
     xcb_key_symbols_t* symbols_ = nullptr;
     Modifiers modifiers_;
-    std::vector<xcb_keycode_t> tabKeycodes_;
+    std::vector<TriggerKey> triggers_{TriggerKey{}};
+    std::vector<Grab> grabs_; ///< the passive grabs in place
+    /// The modifier whose release ends the switch under way.
+    std::uint64_t switchModifier_ = keys::kOptionFlag;
     bool triggerGrabbed_ = false;
     bool grabRefused_ = false; // the last grab of the trigger met another client's
     bool keyboardGrabbed_ = false;
