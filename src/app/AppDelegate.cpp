@@ -2,6 +2,7 @@
 
 #include "app/AppIcon.h"
 #include "input/HotkeyManager.h"
+#include "input/TriggerShortcut.h"
 #include "studio/StudioFilter.h"
 #include "switcher/ItemImageProvider.h"
 #include "switcher/KaleidraSection.h"
@@ -88,6 +89,8 @@ void AppDelegate::start() {
     });
     windows_.refreshWindows(false);
     wireTriggers();
+    followTrigger();
+    connect(&hotkeys_, &HotkeyManager::triggersChanged, this, &AppDelegate::followTrigger);
     hotkeys_.startAutoCheckingAccessibility();
     std::printf("Kaleidra launched successfully! VuzEva HUD ready.\n");
     std::fflush(stdout);
@@ -196,8 +199,21 @@ void AppDelegate::createStatusItem() {
     statusItem_->show();
 }
 
+void AppDelegate::followTrigger() {
+    const QString compact = trigger::label(hotkeys_.trigger(), *platform_.words, true);
+    SwitcherViewModel::shared().setShortcutKey(hotkeys_.triggerLabel());
+    if (statusMenu_ && !statusMenu_->actions().isEmpty())
+        statusMenu_->actions().first()->setText(QStringLiteral("Switch Windows (%1)").arg(compact));
+    if (statusItem_)
+        statusItem_->setToolTip(QStringLiteral("Kaleidra - 3D Window Switcher (%1)").arg(compact));
+}
+
 void AppDelegate::wireTriggers() {
     QPointer<AppDelegate> self(this);
+    hotkeys_.onApplicationWindowsRequested = [self](bool forward) {
+        if (self)
+            self->handleVuzEvaAdvance(forward, true);
+    };
     hotkeys_.onToggleRequested = [self] {
         if (self)
             self->handleVuzEvaAdvance(true);
@@ -262,7 +278,25 @@ void AppDelegate::wireTriggers() {
 
 bool AppDelegate::isOverlayVisible() const { return overlay_ && overlay_->isVisible(); }
 
-void AppDelegate::handleVuzEvaAdvance(bool forward) {
+const WindowItem* AppDelegate::currentWindow() const {
+    for (const auto& item : windows_.allWindows())
+        if (!item.isTab())
+            return &item;
+    return nullptr;
+}
+
+SwitcherScope AppDelegate::openingScope(bool applicationOnly) const {
+    SwitcherScope scope;
+    if (applicationOnly)
+        if (const WindowItem* current = currentWindow())
+            scope.application = current->appName();
+    if (windows_.onlyPointerScreen())
+        if (const QScreen* screen = QGuiApplication::screenAt(QCursor::pos()))
+            scope.screen = QRectF(screen->geometry());
+    return scope;
+}
+
+void AppDelegate::handleVuzEvaAdvance(bool forward, bool applicationOnly) {
     if (isOverlayVisible()) {
         if (forward)
             windows_.selectNext();
@@ -270,8 +304,12 @@ void AppDelegate::handleVuzEvaAdvance(bool forward) {
             windows_.selectPrevious();
     } else {
         windows_.detectAndFrontCurrentWindow();
+        windows_.setScope(openingScope(applicationOnly));
+        // Forward goes to the window before the one the user is in; where the scope left that
+        // one out, to the first that shows.
         const int n = windows_.count();
-        windows_.setSelectedIndex(n < 2 ? 0 : (forward ? 1 : n - 1));
+        const int next = windows_.leadsWithCurrentWindow() ? 1 : 0;
+        windows_.setSelectedIndex(n < 2 ? 0 : (forward ? next : n - 1));
         showOverlay();
         SoundEffectManager::shared().playSwitchSound();
     }
@@ -308,7 +346,12 @@ void AppDelegate::showOverlay() {
     ++overlayShowings_;
     if (studio_)
         studio_->hide();
-    QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
+    QScreen* screen = nullptr;
+    if (SwitcherViewModel::shared().opensOnActiveWindowScreen())
+        if (const WindowItem* current = currentWindow(); current && !current->bounds().isEmpty())
+            screen = QGuiApplication::screenAt(current->bounds().center().toPoint());
+    if (!screen)
+        screen = QGuiApplication::screenAt(QCursor::pos());
     if (!screen)
         screen = QGuiApplication::primaryScreen();
     if (screen)
@@ -360,6 +403,8 @@ void AppDelegate::hideOverlay() {
             overlay_->setMask(kNothingShown);
         overlay_->releaseResources();
     }
+    // What was typed, and the application or screen it opened for, end with the showing.
+    windows_.setScope({});
     QPointer<WindowManager> windows(&windows_);
     platform_.dispatcher->asyncAfter(kRefreshAfterHide, [windows] {
         if (windows)

@@ -4,6 +4,7 @@
 #include "app/SingleInstance.h"
 #include "platform/Platform.h"
 #include "switcher/KaleidraSection.h"
+#include "windows/WindowManager.h"
 
 #include <QObject>
 #include <QPointer>
@@ -21,7 +22,6 @@ namespace kaleidra {
 
 class HotkeyManager;
 class ItemImageProvider;
-class WindowManager;
 
 /// The application shell: the overlay panel, the Studio window and the tray item; the
 /// wiring from the keyboard triggers to the overlay. Main thread only.
@@ -53,8 +53,9 @@ public:
 
     bool isOverlayVisible() const;
     void focusCurrentAndHideOverlay();
-    /// Alt+Tab (forward) or Alt+Shift+Tab: opens the overlay or moves the selection.
-    void handleVuzEvaAdvance(bool forward);
+    /// Alt+Tab (forward) or Alt+Shift+Tab: opens the overlay or moves the selection. Opened
+    /// for the application, it lists only the windows of the application the user is in.
+    void handleVuzEvaAdvance(bool forward, bool applicationOnly = false);
 
     /// A command from another process (kaleidra --next …): show opens the switcher, next and
     /// previous open it or move the selection as Tab and Shift+Tab do, commit brings the
@@ -110,6 +111,12 @@ private:
     void renewOverlayPanel();
     void createStatusItem();
     void wireTriggers();
+    /// The menu entry, the tooltip and the Preferences' badge name the trigger in use.
+    void followTrigger();
+    /// What the switcher lists as it opens: the user's filters, for the application or not.
+    SwitcherScope openingScope(bool applicationOnly) const;
+    /// The window the user is in, as listed; nullptr when none is.
+    const WindowItem* currentWindow() const;
     void relaunch();
     void photographStudio(std::size_t section);
     void installAndRelaunch();

@@ -86,6 +86,13 @@ bool HotkeyManager::overlayVisible() const { return isOverlayVisible_ && isOverl
 
 QString HotkeyManager::triggerLabel() const { return trigger::label(trigger_, *platform_.words); }
 
+QString HotkeyManager::triggerNote() const {
+    if (trigger_ == trigger::kDefault)
+        return platform_.words->shortcutNote;
+    return QStringLiteral("Hold %1 and press %2 to cycle windows with 0ms delay.")
+        .arg(trigger::modifierLabel(trigger_, *platform_.words), trigger::keyLabel(trigger_));
+}
+
 QStringList HotkeyManager::triggerChoices() const {
     QStringList labels;
     for (const auto& key : trigger::presets())

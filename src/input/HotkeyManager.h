@@ -42,6 +42,8 @@ class HotkeyManager : public QObject {
     /// offer (the presets, and the trigger in use if it was recorded), and whether the next
     /// key pressed with a modifier becomes the trigger.
     Q_PROPERTY(QString trigger READ triggerLabel NOTIFY triggersChanged)
+    /// How to use it, in a sentence.
+    Q_PROPERTY(QString triggerNote READ triggerNote NOTIFY triggersChanged)
     Q_PROPERTY(QStringList triggerChoices READ triggerChoices NOTIFY triggersChanged)
     Q_PROPERTY(bool isRecordingTrigger READ isRecordingTrigger NOTIFY triggersChanged)
     /// The trigger of the current application's windows, kOff when there is none.
@@ -99,6 +101,7 @@ public:
     /// As setTrigger; nullopt turns it off. The switcher's own trigger cannot be chosen.
     void setApplicationTrigger(std::optional<platform::TriggerKey> key);
     QString triggerLabel() const;
+    QString triggerNote() const;
     QStringList triggerChoices() const;
     QString applicationTriggerLabel() const;
     QStringList applicationTriggerChoices() const;

@@ -53,9 +53,9 @@ constexpr std::array kModifierNames{ModifierName{keys::kOptionFlag, QLatin1Strin
 } // namespace
 
 bool isUsable(const TriggerKey& key) {
-    const bool oneModifier =
-        key.modifier == keys::kOptionFlag || key.modifier == keys::kCommandFlag ||
-        key.modifier == keys::kControlFlag;
+    const bool oneModifier = key.modifier == keys::kOptionFlag ||
+                             key.modifier == keys::kCommandFlag ||
+                             key.modifier == keys::kControlFlag;
     return oneModifier && keyName(key.keyCode) != nullptr;
 }
 
@@ -89,27 +89,34 @@ std::optional<TriggerKey> fromText(const QString& text) {
     return std::nullopt;
 }
 
+QString modifierLabel(const TriggerKey& key, const platform::Vocabulary& words) {
+    if (key.modifier == keys::kOptionFlag)
+        return words.modifierKey;
+    if (key.modifier == keys::kCommandFlag)
+        return words.superKey;
+    if (key.modifier == keys::kControlFlag)
+        return words.controlKey;
+    return {};
+}
+
+QString keyLabel(const TriggerKey& key) {
+    const KeyName* name = keyName(key.keyCode);
+    return name ? name->label : QString();
+}
+
 QString label(const TriggerKey& key, const platform::Vocabulary& words, bool compact) {
     if (!isUsable(key))
         return {};
-    QString modifier;
-    int glyph = 0;
-    if (key.modifier == keys::kOptionFlag) {
-        modifier = words.modifierKey;
-        glyph = 0;
-    } else if (key.modifier == keys::kCommandFlag) {
-        modifier = words.superKey;
-        glyph = 1;
-    } else {
-        modifier = words.controlKey;
-        glyph = 2;
-    }
-    const QString& cap = keyName(key.keyCode)->label;
+    const QString modifier = modifierLabel(key, words);
     if (!compact)
-        return modifier + QStringLiteral(" + ") + cap;
-    if (words.modifierGlyphs.size() == 3)
-        return words.modifierGlyphs.at(glyph) + cap;
-    return modifier + QLatin1Char('+') + cap;
+        return modifier + QStringLiteral(" + ") + keyLabel(key);
+    if (words.modifierGlyphs.size() == 3) {
+        const int glyph = key.modifier == keys::kOptionFlag    ? 0
+                          : key.modifier == keys::kCommandFlag ? 1
+                                                               : 2;
+        return words.modifierGlyphs.at(glyph) + keyLabel(key);
+    }
+    return modifier + QLatin1Char('+') + keyLabel(key);
 }
 
 const std::vector<TriggerKey>& presets() {

@@ -25,6 +25,10 @@ std::optional<platform::TriggerKey> fromText(const QString& text);
 QString label(const platform::TriggerKey& key, const platform::Vocabulary& words,
               bool compact = false);
 
+/// The trigger's modifier and key as their key caps say: "Alt", "Tab".
+QString modifierLabel(const platform::TriggerKey& key, const platform::Vocabulary& words);
+QString keyLabel(const platform::TriggerKey& key);
+
 /// The triggers the Preferences offer without recording one.
 const std::vector<platform::TriggerKey>& presets();
 /// The ones offered for the current application's windows.

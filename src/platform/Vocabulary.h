@@ -15,6 +15,8 @@ namespace kaleidra::platform {
 struct Vocabulary {
     Q_GADGET
     Q_PROPERTY(QString modifierKey MEMBER modifierKey CONSTANT)
+    Q_PROPERTY(QString superKey MEMBER superKey CONSTANT)
+    Q_PROPERTY(QString controlKey MEMBER controlKey CONSTANT)
     Q_PROPERTY(QString shortcutKey MEMBER shortcutKey CONSTANT)
     Q_PROPERTY(QString shortcutNote MEMBER shortcutNote CONSTANT)
     Q_PROPERTY(QString menuSwitchWindows MEMBER menuSwitchWindows CONSTANT)

@@ -19,6 +19,35 @@ SwitcherViewModel::SwitcherViewModel(const platform::Platform& platform, QObject
     if (auto text = defaults_.string(QString::fromLatin1(kSoundEffectKey)))
         if (auto effect = switcherSoundEffectFromRawValue(*text))
             setSoundEffect(*effect);
+    onActiveWindowScreen_ =
+        defaults_.string(QString::fromLatin1(kOverlayScreenKey)) == QLatin1String("active_window");
+}
+
+namespace {
+const QString kUnderThePointer = QStringLiteral("Under the Pointer");
+const QString kOfTheActiveWindow = QStringLiteral("Of the Active Window");
+} // namespace
+
+void SwitcherViewModel::setOpensOnActiveWindowScreen(bool on) {
+    defaults_.setString(QString::fromLatin1(kOverlayScreenKey),
+                        on ? QStringLiteral("active_window") : QStringLiteral("pointer"));
+    if (onActiveWindowScreen_ == on)
+        return;
+    onActiveWindowScreen_ = on;
+    emit overlayScreenChanged();
+}
+
+QString SwitcherViewModel::overlayScreenText() const {
+    return onActiveWindowScreen_ ? kOfTheActiveWindow : kUnderThePointer;
+}
+
+void SwitcherViewModel::setOverlayScreenText(const QString& text) {
+    if (text == kUnderThePointer || text == kOfTheActiveWindow)
+        setOpensOnActiveWindowScreen(text == kOfTheActiveWindow);
+}
+
+QStringList SwitcherViewModel::allOverlayScreens() {
+    return {kUnderThePointer, kOfTheActiveWindow};
 }
 
 SwitcherViewModel& SwitcherViewModel::shared() {

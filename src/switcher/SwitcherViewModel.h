@@ -39,6 +39,11 @@ class SwitcherViewModel : public QObject {
     Q_PROPERTY(
         QString defaultStyle READ defaultStyle WRITE setDefaultStyle NOTIFY defaultStyleChanged)
     Q_PROPERTY(QString shortcutKey READ shortcutKey WRITE setShortcutKey NOTIFY shortcutKeyChanged)
+    /// Where the overlay opens, as the Preferences' picker shows it: the screen under the
+    /// pointer, or the active window's.
+    Q_PROPERTY(QString overlayScreen READ overlayScreenText WRITE setOverlayScreenText NOTIFY
+                   overlayScreenChanged)
+    Q_PROPERTY(QStringList allOverlayScreens READ allOverlayScreens CONSTANT)
     Q_PROPERTY(double cosmicAngle READ cosmicAngle CONSTANT)
     Q_PROPERTY(QColor primaryColor READ primaryColor NOTIFY neonThemeChanged)
     Q_PROPERTY(QColor secondaryColor READ secondaryColor NOTIFY neonThemeChanged)
@@ -51,6 +56,8 @@ class SwitcherViewModel : public QObject {
 public:
     static constexpr const char* kNeonThemeKey = "Kaleidra_NeonTheme";
     static constexpr const char* kSoundEffectKey = "Kaleidra_SoundEffect";
+    /// Stored as "pointer" or "active_window".
+    static constexpr const char* kOverlayScreenKey = "com.kaleidra.overlay_screen";
 
     /// Reads the stored theme and sound once.
     explicit SwitcherViewModel(const platform::Platform& platform, QObject* parent = nullptr);
@@ -74,6 +81,12 @@ public:
     void setDefaultStyle(const QString& style);
     const QString& shortcutKey() const { return shortcutKey_; }
     void setShortcutKey(const QString& text);
+    /// Whether the overlay opens on the active window's screen, not the pointer's.
+    bool opensOnActiveWindowScreen() const { return onActiveWindowScreen_; }
+    void setOpensOnActiveWindowScreen(bool on);
+    QString overlayScreenText() const;
+    void setOverlayScreenText(const QString& text);
+    static QStringList allOverlayScreens();
     /// Start angle of the conic gradients, in degrees.
     double cosmicAngle() const { return 45.0; }
 
@@ -123,6 +136,7 @@ signals:
     void soundEffectChanged();
     void defaultStyleChanged();
     void shortcutKeyChanged();
+    void overlayScreenChanged();
 
 private:
     platform::UserDefaults& defaults_;
@@ -134,6 +148,7 @@ private:
     SwitcherSoundEffect soundEffect_ = SwitcherSoundEffect::tink;
     QString defaultStyle_ = QStringLiteral("Orbit Flow");
     QString shortcutKey_;
+    bool onActiveWindowScreen_ = false;
 };
 
 } // namespace kaleidra

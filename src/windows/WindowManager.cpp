@@ -359,6 +359,21 @@ void WindowManager::selectPrevious() {
     sounds_.playSwitchSound();
 }
 
+void WindowManager::scrollSelection(int angleDelta) {
+    // A turn the other way starts afresh.
+    if ((angleDelta > 0) != (wheelRemainder_ > 0))
+        wheelRemainder_ = 0;
+    wheelRemainder_ += std::clamp(angleDelta, -100 * kWheelNotch, 100 * kWheelNotch);
+    while (wheelRemainder_ <= -kWheelNotch) {
+        wheelRemainder_ += kWheelNotch;
+        selectNext();
+    }
+    while (wheelRemainder_ >= kWheelNotch) {
+        wheelRemainder_ -= kWheelNotch;
+        selectPrevious();
+    }
+}
+
 bool WindowManager::isHidden(const WindowItem& item) const {
     return !hiddenApplications_.isEmpty() &&
            hiddenApplications_.contains(item.appName(), Qt::CaseInsensitive);
@@ -430,6 +445,7 @@ void WindowManager::setLeaveOutMinimized(bool on) {
 void WindowManager::setScope(SwitcherScope scope) {
     if (scope_ == scope)
         return;
+    wheelRemainder_ = 0;
     const QList<WindowItem> before = windows_;
     const bool typed = scope_.typedText != scope.typedText;
     scope_ = std::move(scope);

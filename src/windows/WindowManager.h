@@ -95,6 +95,8 @@ public:
 
     /// The items the user sees: every listed one that the filters and the scope let through.
     const QList<WindowItem>& windows() const { return windows_; }
+    /// Every listed item, whatever the filters and the scope let through.
+    const QList<WindowItem>& allWindows() const { return all_; }
     /// Whether the window the user is in leads what the user sees (a scope may leave it out).
     bool leadsWithCurrentWindow() const {
         return !windows_.isEmpty() && !all_.isEmpty() && windows_.front() == all_.front();
@@ -129,6 +131,12 @@ public:
     Q_INVOKABLE void selectNext();
     /// Highlights the previous item (wrapping) and plays the switch sound.
     Q_INVOKABLE void selectPrevious();
+    /// One notch of a mouse wheel (or a touchpad's swipe of the same length).
+    static constexpr int kWheelNotch = 120;
+    /// A turn of the wheel by this angle (in eighths of a degree, as wheels report it): each
+    /// notch down selects the next item, each notch up the previous one; what is short of a
+    /// notch waits for the next turn in the same direction.
+    Q_INVOKABLE void scrollSelection(int angleDelta);
 
     /// Moves the item to the head of the list and brings it to the front: a window through
     /// accessibility, activation and an activate script (returning when done), a tab through
@@ -226,6 +234,7 @@ private:
     bool onlyPointerScreen_ = false;
     bool leaveOutMinimized_ = false;
     SwitcherScope scope_;
+    int wheelRemainder_ = 0;
     int selectedIndex_ = 0;
     int pendingRefreshes_ = 0;
     QStringList mruOrder_;

@@ -101,28 +101,12 @@ Flickable {
                 }
             }
 
-            CheckBox {
-                id: launchToggle
+            CheckRow {
                 objectName: "launchToggle"
-                padding: 0
+                title: "Launch Kaleidra Automatically at Login"
+                note: Words.text.launchAtLoginNote
                 checked: LaunchAtLoginManager.isEnabled
                 onToggled: LaunchAtLoginManager.isEnabled = checked
-                indicator: Rectangle {
-                    width: 16; height: 16; radius: 4
-                    y: (launchToggle.height - height) / 2
-                    color: launchToggle.checked ? StudioColors.cyan : StudioColors.white(0.08)
-                    border.color: launchToggle.checked ? StudioColors.cyan : StudioColors.white(0.3)
-                    PlainText { anchors.centerIn: parent; visible: launchToggle.checked; text: "✓"; font.pixelSize: 12; font.bold: true; color: "black" }
-                }
-                contentItem: Column {
-                    leftPadding: 24
-                    spacing: 2
-                    PlainText { text: "Launch Kaleidra Automatically at Login"; font.pixelSize: 13; font.weight: Font.Medium; color: "white" }
-                    PlainText {
-                        text: Words.text.launchAtLoginNote
-                        font.pixelSize: 11; color: StudioColors.white(0.55)
-                    }
-                }
             }
 
             Column {
@@ -195,7 +179,7 @@ Flickable {
 
             SettingRow {
                 title: "Global Trigger Shortcut"
-                description: Words.text.shortcutNote
+                description: HotkeyManager.triggerNote
                 Rectangle {
                     objectName: "shortcutBadge"
                     width: shortcut.implicitWidth + 20; height: shortcut.implicitHeight + 10
@@ -209,6 +193,45 @@ Flickable {
                         font.pixelSize: 12; font.weight: Font.DemiBold; font.family: "DejaVu Sans Mono"
                         color: StudioColors.cyan
                     }
+                }
+            }
+            SettingRow {
+                title: "Trigger Keys"
+                description: HotkeyManager.isRecordingTrigger
+                             ? "Press the new shortcut: a key while holding " + Words.text.modifierKey + ", " + Words.text.superKey + " or " + Words.text.controlKey + ". Escape keeps the current one."
+                             : "Choose one, or record a modifier with a key of your own. Shift with it goes back."
+                Row {
+                    spacing: 8
+                    Picker {
+                        objectName: "triggerPicker"
+                        width: 150
+                        model: HotkeyManager.triggerChoices
+                        current: HotkeyManager.trigger
+                        onChosen: (value) => HotkeyManager.chooseTrigger(value)
+                    }
+                    Pill {
+                        objectName: "recordTriggerButton"
+                        anchors.verticalCenter: parent.verticalCenter
+                        caption: HotkeyManager.isRecordingTrigger ? "Cancel" : "Record…"
+                        fontWeight: Font.Medium
+                        sidePadding: 10; verticalPadding: 5
+                        fill: StudioColors.withAlpha(StudioColors.cyan, HotkeyManager.isRecordingTrigger ? 0.35 : 0.15)
+                        stroke: StudioColors.withAlpha(StudioColors.cyan, 0.5); strokeWidth: 1
+                        textColor: StudioColors.cyan
+                        onClicked: HotkeyManager.isRecordingTrigger ? HotkeyManager.stopRecordingTrigger()
+                                                                    : HotkeyManager.recordTrigger()
+                    }
+                }
+            }
+            SettingRow {
+                title: "Windows of the Current Application"
+                description: "Hold the modifier and press the key to switch among the windows of the application you are in."
+                Picker {
+                    objectName: "applicationTriggerPicker"
+                    width: 150
+                    model: HotkeyManager.applicationTriggerChoices
+                    current: HotkeyManager.applicationTrigger
+                    onChosen: (value) => HotkeyManager.chooseApplicationTrigger(value)
                 }
             }
             Divider {}
@@ -302,6 +325,44 @@ Flickable {
                             lineHeight: font.pixelSize + 4
                         }
                     }
+                }
+            }
+        }
+
+        Card {
+            objectName: "whichWindowsCard"
+            title: "Which Windows Show"
+            width: parent.width
+            spacing: 14
+            CheckRow {
+                objectName: "onlyCurrentDesktopToggle"
+                title: "Only Windows on This Desktop"
+                note: "Windows on other desktops (workspaces) stay out of the switcher."
+                checked: WindowManager.onlyCurrentDesktop
+                onToggled: WindowManager.onlyCurrentDesktop = checked
+            }
+            CheckRow {
+                objectName: "onlyPointerScreenToggle"
+                title: "Only Windows on the Screen Under the Pointer"
+                note: "With several screens, each switches among its own windows."
+                checked: WindowManager.onlyPointerScreen
+                onToggled: WindowManager.onlyPointerScreen = checked
+            }
+            CheckRow {
+                objectName: "leaveOutMinimizedToggle"
+                title: "Leave Out Minimised Windows"
+                checked: WindowManager.leaveOutMinimized
+                onToggled: WindowManager.leaveOutMinimized = checked
+            }
+            SettingRow {
+                title: "The Switcher Opens on the Screen"
+                description: "Typing while it shows filters the cards; the mouse wheel steps through them."
+                Picker {
+                    objectName: "overlayScreenPicker"
+                    width: 210
+                    model: SwitcherViewModel.allOverlayScreens
+                    current: SwitcherViewModel.overlayScreen
+                    onChosen: (value) => SwitcherViewModel.overlayScreen = value
                 }
             }
         }

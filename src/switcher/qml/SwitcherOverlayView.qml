@@ -22,6 +22,12 @@ Item {
         anchors.fill: parent
         onClicked: overlay.dismissed()
     }
+    // The wheel steps the selection, over the cards as beside them.
+    WheelHandler {
+        objectName: "wheelSteps"
+        onWheel: (event) => WindowManager.scrollSelection(event.angleDelta.y !== 0 ? event.angleDelta.y
+                                                                                   : event.angleDelta.x)
+    }
 
     Column {
         anchors.fill: parent
@@ -207,7 +213,36 @@ Item {
                 readonly property real shapeRadius: 0
                 spacing: 12
                 PlainText { anchors.horizontalCenter: parent.horizontalCenter; text: "▣"; font.pixelSize: 64; color: Qt.rgba(1, 1, 1, 0.3) }
-                PlainText { text: "No open windows"; font.pixelSize: 18; font.weight: Font.Medium; color: Qt.rgba(1, 1, 1, 0.6) }
+                PlainText {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    text: WindowManager.typedText === "" ? "No open windows" : "No window matches"
+                    font.pixelSize: 18; font.weight: Font.Medium; color: Qt.rgba(1, 1, 1, 0.6)
+                }
+            }
+
+            // What the user typed, which the cards match.
+            Rectangle {
+                objectName: "typedFilter"
+                readonly property real shapeRadius: radius
+                visible: WindowManager.typedText !== ""
+                z: 3
+                anchors.horizontalCenter: parent.horizontalCenter
+                anchors.bottom: parent.bottom
+                width: Math.min(typed.implicitWidth + 32, parent.width)
+                height: typed.implicitHeight + 14
+                radius: height / 2
+                color: Qt.rgba(0, 0, 0, 0.8)
+                border.width: 1.2
+                border.color: Qt.rgba(SwitcherViewModel.primaryColor.r, SwitcherViewModel.primaryColor.g,
+                                      SwitcherViewModel.primaryColor.b, 0.45)
+                PlainText {
+                    id: typed
+                    anchors.centerIn: parent
+                    width: Math.min(implicitWidth, parent.parent.width - 32)
+                    elide: Text.ElideLeft
+                    text: "Filter: " + WindowManager.typedText
+                    font.pixelSize: 15; font.weight: Font.Medium; color: "white"
+                }
             }
 
             Repeater {
