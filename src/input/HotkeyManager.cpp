@@ -164,11 +164,19 @@ void HotkeyManager::retakeTriggerKeys() {
     // A switch under way ends first: its keys are the old ones.
     isOptionHeld_ = false;
     heldModifier_ = trigger_.modifier;
+    tellTriggerKeys();
     if (eventTap_) {
         setupEventTap();
         if (triggerHolder_ && !permissionTimerRunning_)
             startPermissionTimer();
     }
+}
+
+void HotkeyManager::tellTriggerKeys() {
+    std::vector<platform::TriggerKey> triggers{trigger_};
+    if (applicationTrigger_)
+        triggers.push_back(*applicationTrigger_);
+    platform_.keyboard->setTriggerKeys(std::move(triggers));
 }
 
 void HotkeyManager::recordTrigger() {
@@ -316,10 +324,7 @@ void HotkeyManager::setupEventTap() {
         {TapLocation::AnnotatedSession, TapOption::Default},
         {TapLocation::AnnotatedSession, TapOption::ListenOnly},
     };
-    std::vector<platform::TriggerKey> triggers{trigger_};
-    if (applicationTrigger_)
-        triggers.push_back(*applicationTrigger_);
-    platform_.keyboard->setTriggerKeys(triggers);
+    tellTriggerKeys();
     for (const auto& [location, option] : attempts) {
         if (auto tap = platform_.keyboard->createTap(location, option, callback)) {
             eventTap_ = tap;

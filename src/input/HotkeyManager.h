@@ -190,6 +190,8 @@ private:
     std::uint64_t triggerModifiers() const;
     /// Takes the triggers' keys anew where they are taken (or listened for).
     void retakeTriggerKeys();
+    /// Tells the keyboard which keys the triggers are.
+    void tellTriggerKeys();
     void storeTriggers();
     bool overlayVisible() const;
     double elapsedSinceOptionPress() const;

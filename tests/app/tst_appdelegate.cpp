@@ -211,6 +211,51 @@ private slots:
         QCOMPARE(fake.accessibilityLog().last(), QStringLiteral("release keyboard"));
     }
 
+    void theApplicationsWindowsTypingAndTheWheel() {
+        FakePlatform fake;
+        Shell shell(fake, 3);
+        // A second window of App3, the application the user is in.
+        fake.addAppWindow(3, QStringLiteral("App3"), 4, QStringLiteral("w3 second"));
+        shell.windows->refreshWindows(false);
+        shell.settle();
+        QCOMPARE(shell.windows->count(), 4);
+
+        // The application's trigger: its two windows, the other one selected.
+        shell.hotkeys->onApplicationWindowsRequested(true);
+        shell.settle();
+        QVERIFY(shell.delegate->isOverlayVisible());
+        QStringList titles;
+        for (const auto& item : shell.windows->windows())
+            titles << item.windowTitle();
+        QCOMPARE(titles.size(), 2);
+        QVERIFY(titles.contains("w3") && titles.contains("w3 second"));
+        QCOMPARE(shell.windows->selectedIndex(), 1);
+        // Backwards, within them.
+        shell.hotkeys->onApplicationWindowsRequested(false);
+        QCOMPARE(shell.windows->selectedIndex(), 0);
+
+        // The wheel over the overlay steps the selection.
+        QQuickView* overlay = shell.delegate->overlayWindow();
+        const QPointF middle(overlay->width() / 2.0, overlay->height() / 2.0);
+        QWheelEvent wheel(middle, overlay->mapToGlobal(middle), QPoint(), QPoint(0, -120),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(overlay, &wheel);
+        QCOMPARE(shell.windows->selectedIndex(), 1);
+
+        // What is typed shows under the cards and narrows them.
+        shell.windows->typeText(QStringLiteral("sec"));
+        QCOMPARE(shell.windows->count(), 1);
+        QQuickItem* typed = findItem(overlay->rootObject(), "typedFilter");
+        QVERIFY(typed && typed->isVisible());
+        QVERIFY(visibleTexts(typed).contains(QStringLiteral("Filter: sec")));
+
+        // Hidden, the next showing starts from every window again, nothing typed.
+        shell.delegate->hideOverlay();
+        QCOMPARE(shell.windows->count(), 4);
+        QVERIFY(shell.windows->typedText().isEmpty());
+        QVERIFY(!typed->isVisible());
+    }
+
     void anIdleOverlayIsMadeAnew() {
         // Hidden long enough, with no open since, the overlay's window and all it held go; a
         // new one, ready to open, takes its place.

@@ -1,5 +1,6 @@
 #include "CoreFixture.h"
 #include "input/HotkeyManager.h"
+#include "input/TriggerShortcut.h"
 
 #include <QtTest>
 
@@ -41,6 +42,9 @@ struct Keyboard : CoreFixture {
         hotkeys->onSelectRequested = [this] { triggers << "select"; };
         hotkeys->onDismissRequested = [this] { triggers << "dismiss"; };
         hotkeys->onCloseRequested = [this] { triggers << "close"; };
+        hotkeys->onApplicationWindowsRequested = [this](bool forward) {
+            triggers << (forward ? "application next" : "application previous");
+        };
         hotkeys->startListening();
         fake.drain();
         triggers.clear();
@@ -71,6 +75,12 @@ struct Keyboard : CoreFixture {
 
 constexpr auto kOpt = keys::kOptionFlag;
 constexpr auto kShift = keys::kShiftFlag;
+constexpr auto kSuper = keys::kCommandFlag;
+constexpr auto kCtrl = keys::kControlFlag;
+constexpr auto kF5 = keys::kFunctionKeys[4];
+constexpr auto kK = keys::kLetters['k' - 'a'];
+const QString kTriggerKey = QString::fromLatin1(HotkeyManager::kTriggerKey);
+const QString kApplicationKey = QString::fromLatin1(HotkeyManager::kApplicationTriggerKey);
 
 } // namespace
 
@@ -241,6 +251,237 @@ private slots:
         for (int i = 0; i < 5; ++i)
             k.press(Keyboard::key(keys::kW, kOpt));
         QCOMPARE(k.triggers.count("close"), 5);
+    }
+
+    void aChosenTriggerIsTheOnlyOne_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<quint64>("modifier");
+        QTest::addColumn<quint16>("key");
+        QTest::addColumn<QString>("label");
+        QTest::newRow("Super+Tab")
+            << "super+tab" << quint64(kSuper) << quint16(keys::kTab) << "Super + Tab";
+        QTest::newRow("Ctrl+Tab") << "ctrl+tab" << quint64(kCtrl) << quint16(keys::kTab)
+                                  << "Ctrl + Tab";
+        QTest::newRow("Alt+`") << "alt+grave" << quint64(kOpt) << quint16(keys::kGrave)
+                               << "Alt + `";
+        QTest::newRow("recorded: Ctrl+F5")
+            << "ctrl+f5" << quint64(kCtrl) << quint16(kF5) << "Ctrl + F5";
+    }
+
+    void aChosenTriggerIsTheOnlyOne() {
+        QFETCH(QString, text);
+        QFETCH(quint64, modifier);
+        QFETCH(quint16, key);
+        QFETCH(QString, label);
+        Keyboard k;
+        QSignalSpy changed(k.hotkeys.get(), &HotkeyManager::triggersChanged);
+        k.hotkeys->setTrigger({modifier, key});
+        // Taken at once, stored, and named in the Linux words.
+        QCOMPARE(k.fake.triggerKeys().front(), (TriggerKey{modifier, key}));
+        QCOMPARE(k.fake.storedValue(kTriggerKey), QVariant(text));
+        QCOMPARE(changed.size(), 1);
+        QCOMPARE(trigger::label(k.hotkeys->trigger(), Vocabulary::x11()), label);
+        QVERIFY(k.hotkeys->triggerChoices().contains(k.hotkeys->triggerLabel()));
+
+        // Alt+Tab is an ordinary key now.
+        k.press(Keyboard::flags(kOpt));
+        QVERIFY(k.press(Keyboard::key(keys::kTab, kOpt)));
+        k.press(Keyboard::flags(0));
+        QVERIFY(!k.triggers.contains("toggle"));
+        k.triggers.clear();
+
+        // The chosen one advances, goes back with Shift; Shift going up is no release, the
+        // modifier going up is.
+        k.press(Keyboard::flags(modifier));
+        QVERIFY(!k.press(Keyboard::key(key, modifier)));
+        k.press(Keyboard::flags(modifier | kShift));
+        QVERIFY(!k.press(Keyboard::key(key, modifier | kShift)));
+        k.press(Keyboard::flags(modifier));
+        k.press(Keyboard::flags(0));
+        QCOMPARE(k.triggers, QStringList({"toggle", "previous", "released"}));
+
+        // Read back by the next start.
+        HotkeyManager next(k.platform, *k.manager);
+        QCOMPARE(next.trigger(), (TriggerKey{modifier, key}));
+    }
+
+    void storedTriggersAreReadStrictly_data() {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("storedApplication");
+        QTest::addColumn<QString>("trigger");
+        QTest::addColumn<QString>("application");
+        const QString def = QStringLiteral("alt+tab"), app = QStringLiteral("alt+grave");
+        QTest::newRow("any case, spaces") << " Super + TAB "
+                                          << ""
+                                          << "super+tab" << app;
+        QTest::newRow("a key of its own") << "ctrl+k"
+                                          << "super+grave"
+                                          << "ctrl+k"
+                                          << "super+grave";
+        QTest::newRow("W closes windows") << "alt+w"
+                                          << "" << def << app;
+        QTest::newRow("Return is the overlay's") << "alt+return"
+                                                 << "" << def << app;
+        QTest::newRow("Shift alone goes back") << "shift+tab"
+                                               << "" << def << app;
+        QTest::newRow("two modifiers") << "alt+ctrl+tab"
+                                       << "" << def << app;
+        QTest::newRow("no modifier") << "tab"
+                                     << "" << def << app;
+        QTest::newRow("unknown") << "hyper+tab"
+                                 << "alt+nothing" << def << app;
+        QTest::newRow("too long") << "alt+" + QString(40, QLatin1Char(' ')) + "tab"
+                                  << "" << def << app;
+        QTest::newRow("application off") << ""
+                                         << "OFF" << def << "off";
+        QTest::newRow("application on the trigger: off") << "super+tab"
+                                                         << "super+tab"
+                                                         << "super+tab"
+                                                         << "off";
+    }
+
+    void storedTriggersAreReadStrictly() {
+        QFETCH(QString, stored);
+        QFETCH(QString, storedApplication);
+        QFETCH(QString, trigger);
+        QFETCH(QString, application);
+        CoreFixture core;
+        if (!stored.isEmpty())
+            core.fake.setStoredValue(kTriggerKey, stored);
+        if (!storedApplication.isEmpty())
+            core.fake.setStoredValue(kApplicationKey, storedApplication);
+        core.start();
+        HotkeyManager hotkeys(core.platform, *core.manager);
+        QCOMPARE(trigger::toText(hotkeys.trigger()), trigger);
+        QCOMPARE(hotkeys.applicationTrigger() ? trigger::toText(*hotkeys.applicationTrigger())
+                                              : QStringLiteral("off"),
+                 application);
+        // What it could not read stays stored as it was.
+        if (!stored.isEmpty())
+            QCOMPARE(core.fake.storedValue(kTriggerKey), QVariant(stored));
+    }
+
+    void theApplicationsTrigger() {
+        Keyboard k;
+        QCOMPARE(k.fake.triggerKeys(),
+                 (std::vector<TriggerKey>{trigger::kDefault, trigger::kApplicationDefault}));
+        // Alt+`, Alt+Shift+`, then Alt+Tab in the same switch, and the release.
+        k.press(Keyboard::flags(kOpt));
+        QVERIFY(!k.press(Keyboard::key(keys::kGrave, kOpt)));
+        QVERIFY(!k.press(Keyboard::key(keys::kGrave, kOpt | kShift)));
+        QVERIFY(!k.press(Keyboard::key(keys::kTab, kOpt)));
+        k.press(Keyboard::flags(0));
+        QCOMPARE(k.triggers,
+                 QStringList({"application next", "application previous", "toggle", "released"}));
+
+        // Another modifier for it; the switcher's own trigger cannot be taken; off frees it.
+        k.triggers.clear();
+        k.hotkeys->chooseApplicationTrigger(
+            trigger::label({kSuper, keys::kGrave}, *k.platform.words));
+        QCOMPARE(k.fake.triggerKeys().back(), (TriggerKey{kSuper, keys::kGrave}));
+        k.hotkeys->setApplicationTrigger(trigger::kDefault);
+        QCOMPARE(k.hotkeys->applicationTrigger(), (TriggerKey{kSuper, keys::kGrave}));
+        k.hotkeys->chooseApplicationTrigger(QString::fromLatin1(HotkeyManager::kOffLabel));
+        QCOMPARE(k.fake.triggerKeys(), (std::vector<TriggerKey>{trigger::kDefault}));
+        QCOMPARE(k.fake.storedValue(kApplicationKey), QVariant(QStringLiteral("off")));
+        QVERIFY(k.press(Keyboard::key(keys::kGrave, kOpt)));
+        QVERIFY(k.triggers.isEmpty());
+
+        // The switcher's trigger chosen on its key turns it off.
+        k.hotkeys->setApplicationTrigger(trigger::kApplicationDefault);
+        k.hotkeys->chooseTrigger(trigger::label({kOpt, keys::kGrave}, *k.platform.words));
+        QVERIFY(!k.hotkeys->applicationTrigger());
+        QCOMPARE(k.hotkeys->applicationTriggerLabel(),
+                 QString::fromLatin1(HotkeyManager::kOffLabel));
+    }
+
+    void recordingTakesTheNextShortcut_data() {
+        QTest::addColumn<Route>("route");
+        QTest::newRow("the Studio in front") << Route::LocalMonitorOnly;
+        QTest::newRow("through the tap") << Route::DefaultTap;
+    }
+
+    void recordingTakesTheNextShortcut() {
+        QFETCH(Route, route);
+        Keyboard k(route);
+        k.hotkeys->recordTrigger();
+        QVERIFY(k.hotkeys->isRecordingTrigger());
+        // A key alone, or one a trigger cannot use, is not it; nor does it reach anything.
+        QVERIFY(!k.press(Keyboard::key(kK)));
+        QVERIFY(!k.press(Keyboard::key(keys::kW, kOpt)));
+        QVERIFY(!k.press(Keyboard::key(keys::kTab, kOpt | kCtrl)));
+        QVERIFY(k.hotkeys->isRecordingTrigger());
+        // Alt+Tab while recording is recorded, not a switch.
+        QVERIFY(!k.press(Keyboard::key(keys::kTab, kOpt)));
+        QVERIFY(!k.hotkeys->isRecordingTrigger());
+        QVERIFY(k.triggers.isEmpty());
+        QCOMPARE(k.hotkeys->trigger(), trigger::kDefault);
+
+        k.hotkeys->recordTrigger();
+        QVERIFY(!k.press(Keyboard::key(kK, kSuper | kShift)));
+        QCOMPARE(k.hotkeys->trigger(), (TriggerKey{kSuper, kK}));
+        QCOMPARE(k.fake.triggerKeys().front(), (TriggerKey{kSuper, kK}));
+        // The fake desktop speaks the Mac's words.
+        QCOMPARE(k.hotkeys->triggerChoices().last(), QStringLiteral("Command + K"));
+        QCOMPARE(k.hotkeys->triggerNote(),
+                 QStringLiteral("Hold Command and press K to cycle windows with 0ms delay."));
+
+        // Escape gives up and keeps what there is.
+        k.hotkeys->recordTrigger();
+        QVERIFY(!k.press(Keyboard::key(keys::kEscape)));
+        QVERIFY(!k.hotkeys->isRecordingTrigger());
+        QCOMPARE(k.hotkeys->trigger(), (TriggerKey{kSuper, kK}));
+        QVERIFY(k.triggers.isEmpty());
+    }
+
+    void theHolderFollowsTheTrigger() {
+        // Another program holds the new keys: Kaleidra listens and says so, in words for
+        // that trigger; the keys it can take again are taken.
+        Keyboard k;
+        k.fake.setTriggerHolder(TriggerHolder{QStringLiteral("Openbox"), QStringLiteral("how")});
+        k.hotkeys->setTrigger({kSuper, keys::kTab});
+        k.fake.drain();
+        QVERIFY(k.hotkeys->isTriggerHeldElsewhere());
+        QVERIFY(k.hotkeys->isListenOnly());
+        QCOMPARE(k.hotkeys->triggerHelp(),
+                 QStringLiteral("Turn off the ⌘Tab binding in your window manager's keyboard "
+                                "settings."));
+        k.fake.setTriggerHolder(std::nullopt);
+        k.hotkeys->setTrigger(trigger::kDefault);
+        k.fake.drain();
+        QVERIFY(!k.hotkeys->isTriggerHeldElsewhere());
+        QVERIFY(!k.hotkeys->isListenOnly());
+    }
+
+    void typingWhileTheOverlayShows() {
+        Keyboard k;
+        auto typed = [&](std::uint16_t code, const char* text, std::uint64_t flags = kOpt) {
+            return !k.press(Keyboard::key(code, flags, QString::fromUtf8(text)));
+        };
+        // Hidden: letters are the application's.
+        QVERIFY(!typed(keys::kDigits[3], "3", 0));
+        QVERIFY(k.manager->typedText().isEmpty());
+
+        k.overlayVisible = true;
+        QVERIFY(typed(keys::kDigits[3], "3"));
+        QCOMPARE(k.titles(), QStringList({"3"}));
+        // Once there is a filter, W types and Delete takes a character back.
+        QVERIFY(typed(keys::kW, "w"));
+        QCOMPARE(k.manager->typedText(), QStringLiteral("3w"));
+        QVERIFY(k.titles().isEmpty());
+        QVERIFY(typed(keys::kDelete, ""));
+        QVERIFY(typed(keys::kDelete, ""));
+        QCOMPARE(k.titles().size(), 4);
+        QVERIFY(k.triggers.isEmpty());
+        // With nothing typed, they close the selection as ever.
+        QVERIFY(typed(keys::kDelete, ""));
+        QVERIFY(typed(keys::kW, "w"));
+        QCOMPARE(k.triggers, QStringList({"close", "close"}));
+        // Shortcuts and keys that type nothing are no filter.
+        k.press(Keyboard::key(kK, kOpt | kCtrl, QStringLiteral("\u000b")));
+        k.press(Keyboard::key(kK, kSuper, QStringLiteral("k")));
+        k.press(Keyboard::key(keys::kFunctionKeys[0], kOpt));
+        QVERIFY(k.manager->typedText().isEmpty());
     }
 
     void callbacksArePostedNotRunInline() {

@@ -491,6 +491,31 @@ private slots:
         QCOMPARE(core.fake.soundLog().size(), 5);
     }
 
+    void theWheelStepsTheSelection_data() {
+        QTest::addColumn<QList<int>>("turns");
+        QTest::addColumn<int>("selected");
+        QTest::newRow("a notch down") << QList<int>{-120} << 1;
+        QTest::newRow("a notch up wraps") << QList<int>{120} << 3;
+        QTest::newRow("two halves of a touchpad swipe") << QList<int>{-60, -60} << 1;
+        QTest::newRow("short of a notch") << QList<int>{-100} << 0;
+        QTest::newRow("turning back drops what was short") << QList<int>{-100, 60, -30} << 0;
+        QTest::newRow("a fast spin") << QList<int>{-360} << 3;
+        QTest::newRow("an absurd turn is bounded") << QList<int>{-120 * 1000 * 1000} << 0;
+    }
+
+    void theWheelStepsTheSelection() {
+        QFETCH(QList<int>, turns);
+        QFETCH(int, selected);
+        CoreFixture core;
+        for (std::uint32_t n = 1; n <= 4; ++n)
+            core.fake.addAppWindow(static_cast<int>(n), QStringLiteral("App"), n,
+                                   QString::number(n));
+        auto& manager = core.start();
+        for (int turn : turns)
+            manager.scrollSelection(turn);
+        QCOMPARE(manager.selectedIndex(), selected);
+    }
+
     void selectOnAnEmptyListDoesNothing() {
         CoreFixture core;
         core.fake.setRawWindowList(std::vector<WindowListEntry>{});
