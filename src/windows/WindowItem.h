@@ -51,6 +51,8 @@ public:
     const std::optional<QImage>& screenshot() const { return f_.screenshot; }
     bool isMinimized() const { return f_.isMinimized; }
     bool isOnCurrentDesktop() const { return f_.isOnCurrentDesktop; }
+    /// Everything the item is made of, to make a changed copy from.
+    const Fields& fields() const { return f_; }
 
     /// The host a tab's address points at, without a leading "www."; nullopt for
     /// windows, empty addresses and addresses without a host.

@@ -5,6 +5,7 @@
 #include "windows/Scripts.h"
 #include "windows/WindowManager.h"
 
+#include <QHash>
 #include <QPointer>
 #include <QThread>
 #include <cstdio>
@@ -182,13 +183,38 @@ void WindowManager::closeBrowserTab(const WindowItem& item) {
 }
 
 void WindowManager::detectAndFrontCurrentWindow() {
-    const auto list =
-        platform_.windowServer->copyWindowList(platform::WindowListOption::OnScreenOnly);
+    const auto list = platform_.windowServer->copyWindowList(platform::WindowListOption::All);
     if (!list)
         return;
+    // Windows move to another desktop or are minimised without the list changing: each item
+    // takes its place as the desktop has it now, for the filters of this showing.
+    QHash<std::uint32_t, const platform::WindowListEntry*> entries;
+    for (const auto& e : *list)
+        if (e.number)
+            entries.insert(*e.number, &e);
+    QList<WindowItem> placed = all_;
+    bool moved = false;
+    for (auto& item : placed) {
+        const auto it = entries.constFind(item.windowID());
+        if (item.isTab() || it == entries.constEnd())
+            continue;
+        WindowItem::Fields f = item.fields();
+        f.isMinimized = (*it)->isMinimized.value_or(f.isMinimized);
+        f.isOnCurrentDesktop = (*it)->isOnCurrentDesktop.value_or(f.isOnCurrentDesktop);
+        if (f.isMinimized != item.isMinimized() ||
+            f.isOnCurrentDesktop != item.isOnCurrentDesktop()) {
+            item = WindowItem(std::move(f));
+            moved = true;
+        }
+    }
+    if (moved)
+        publish(std::move(placed));
+
+    // The user is in the front-most window on screen: on this desktop, not minimised.
     const platform::WindowListEntry* current = nullptr;
     for (const auto& e : *list)
-        if (WindowEnumerator::isKept(e, *platform_.workspace)) {
+        if (e.isMinimized != std::optional(true) && e.isOnCurrentDesktop != std::optional(false) &&
+            WindowEnumerator::isKept(e, *platform_.workspace)) {
             current = &e;
             break;
         }

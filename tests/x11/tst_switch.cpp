@@ -13,7 +13,7 @@ using kaleidra::test::XDesktop;
 
 namespace {
 constexpr xcb_keysym_t kAlt = 0xffe9, kShift = 0xffe1, kTab = 0xff09, kEscape = 0xff1b, kW = 0x77,
-                       kA = 0x61;
+                       kA = 0x61, kGrave = 0x60;
 }
 
 /// The real Kaleidra on a real desktop: real keys in, the window manager's active window out.
@@ -27,6 +27,48 @@ class TestSwitch : public QObject {
 
     bool activeIs(const XDesktop::Client& c, int ms = 5000) {
         return desktop_.waitFor([&] { return desktop_.activeWindow() == c.window; }, ms);
+    }
+    /// The managed window of this title, once there is one; 0 when none comes.
+    xcb_window_t windowTitled(const QString& title) {
+        xcb_window_t found = 0;
+        desktop_.waitFor([&] {
+            for (xcb_window_t w : desktop_.managedClients())
+                if (desktop_.windowName(w) == title)
+                    found = w;
+            return found != 0;
+        });
+        return found;
+    }
+    /// Makes the window the active one, as a pager does; true once it is.
+    bool activate(xcb_window_t w) {
+        return desktop_.waitFor(
+            [&] {
+                if (desktop_.activeWindow() == w)
+                    return true;
+                desktop_.sendRootMessage(w, "_NET_ACTIVE_WINDOW", {2, 0, 0});
+                QTest::qWait(step());
+                return desktop_.activeWindow() == w;
+            },
+            10000);
+    }
+    /// Kaleidra anew, with these lines added to its settings file.
+    bool restartWith(const QByteArray& settings) {
+        if (app_ > 0) {
+            ::kill(app_, SIGTERM);
+            if (!desktop_.waitForExit(app_, 5000))
+                return false;
+        }
+        QFile conf(home_.path() + "/config/Kaleidra/Kaleidra.conf");
+        if (!conf.open(QIODevice::Append))
+            return false;
+        conf.write("\n[General]\n" + settings + "\n");
+        conf.close();
+        app_ = desktop_.startKaleidra(QStringLiteral(KALEIDRA_APP), home_.path());
+        QTest::qWait(qEnvironmentVariableIsSet("TSAN_OPTIONS") ||
+                             qEnvironmentVariableIsSet("ASAN_OPTIONS")
+                         ? 5000
+                         : 1000);
+        return app_ > 0;
     }
     /// How long a step of the app takes: sanitizer builds run several times slower.
     static int step() {
@@ -316,6 +358,57 @@ private slots:
         QVERIFY(run("--show"));
         QVERIFY(run("--commit"));
         QVERIFY(desktop_.waitFor([&] { return desktop_.activeWindow() == start; }));
+    }
+
+    void theApplicationsTriggerStaysInTheApplication() {
+        // Two xterms with a window of another application used between them: Alt+` goes to
+        // the other xterm, where Alt+Tab would go to that window.
+        QTest::qWait(3 * step());
+        std::vector<pid_t> xterms;
+        std::vector<xcb_window_t> windows;
+        for (const char* title : {"XTerm one", "XTerm two"}) {
+            xterms.push_back(desktop_.spawn({"xterm", "-T", title, "-e", "sleep", "60"}));
+            QVERIFY(xterms.back() > 0);
+            windows.push_back(windowTitled(QString::fromLatin1(title)));
+            QVERIFY(windows.back() != 0);
+            QVERIFY(activate(windows.back()));
+            QTest::qWait(3 * step());
+            if (windows.size() == 1) {
+                QVERIFY(activate(clients_[1].window)); // First is gone: W closed it
+                QTest::qWait(3 * step());
+            }
+        }
+        desktop_.key(kAlt, true);
+        desktop_.tap(kGrave);
+        QTest::qWait(2 * step());
+        desktop_.key(kAlt, false);
+        QVERIFY2(desktop_.waitFor([&] { return desktop_.activeWindow() == windows[0]; }),
+                 qPrintable(desktop_.windowName(desktop_.activeWindow())));
+        for (pid_t xterm : xterms) {
+            ::kill(xterm, SIGTERM);
+            desktop_.waitForExit(xterm, 5000);
+        }
+    }
+
+    void onlyTheCurrentDesktopsWindows() {
+        // With the filter on, a window moved to the other desktop is never switched to:
+        // Alt+Tab goes past it to the window before it.
+        QVERIFY(restartWith("com.kaleidra.only_current_desktop=true"));
+        auto fourth = desktop_.startClient({"--title", "Fourth"});
+        QVERIFY(fourth);
+        for (const auto& c : {*fourth, clients_[1], clients_[2]}) {
+            QVERIFY(activate(c.window));
+            QTest::qWait(2 * step());
+        }
+        // Recency: Third, Second, Fourth. Second goes to the other desktop.
+        desktop_.sendRootMessage(clients_[1].window, "_NET_WM_DESKTOP", {1, 2});
+        QTest::qWait(4 * step());
+        QVERIFY(activeIs(clients_[2]));
+        switchWith(1);
+        QVERIFY2(activeIs(*fourth), qPrintable(desktop_.windowName(desktop_.activeWindow())));
+        desktop_.sendRootMessage(clients_[1].window, "_NET_WM_DESKTOP", {0, 2});
+        ::kill(fourth->pid, SIGTERM);
+        desktop_.waitForExit(fourth->pid, 5000);
     }
 
     void anApplicationLeftOutIsNeverListed() {

@@ -1,5 +1,6 @@
 #include "XDesktop.h"
 #include "input/HotkeyManager.h"
+#include "input/TriggerShortcut.h"
 #include "platform/x11/X11Platform.h"
 #include "switcher/SoundEffectManager.h"
 #include "windows/WindowManager.h"
@@ -17,7 +18,7 @@ using kaleidra::test::XDesktop;
 namespace {
 constexpr xcb_keysym_t kAlt = 0xffe9, kShift = 0xffe1, kTab = 0xff09, kEscape = 0xff1b,
                        kLeft = 0xff51, kRight = 0xff53, kNumLock = 0xff7f, kCapsLock = 0xffe5,
-                       kA = 0x61;
+                       kA = 0x61, kSuper = 0xffeb, kGrave = 0x60;
 
 QString describe(const KeyEvent& e) {
     QString text = e.type == KeyEventType::KeyDown ? QStringLiteral("down %1").arg(e.keyCode)
@@ -261,6 +262,67 @@ private slots:
         QTRY_COMPARE(toggles, 1);
         hotkeys.stopListening();
         QVERIFY(!backend_->keyboard().isKeyboardGrabbed());
+    }
+
+    void aChosenTriggerIsTakenAtOnceAndAltTabFreed() {
+        backend_->keyboard().removeTap(*tap_);
+        tap_.reset();
+        const auto client = desktop_.startClient({"--title", "Typing here", "--log-keys"});
+        QVERIFY(client);
+        QVERIFY(desktop_.waitFor([&] { return desktop_.activeWindow() == client->window; }));
+        const Platform platform = backend_->platform();
+        SoundEffectManager sounds(platform, [] { return SwitcherSoundEffect::mute; });
+        WindowManager windows(platform, sounds);
+        HotkeyManager hotkeys(platform, windows);
+        QStringList calls;
+        hotkeys.onToggleRequested = [&] { calls << "toggle"; };
+        hotkeys.onOptionReleased = [&] { calls << "released"; };
+        hotkeys.onApplicationWindowsRequested = [&](bool) { calls << "application"; };
+        hotkeys.startListening();
+        settle();
+        QVERIFY(desktop_.altTabHeldByAnother()); // Kaleidra's
+
+        // Super+Tab chosen: taken while running, and Alt+Tab is the application's again.
+        hotkeys.setTrigger({keys::kCommandFlag, keys::kTab});
+        settle();
+        QVERIFY(!hotkeys.isListenOnly());
+        QVERIFY(!desktop_.altTabHeldByAnother());
+        desktop_.readOutput(*client);
+        desktop_.key(kAlt, true);
+        desktop_.tap(kTab);
+        desktop_.key(kAlt, false);
+        settle();
+        QVERIFY(!backend_->keyboard().isKeyboardGrabbed());
+        QVERIFY(!calls.contains("toggle"));
+        QVERIFY(desktop_.waitFor([&] { return desktop_.readOutput(*client).contains("key "); }));
+
+        calls.clear();
+        desktop_.key(kSuper, true);
+        desktop_.tap(kTab);
+        settle();
+        QVERIFY(backend_->keyboard().isKeyboardGrabbed());
+        desktop_.key(kSuper, false);
+        settle();
+        QVERIFY(!backend_->keyboard().isKeyboardGrabbed()); // Super up ends the switch
+        QTRY_COMPARE(calls, QStringList({"toggle", "released"}));
+
+        // The current application's trigger, Alt and the key above Tab.
+        calls.clear();
+        desktop_.key(kAlt, true);
+        desktop_.tap(kGrave);
+        settle();
+        QVERIFY(backend_->keyboard().isKeyboardGrabbed());
+        desktop_.key(kAlt, false);
+        settle();
+        QTRY_COMPARE(calls, QStringList({"application", "released"}));
+
+        // Back to Alt+Tab for the tests after this one (the choice is stored).
+        hotkeys.setTrigger(trigger::kDefault);
+        settle();
+        QVERIFY(desktop_.altTabHeldByAnother());
+        hotkeys.stopListening();
+        ::kill(client->pid, SIGTERM);
+        desktop_.waitForExit(client->pid, 5000);
     }
 
     void onePressReachesTheCoreOnce() {
