@@ -1,4 +1,5 @@
 #include "Shell.h"
+#include "input/TriggerShortcut.h"
 #include "login/LaunchAtLoginManager.h"
 #include "studio/StudioFilter.h"
 #include "switcher/SwitcherViewModel.h"
@@ -50,8 +51,18 @@ struct Studio {
     }
     void click(QQuickItem* target) {
         QVERIFY(target);
-        const QPoint at =
-            target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint();
+        // Below the fold: the page scrolls it into the middle first, as a user would.
+        const auto middle = [&] {
+            return target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
+        };
+        for (QQuickItem* p = target->parentItem(); p && middle().y() > window->height();
+             p = p->parentItem())
+            if (p->inherits("QQuickFlickable")) {
+                p->setProperty("contentY", p->property("contentY").toReal() + middle().y() -
+                                               window->height() / 2.0);
+                QCoreApplication::processEvents();
+            }
+        const QPoint at = middle().toPoint();
         QTest::mouseClick(window, Qt::LeftButton, {}, at);
         shell.settle();
     }
@@ -699,6 +710,46 @@ private slots:
         QCOMPARE(login.isEnabled(), !before);
         studio.click(studio.item("launchToggle"));
         QCOMPARE(login.isEnabled(), before);
+    }
+
+    void triggersAndFiltersInThePreferences() {
+        FakePlatform fake;
+        Shell shell(fake, 1);
+        Studio studio(shell, QStringLiteral("Preferences"));
+        auto choose = [&](const char* picker, int index) {
+            auto* item = studio.item(picker);
+            QVERIFY(item);
+            QMetaObject::invokeMethod(item, "activated", Q_ARG(int, index));
+            shell.settle();
+        };
+        // The second preset, in the fake desktop's (the Mac's) words; the badge follows.
+        choose("triggerPicker", 1);
+        QCOMPARE(shell.hotkeys->trigger(), (TriggerKey{keys::kCommandFlag, keys::kTab}));
+        QVERIFY(
+            visibleTexts(studio.item("shortcutBadge")).contains(QStringLiteral("Command + Tab")));
+        choose("applicationTriggerPicker", 3);
+        QVERIFY(!shell.hotkeys->applicationTrigger());
+        studio.click(studio.item("recordTriggerButton"));
+        QVERIFY(shell.hotkeys->isRecordingTrigger());
+        studio.click(studio.item("recordTriggerButton"));
+        QVERIFY(!shell.hotkeys->isRecordingTrigger());
+
+        // Each filter, on and stored.
+        for (const auto& [toggle, key] :
+             {std::pair{"onlyCurrentDesktopToggle", WindowManager::kOnlyCurrentDesktopKey},
+              std::pair{"onlyPointerScreenToggle", WindowManager::kOnlyPointerScreenKey},
+              std::pair{"leaveOutMinimizedToggle", WindowManager::kLeaveOutMinimizedKey}}) {
+            studio.click(studio.item(toggle));
+            QCOMPARE(fake.storedValue(QString::fromLatin1(key)), QVariant(true));
+        }
+        QVERIFY(shell.windows->onlyCurrentDesktop() && shell.windows->onlyPointerScreen() &&
+                shell.windows->leaveOutMinimized());
+        auto& vm = SwitcherViewModel::shared();
+        choose("overlayScreenPicker", 1);
+        QVERIFY(vm.opensOnActiveWindowScreen());
+        choose("overlayScreenPicker", 0);
+        QVERIFY(!vm.opensOnActiveWindowScreen());
+        shell.hotkeys->setTrigger(trigger::kDefault); // the shared badge, as it was
     }
 };
 
