@@ -26,6 +26,7 @@
 #include <QSystemTrayIcon>
 #include <QTimer>
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -467,10 +468,30 @@ void AppDelegate::photographStudio(std::size_t section) {
                                                              .toLower()
                                                              .replace(QLatin1String(" & "), "-")
                                                              .replace(' ', '-'));
-        studio_->grabWindow().save(name);
-        std::printf("Screenshot: %s\n", qPrintable(name));
-        std::fflush(stdout);
-        photographStudio(section + 1);
+        // A page taller than the window (the Preferences) is photographed whole: the window
+        // grows to hold it for the picture, then goes back to its size.
+        const QRect before = studio_->geometry();
+        QQuickItem* page =
+            studio_->rootObject()
+                ? studio_->rootObject()->findChild<QQuickItem*>(QStringLiteral("settingsView"))
+                : nullptr;
+        const qreal hidden = page && page->isVisible()
+                                 ? page->property("contentHeight").toReal() - page->height()
+                                 : 0;
+        if (hidden > 0)
+            studio_->resize(before.width(), before.height() + static_cast<int>(std::ceil(hidden)));
+        QTimer::singleShot(hidden > 0 ? 600 : 0, this, [this, section, name, before, hidden] {
+            if (!studio_) {
+                touringStudio_ = false;
+                return;
+            }
+            studio_->grabWindow().save(name);
+            if (hidden > 0)
+                studio_->setGeometry(before);
+            std::printf("Screenshot: %s\n", qPrintable(name));
+            std::fflush(stdout);
+            photographStudio(section + 1);
+        });
     });
 }
 

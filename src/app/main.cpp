@@ -137,9 +137,11 @@ int main(int argc, char** argv) {
     }
     if (options.isSet("help")) {
         std::printf("%s", qPrintable(options.parser.helpText()));
-        std::printf("\nWhile the overlay shows: Tab and Shift+Tab or the arrow keys move, Return "
-                    "or releasing Alt\nbrings the chosen window to the front, Escape "
-                    "dismisses, W or Delete closes it.\n");
+        std::printf("\nAlt+Tab opens the switcher, Alt+` on the current application's windows "
+                    "(the Preferences\nchoose both). While the overlay shows: Tab and Shift+Tab, "
+                    "the arrow keys or the wheel\nmove, Return or releasing Alt brings the chosen "
+                    "window to the front, Escape dismisses,\nW or Delete closes it, typing "
+                    "filters the cards.\n");
         return 0;
     }
     if (options.isSet("version")) {
