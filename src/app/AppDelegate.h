@@ -98,6 +98,7 @@ public:
 
     QQuickView* overlayWindow() const { return overlay_; }
     QQuickView* mainWindow() const { return studio_; }
+    QMenu* statusMenu() const { return statusMenu_.get(); }
 
 signals:
     void overlayShown();

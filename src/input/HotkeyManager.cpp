@@ -93,6 +93,17 @@ QString HotkeyManager::triggerNote() const {
         .arg(trigger::modifierLabel(trigger_, *platform_.words), trigger::keyLabel(trigger_));
 }
 
+QString HotkeyManager::namingTrigger(const QString& text) const {
+    if (trigger_ == trigger::kDefault)
+        return text;
+    const auto& words = *platform_.words;
+    QString named = text;
+    named.replace(trigger::label(trigger::kDefault, words), trigger::label(trigger_, words));
+    named.replace(trigger::label(trigger::kDefault, words, true),
+                  trigger::label(trigger_, words, true));
+    return named;
+}
+
 QStringList HotkeyManager::triggerChoices() const {
     QStringList labels;
     for (const auto& key : trigger::presets())

@@ -105,6 +105,9 @@ public:
     QStringList triggerChoices() const;
     QString applicationTriggerLabel() const;
     QStringList applicationTriggerChoices() const;
+    /// A text of the platform's words with the trigger it names (the default one, "Alt+Tab"
+    /// or "Alt + Tab") named as the trigger in use.
+    QString namingTrigger(const QString& text) const;
     /// Picks a trigger by the label the Preferences show; other text changes nothing.
     Q_INVOKABLE void chooseTrigger(const QString& label);
     Q_INVOKABLE void chooseApplicationTrigger(const QString& label);

@@ -119,6 +119,31 @@ private slots:
         shell.settle();
         QVERIFY(!findItem(root, "permissionBanner")->isVisible());
     }
+
+    void aChosenTriggerIsNamedEverywhere() {
+        FakePlatform fake;
+        fake.setTriggerHolder(TriggerHolder{QStringLiteral("Openbox 3.6"), {}});
+        Shell shell(fake, 2, &Vocabulary::x11());
+        shell.hotkeys->setTrigger({keys::kCommandFlag, keys::kTab});
+        shell.settle();
+        auto* window = shell.delegate->mainWindow();
+        SwitcherViewModel::shared().setSelectedSectionText(QStringLiteral("3D Switcher"));
+        shell.delegate->showMainWindow();
+        shell.settle();
+        QQuickItem* root = window->rootObject();
+        QCOMPARE(findItem(root, "accessibilityStatus")->property("text").toString(),
+                 QStringLiteral("Super+Tab: Held by Openbox 3.6 ✕"));
+        QCOMPARE(shell.delegate->statusMenu()->actions().first()->text(),
+                 QStringLiteral("Switch Windows (Super+Tab)"));
+        SwitcherViewModel::shared().setSelectedSectionText(QStringLiteral("Preferences"));
+        shell.settle();
+        const QStringList texts = visibleTexts(root);
+        for (const char* text : {"Super + Tab", "Super+Tab Shortcut",
+                                 "Hold Super and press Tab to cycle windows with 0ms delay."})
+            QVERIFY2(texts.contains(QString::fromUtf8(text)), text);
+        QVERIFY(!texts.join(QLatin1Char('\n')).contains(QStringLiteral("Alt+Tab")));
+        shell.hotkeys->setTrigger(TriggerKey{}); // the shared badge, as it was
+    }
 };
 
 QTEST_MAIN(TestLinuxWords)

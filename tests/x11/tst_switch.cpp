@@ -360,6 +360,32 @@ private slots:
         QVERIFY(desktop_.waitFor([&] { return desktop_.activeWindow() == start; }));
     }
 
+    void typingPicksTheWindow() {
+        // Recency: Third, Second, Typed. Alt+Tab would land on Second; typed, "typ" picks the
+        // window that matches, and the next switch has no filter left.
+        QTest::qWait(3 * step());
+        auto typed = desktop_.startClient({"--title", "Typed"});
+        QVERIFY(typed);
+        for (const auto& c : {*typed, clients_[1], clients_[2]}) {
+            QVERIFY(activate(c.window));
+            QTest::qWait(2 * step());
+        }
+        desktop_.key(kAlt, true);
+        desktop_.tap(kTab);
+        QTest::qWait(2 * step());
+        for (xcb_keysym_t letter : {0x74u, 0x79u, 0x70u}) {
+            desktop_.tap(letter);
+            QTest::qWait(step());
+        }
+        desktop_.key(kAlt, false);
+        QVERIFY2(activeIs(*typed), qPrintable(desktop_.windowName(desktop_.activeWindow())));
+        QTest::qWait(3 * step());
+        switchWith(1);
+        QVERIFY(activeIs(clients_[2]));
+        ::kill(typed->pid, SIGTERM);
+        desktop_.waitForExit(typed->pid, 5000);
+    }
+
     void theApplicationsTriggerStaysInTheApplication() {
         // Two xterms with a window of another application used between them: Alt+` goes to
         // the other xterm, where Alt+Tab would go to that window.
