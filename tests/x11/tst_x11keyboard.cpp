@@ -230,7 +230,10 @@ private slots:
         QFile defaults(QStringLiteral("/etc/xdg/openbox/rc.xml"));
         QVERIFY(defaults.open(QIODevice::ReadOnly));
         QVERIFY(desktop_.reconfigureOpenbox(defaults.readAll()));
-        QVERIFY(desktop_.waitFor([&] { return desktop_.altTabHeldByAnother(); }));
+        // The probe takes the keys for a moment itself: while openbox is still taking them,
+        // it would keep them from openbox. Openbox first, then the probe.
+        QTest::qWait(500);
+        QVERIFY(desktop_.waitFor([&] { return desktop_.altTabHeldByAnother(); }, 10000));
 
         const Platform platform = backend_->platform();
         SoundEffectManager sounds(platform, [] { return SwitcherSoundEffect::mute; });

@@ -58,8 +58,10 @@ std::uint16_t macKeyCode(xcb_keysym_t keysym) {
     }
 }
 
-/// The keysym a key code of the core stands for (the key above Tab aside).
+/// The keysym a key code of the core stands for (the key above Tab: its US keysym).
 std::optional<xcb_keysym_t> keysymOf(std::uint16_t keyCode) {
+    if (keyCode == keys::kGrave)
+        return 0x60;
     for (xcb_keysym_t i = 0; i < 26; ++i)
         if (keys::kLetters[i] == keyCode)
             return 'a' + i;
@@ -211,7 +213,9 @@ std::uint16_t X11Keyboard::xModifier(std::uint64_t flag) const {
 }
 
 std::vector<xcb_keycode_t> X11Keyboard::keycodesOf(std::uint16_t keyCode) const {
-    if (keyCode == keys::kGrave)
+    // The key above Tab by its place, where the server numbers keys as Linux does.
+    if (keyCode == keys::kGrave &&
+        xcb_key_symbols_get_keysym(symbols_, kGraveKeycode, 0) != XCB_NO_SYMBOL)
         return {kGraveKeycode};
     std::vector<xcb_keycode_t> list;
     const auto sym = keysymOf(keyCode);
@@ -250,15 +254,14 @@ bool X11Keyboard::grabTriggerKeys() {
     for (std::size_t i = 0; i < triggers_.size() && ok; ++i) {
         const std::uint16_t modifier = xModifier(triggers_[i].modifier);
         std::vector<Grab> grabs;
-        std::vector<xcb_void_cookie_t> cookies;
         for (xcb_keycode_t code : keycodesOf(triggers_[i].keyCode))
             for (std::uint16_t base : {modifier, std::uint16_t(modifier | XCB_MOD_MASK_SHIFT)})
-                for (std::uint16_t lock : locks) {
+                for (std::uint16_t lock : locks)
                     grabs.push_back({code, std::uint16_t(base | lock)});
-                    cookies.push_back(xcb_grab_key_checked(c, 1, x_.root(), base | lock, code,
-                                                           XCB_GRAB_MODE_ASYNC,
-                                                           XCB_GRAB_MODE_ASYNC));
-                }
+        std::vector<xcb_void_cookie_t> cookies;
+        for (const Grab& g : grabs)
+            cookies.push_back(xcb_grab_key_checked(c, 1, x_.root(), g.modifiers, g.keycode,
+                                                   XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
         bool taken = !cookies.empty();
         for (auto cookie : cookies)
             if (xcb_generic_error_t* error = xcb_request_check(c, cookie)) {
@@ -267,15 +270,15 @@ bool X11Keyboard::grabTriggerKeys() {
                 refused = refused || (i == 0 && error->error_code == XCB_ACCESS);
                 std::free(error);
             }
-        // Ungrabbing what another client holds does nothing; a half-taken trigger goes whole.
-        grabs_.insert(grabs_.end(), grabs.begin(), grabs.end());
-        if (!taken && i == 0)
-            ok = false;
-        else if (!taken)
-            for (const Grab& g : grabs)
-                xcb_ungrab_key(c, g.keycode, x_.root(), g.modifiers);
-        if (!taken)
-            grabs_.resize(grabs_.size() - grabs.size());
+        if (taken) {
+            grabs_.insert(grabs_.end(), grabs.begin(), grabs.end());
+            continue;
+        }
+        // Half a trigger is none: what was taken of it goes back (ungrabbing what another
+        // client holds does nothing). Without the first, there is no tap at all.
+        for (const Grab& g : grabs)
+            xcb_ungrab_key(c, g.keycode, x_.root(), g.modifiers);
+        ok = i > 0;
     }
     grabRefused_ = refused;
     triggerGrabbed_ = true;
