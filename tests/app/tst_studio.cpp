@@ -66,6 +66,13 @@ struct Studio {
         QTest::mouseClick(window, Qt::LeftButton, {}, at);
         shell.settle();
     }
+    /// Picks the choice at this index of a picker, as its list does.
+    void choose(const char* picker, int index) {
+        auto* target = item(picker);
+        QVERIFY(target);
+        QMetaObject::invokeMethod(target, "activated", Q_ARG(int, index));
+        shell.settle();
+    }
     /// The list's rows in list order (the list builds them in any order).
     QList<QQuickItem*> rows() const {
         auto found = items("windowRow");
@@ -668,20 +675,14 @@ private slots:
         Shell shell(fake, 1);
         Studio studio(shell, QStringLiteral("Preferences"));
         auto& vm = SwitcherViewModel::shared();
-        auto choose = [&](const char* picker, int index) {
-            auto* item = studio.item(picker);
-            QVERIFY(item);
-            QMetaObject::invokeMethod(item, "activated", Q_ARG(int, index));
-            shell.settle();
-        };
-        choose("defaultStylePicker", 0);
+        studio.choose("defaultStylePicker", 0);
         QCOMPARE(vm.defaultStyle(), QStringLiteral("Vortex 3D"));
         QCOMPARE(vm.currentStyle(), SwitcherStyle::vortex3D);
-        choose("defaultStylePicker", 11);
+        studio.choose("defaultStylePicker", 11);
         QCOMPARE(vm.defaultStyle(), QStringLiteral("Gravity Well"));
         QCOMPARE(vm.currentStyle(), SwitcherStyle::vortex3D); // not applied
 
-        choose("browserTabPicker", 2);
+        studio.choose("browserTabPicker", 2);
         QCOMPARE(shell.windows->browserTabMode(), BrowserTabMode::allTabs);
         QCOMPARE(fake.storedValue(QString::fromLatin1(WindowManager::kBrowserTabModeKey)),
                  QVariant(QStringLiteral("All Open Tabs")));
@@ -695,7 +696,7 @@ private slots:
         studio.click(chips[4]);
         QCOMPARE(vm.neonTheme(), NeonColorTheme::sunsetGold);
         QCOMPARE(sounds.soundLog().filter(QStringLiteral("play")).size(), 2);
-        choose("soundPicker", 3);
+        studio.choose("soundPicker", 3);
         QCOMPARE(vm.soundEffect(), SwitcherSoundEffect::mute);
         sounds.clearSoundLog();
         studio.click(chips[0]);
@@ -716,18 +717,12 @@ private slots:
         FakePlatform fake;
         Shell shell(fake, 1);
         Studio studio(shell, QStringLiteral("Preferences"));
-        auto choose = [&](const char* picker, int index) {
-            auto* item = studio.item(picker);
-            QVERIFY(item);
-            QMetaObject::invokeMethod(item, "activated", Q_ARG(int, index));
-            shell.settle();
-        };
         // The second preset, in the fake desktop's (the Mac's) words; the badge follows.
-        choose("triggerPicker", 1);
+        studio.choose("triggerPicker", 1);
         QCOMPARE(shell.hotkeys->trigger(), (TriggerKey{keys::kCommandFlag, keys::kTab}));
         QVERIFY(
             visibleTexts(studio.item("shortcutBadge")).contains(QStringLiteral("Command + Tab")));
-        choose("applicationTriggerPicker", 3);
+        studio.choose("applicationTriggerPicker", 3);
         QVERIFY(!shell.hotkeys->applicationTrigger());
         studio.click(studio.item("recordTriggerButton"));
         QVERIFY(shell.hotkeys->isRecordingTrigger());
@@ -745,9 +740,9 @@ private slots:
         QVERIFY(shell.windows->onlyCurrentDesktop() && shell.windows->onlyPointerScreen() &&
                 shell.windows->leaveOutMinimized());
         auto& vm = SwitcherViewModel::shared();
-        choose("overlayScreenPicker", 1);
+        studio.choose("overlayScreenPicker", 1);
         QVERIFY(vm.opensOnActiveWindowScreen());
-        choose("overlayScreenPicker", 0);
+        studio.choose("overlayScreenPicker", 0);
         QVERIFY(!vm.opensOnActiveWindowScreen());
         shell.hotkeys->setTrigger(trigger::kDefault); // the shared badge, as it was
     }

@@ -39,7 +39,8 @@ class TestSwitch : public QObject {
         });
         return found;
     }
-    /// Makes the window the active one, as a pager does; true once it is.
+    /// Makes the window the active one, as a pager does (asked again while anything else
+    /// still moves the focus); true once it is.
     bool activate(xcb_window_t w) {
         return desktop_.waitFor(
             [&] {
@@ -262,16 +263,7 @@ private slots:
         QVERIFY(desktop_.waitFor([&] { return managed(blue); }));
         // Red, then blue: Alt+Tab goes back to red, the window itself, not its namesake.
         for (const xcb_window_t w : {red->window, blue}) {
-            // As a pager asks; asked again while anything else still moves the focus.
-            QVERIFY(desktop_.waitFor(
-                [&] {
-                    if (desktop_.activeWindow() == w)
-                        return true;
-                    desktop_.sendRootMessage(w, "_NET_ACTIVE_WINDOW", {2, 0, 0});
-                    QTest::qWait(step());
-                    return desktop_.activeWindow() == w;
-                },
-                10000));
+            QVERIFY(activate(w));
             QTest::qWait(3 * step());
         }
         switchWith(1);
