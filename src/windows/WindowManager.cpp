@@ -416,8 +416,7 @@ bool WindowManager::isShown(const WindowItem& item) const {
         return false;
     if (scope_.application && item.appName().compare(*scope_.application, Qt::CaseInsensitive) != 0)
         return false;
-    const QString query = searchQuery(scope_.typedText);
-    return query.isEmpty() || matchesQuery(item, query);
+    return typedQuery_.isEmpty() || matchesQuery(item, typedQuery_);
 }
 
 void WindowManager::setFilter(bool& filter, const char* key, bool on) {
@@ -449,6 +448,7 @@ void WindowManager::setScope(SwitcherScope scope) {
     const QList<WindowItem> before = windows_;
     const bool typed = scope_.typedText != scope.typedText;
     scope_ = std::move(scope);
+    typedQuery_ = searchQuery(scope_.typedText);
     republish();
     if (windows_ != before)
         setSelectedIndex(0);

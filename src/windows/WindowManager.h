@@ -234,6 +234,7 @@ private:
     bool onlyPointerScreen_ = false;
     bool leaveOutMinimized_ = false;
     SwitcherScope scope_;
+    QString typedQuery_; ///< the scope's typed text as a search query
     int wheelRemainder_ = 0;
     int selectedIndex_ = 0;
     int pendingRefreshes_ = 0;

@@ -1,5 +1,7 @@
 #include "XDesktop.h"
 
+#include "Children.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -31,76 +33,16 @@ constexpr const char* kOpenboxConfig = R"(<?xml version="1.0" encoding="UTF-8"?>
 </openbox_config>
 )";
 
-/// Reads one line from fd within the time; empty on timeout or end.
-std::string readLine(int fd, int milliseconds) {
-    std::string line;
-    for (int waited = 0; waited < milliseconds;) {
-        pollfd p{fd, POLLIN, 0};
-        const int ready = ::poll(&p, 1, 50);
-        waited += 50;
-        if (ready <= 0)
-            continue;
-        char ch;
-        const ssize_t n = ::read(fd, &ch, 1);
-        if (n <= 0)
-            return line;
-        if (ch == '\n')
-            return line;
-        line.push_back(ch);
-    }
-    return {};
-}
-
 } // namespace
 
 XDesktop::~XDesktop() { stop(); }
 
 pid_t XDesktop::spawn(const QStringList& argv, int* stdoutFd) {
-    int pipeFds[2] = {-1, -1};
-    if (stdoutFd && ::pipe(pipeFds) != 0)
-        return -1;
-    std::vector<std::string> args;
-    for (const QString& a : argv)
-        args.push_back(a.toStdString());
-    // Everything the child needs is prepared here: between fork and exec only
-    // async-signal-safe calls are allowed (other threads may hold the allocator's lock).
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e)
-        // Programs started here run on this desktop, whatever platform the test itself uses.
-        if (std::strncmp(*e, "DISPLAY=", 8) != 0 && std::strncmp(*e, "QT_QPA_PLATFORM=", 16) != 0)
-            env.emplace_back(*e);
+    // Programs started here run on this desktop, whatever platform the test itself uses.
+    auto env = environmentWithout({"DISPLAY=", "QT_QPA_PLATFORM="});
     if (!display_.isEmpty())
         env.push_back("DISPLAY=" + display_.toStdString());
-    std::vector<char*> cenv;
-    for (auto& e : env)
-        cenv.push_back(e.data());
-    cenv.push_back(nullptr);
-    std::vector<char*> cargs;
-    for (auto& a : args)
-        cargs.push_back(a.data());
-    cargs.push_back(nullptr);
-    const pid_t parent = ::getpid();
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        // The child dies with the test process, whatever ends it.
-        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-        if (::getppid() != parent)
-            ::_exit(127);
-        if (stdoutFd) {
-            ::dup2(pipeFds[1], STDOUT_FILENO);
-            ::close(pipeFds[0]);
-            ::close(pipeFds[1]);
-        }
-        const int devnull = ::open("/dev/null", O_WRONLY);
-        if (devnull >= 0)
-            ::dup2(devnull, STDERR_FILENO);
-        ::execvpe(cargs[0], cargs.data(), cenv.data());
-        ::_exit(127);
-    }
-    if (stdoutFd) {
-        ::close(pipeFds[1]);
-        *stdoutFd = pipeFds[0];
-    }
+    const pid_t pid = spawnChild(argv, env, stdoutFd);
     if (pid > 0)
         children_.push_back(pid);
     return pid;
@@ -239,15 +181,10 @@ void XDesktop::stop() {
 }
 
 bool XDesktop::waitForExit(pid_t pid, int milliseconds, int* status) {
-    for (int waited = 0; waited <= milliseconds; waited += 10) {
-        const pid_t r = ::waitpid(pid, status, WNOHANG);
-        if (r == pid || (r < 0 && errno == ECHILD)) {
-            std::erase(children_, pid);
-            return true;
-        }
-        ::usleep(10 * 1000);
-    }
-    return false;
+    if (!waitForChild(pid, milliseconds, status))
+        return false;
+    std::erase(children_, pid);
+    return true;
 }
 
 std::optional<XDesktop::Client> XDesktop::startClient(const QStringList& options,

@@ -1,0 +1,190 @@
+#include "SwayDesktop.h"
+#include "platform/sway/SwayIpc.h"
+#include "platform/sway/SwayTree.h"
+
+#include <QJsonObject>
+#include <QtTest>
+
+using namespace kaleidra::platform::sway;
+using kaleidra::test::SwayDesktop;
+
+namespace {
+QByteArray message(std::uint32_t type, const QByteArray& payload) {
+    return encodeMessage(type, payload);
+}
+} // namespace
+
+/// Sway's IPC and tree, against a real headless sway with real foot windows.
+class TestSwayIpc : public QObject {
+    Q_OBJECT
+
+    SwayDesktop desktop_;
+    std::unique_ptr<SwayIpc> ipc_;
+
+    std::vector<SwayWindow> windows() {
+        const auto tree = ipc_->request(ipc::kGetTree);
+        return tree ? windowsOf(*tree) : std::vector<SwayWindow>{};
+    }
+    const SwayWindow* titled(const std::vector<SwayWindow>& list, const QString& title) {
+        for (const auto& w : list)
+            if (w.title == title)
+                return &w;
+        return nullptr;
+    }
+    /// Waits until sway lists a window of this title; its container id, or 0.
+    std::int64_t waitForWindow(const QString& title) {
+        std::int64_t id = 0;
+        desktop_.waitFor(
+            [&] {
+                const auto list = windows();
+                const auto* w = titled(list, title);
+                id = w ? w->id : 0;
+                return id != 0;
+            },
+            10000);
+        return id;
+    }
+
+private slots:
+    void messagesAreTakenWhole_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("messages");
+        QTest::addColumn<bool>("broken");
+        const QByteArray tree = message(ipc::kGetTree, R"({"id":1})");
+        QTest::newRow("one") << tree << 1 << false;
+        QTest::newRow("two in one read") << tree + message(ipc::kWindowEvent, "{}") << 2 << false;
+        QTest::newRow("half a header") << tree.left(9) << 0 << false;
+        QTest::newRow("half a payload") << tree.left(tree.size() - 2) << 0 << false;
+        QTest::newRow("not sway") << QByteArray("HTTP/1.1 200 OK\r\n\r\n") << 0 << true;
+        QTest::newRow("not sway, short") << QByteArray("i4") << 0 << true;
+        QTest::newRow("not JSON") << message(ipc::kGetTree, "{nope") << 0 << true;
+        QByteArray huge = message(ipc::kGetTree, {});
+        const std::uint32_t length = ipc::kMaxPayload + 1;
+        std::memcpy(huge.data() + 6, &length, sizeof length);
+        QTest::newRow("too long") << huge << 0 << true;
+    }
+
+    void messagesAreTakenWhole() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, messages);
+        QFETCH(bool, broken);
+        bool isBroken = false;
+        int taken = 0;
+        while (takeMessage(bytes, isBroken))
+            ++taken;
+        QCOMPARE(taken, messages);
+        QCOMPARE(isBroken, broken);
+    }
+
+    void treesAreReadStrictly() {
+        // A view without an id, one with a string for a pid, a node nested too deep, and a
+        // good one in the scratchpad.
+        QJsonObject deep{{"type", "con"}, {"id", 90}, {"pid", 9}, {"name", "too deep"}};
+        for (int i = 0; i < kMaxTreeDepth + 5; ++i)
+            deep = QJsonObject{{"type", "con"}, {"id", 100 + i}, {"nodes", QJsonArray{deep}}};
+        const QJsonObject root{
+            {"type", "root"},
+            {"id", 1},
+            {"nodes",
+             QJsonArray{
+                 QJsonObject{{"type", "output"},
+                             {"name", "__i3"},
+                             {"id", 2},
+                             {"nodes",
+                              QJsonArray{QJsonObject{
+                                  {"type", "workspace"},
+                                  {"name", "__i3_scratch"},
+                                  {"id", 3},
+                                  {"floating_nodes",
+                                   QJsonArray{QJsonObject{{"type", "floating_con"},
+                                                          {"id", 4},
+                                                          {"pid", 44},
+                                                          {"app_id", "foot"},
+                                                          {"name", "put away"}}}}}}}},
+                 QJsonObject{{"type", "con"}, {"pid", 5}, {"name", "no id"}},
+                 QJsonObject{{"type", "con"}, {"id", 6}, {"pid", "6"}, {"name", "odd pid"}},
+                 deep}}};
+        const auto list = windowsOf(QJsonDocument(root));
+        QCOMPARE(list.size(), std::size_t(2));
+        QCOMPARE(list[0].title, QStringLiteral("put away"));
+        QVERIFY(list[0].scratchpad && list[0].floating && list[0].workspace.isEmpty());
+        QCOMPARE(list[0].pid, std::optional<std::int32_t>(44));
+        QCOMPARE(list[1].title, QStringLiteral("odd pid"));
+        QVERIFY(!list[1].pid);
+        QVERIFY(windowsOf(QJsonDocument(QJsonArray{1, 2})).empty());
+    }
+
+    void initTestCase() {
+        QString error;
+        QVERIFY2(desktop_.start(&error), qPrintable(error));
+        ipc_ = std::make_unique<SwayIpc>(desktop_.socketPath());
+        QVERIFY(ipc_->open());
+    }
+
+    void cleanupTestCase() {
+        ipc_.reset();
+        desktop_.stop();
+    }
+
+    void theTreeListsTheWindows() {
+        const pid_t one = desktop_.startFoot(QStringLiteral("One"));
+        QVERIFY(waitForWindow(QStringLiteral("One")));
+        const pid_t two = desktop_.startFoot(QStringLiteral("Two"));
+        QVERIFY(waitForWindow(QStringLiteral("Two")));
+        QVERIFY(desktop_.waitFor([&] {
+            const auto list = windows();
+            return !list.empty() && list.front().title == QLatin1String("Two") &&
+                   list.front().focused;
+        }));
+        auto list = windows();
+        QCOMPARE(list.size(), std::size_t(2));
+        // Most recently focused first: the new window has the focus.
+        QCOMPARE(list[0].title, QStringLiteral("Two"));
+        QCOMPARE(list[1].title, QStringLiteral("One"));
+        QCOMPARE(list[0].pid, std::optional<std::int32_t>(two));
+        QCOMPARE(list[1].pid, std::optional<std::int32_t>(one));
+        for (const auto& w : list) {
+            QCOMPARE(w.appId, QStringLiteral("foot"));
+            QVERIFY(w.visible && w.onCurrentWorkspace && !w.scratchpad);
+            QCOMPARE(w.workspace, QStringLiteral("1"));
+            QVERIFY(w.rect.width() > 100 && w.rect.height() > 100);
+        }
+        QVERIFY(list[0].id != list[1].id);
+
+        // Focus by container: One comes first; put away, it is minimised.
+        QVERIFY(ipc_->runCommand(QStringLiteral("[con_id=%1] focus").arg(list[1].id)));
+        QVERIFY(desktop_.waitFor([&] { return windows().front().title == QLatin1String("One"); }));
+        QVERIFY(ipc_->runCommand(QStringLiteral("[con_id=%1] move scratchpad").arg(list[1].id)));
+        QVERIFY(desktop_.waitFor([&] {
+            const auto now = windows();
+            const auto* w = titled(now, QStringLiteral("One"));
+            return w && w->scratchpad && !w->visible && !w->onCurrentWorkspace;
+        }));
+        // A command sway refuses says so.
+        QVERIFY(!ipc_->runCommand(QStringLiteral("[con_id=999999] focus")));
+
+        // Closed by container: the program ends.
+        QVERIFY(ipc_->runCommand(QStringLiteral("[con_id=%1] kill").arg(list[0].id)));
+        QVERIFY(desktop_.waitForExit(two, 5000));
+        desktop_.stopChild(one);
+    }
+
+    void windowEventsArrive() {
+        SwayIpc events(desktop_.socketPath());
+        QStringList changes;
+        QVERIFY(events.subscribe({QStringLiteral("window")}, [&](const IpcMessage& m) {
+            if (m.type == ipc::kWindowEvent)
+                changes << m.payload.object().value(QLatin1String("change")).toString();
+        }));
+        const pid_t three = desktop_.startFoot(QStringLiteral("Three"));
+        QVERIFY(desktop_.waitFor([&] { return changes.contains(QStringLiteral("new")); }, 10000));
+        QVERIFY(desktop_.waitFor([&] { return changes.contains(QStringLiteral("focus")); }));
+        // A subscribed connection answers no requests.
+        QVERIFY(!events.request(ipc::kGetTree));
+        desktop_.stopChild(three);
+        QVERIFY(desktop_.waitFor([&] { return changes.contains(QStringLiteral("close")); }));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSwayIpc)
+#include "tst_swayipc.moc"
