@@ -43,10 +43,12 @@ bool SwayDesktop::start(QString* error, QSize output, const QString& config) {
     }
     ::chmod(path.constData(), 0700);
 
-    std::vector<std::string> env{
-        "PATH=/usr/local/bin:/usr/bin:/bin", "HOME=" + dir_.path().toStdString(),
-        "XDG_RUNTIME_DIR=" + dir_.path().toStdString(), "WLR_BACKENDS=headless",
-        "WLR_RENDERER=pixman", "WLR_LIBINPUT_NO_DEVICES=1"};
+    std::vector<std::string> env{"PATH=/usr/local/bin:/usr/bin:/bin",
+                                 "HOME=" + dir_.path().toStdString(),
+                                 "XDG_RUNTIME_DIR=" + dir_.path().toStdString(),
+                                 "WLR_BACKENDS=headless",
+                                 "WLR_RENDERER=pixman",
+                                 "WLR_LIBINPUT_NO_DEVICES=1"};
     QStringList argv{QStringLiteral("sway"), QStringLiteral("-c"), conf.fileName()};
     if (root)
         argv = QStringList{QStringLiteral("setpriv"), QStringLiteral("--reuid=65534"),
@@ -96,8 +98,8 @@ void SwayDesktop::stop() {
 }
 
 pid_t SwayDesktop::spawn(const QStringList& argv, int* stdoutFd) {
-    auto env = environmentWithout({"WAYLAND_DISPLAY=", "XDG_RUNTIME_DIR=", "SWAYSOCK=",
-                                   "DISPLAY=", "QT_QPA_PLATFORM="});
+    auto env = environmentWithout(
+        {"WAYLAND_DISPLAY=", "XDG_RUNTIME_DIR=", "SWAYSOCK=", "DISPLAY=", "QT_QPA_PLATFORM="});
     env.push_back("WAYLAND_DISPLAY=" + display_.toStdString());
     env.push_back("XDG_RUNTIME_DIR=" + dir_.path().toStdString());
     env.push_back("SWAYSOCK=" + socket_.toStdString());
@@ -108,8 +110,8 @@ pid_t SwayDesktop::spawn(const QStringList& argv, int* stdoutFd) {
 }
 
 pid_t SwayDesktop::startFoot(const QString& title) {
-    return spawn({QStringLiteral("foot"), QStringLiteral("--title"), title,
-                  QStringLiteral("sleep"), QStringLiteral("3600")});
+    return spawn({QStringLiteral("foot"), QStringLiteral("--title"), title, QStringLiteral("sleep"),
+                  QStringLiteral("3600")});
 }
 
 bool SwayDesktop::waitForExit(pid_t pid, int milliseconds, int* status) {

@@ -30,10 +30,10 @@ QByteArray encodeMessage(std::uint32_t type, const QByteArray& payload) {
 
 std::optional<IpcMessage> takeMessage(QByteArray& buffer, bool& broken) {
     if (buffer.size() < kHeaderSize) {
-        broken = broken || (!buffer.isEmpty() &&
-                            std::memcmp(buffer.constData(), kMagic,
-                                        static_cast<std::size_t>(std::min(buffer.size(),
-                                                                          kMagicSize))) != 0);
+        broken = broken ||
+                 (!buffer.isEmpty() &&
+                  std::memcmp(buffer.constData(), kMagic,
+                              static_cast<std::size_t>(std::min(buffer.size(), kMagicSize))) != 0);
         return std::nullopt;
     }
     if (std::memcmp(buffer.constData(), kMagic, kMagicSize) != 0) {
@@ -111,8 +111,7 @@ bool SwayIpc::runCommand(const QString& command) {
     return true;
 }
 
-bool SwayIpc::subscribe(const QStringList& events,
-                        std::function<void(const IpcMessage&)> handler) {
+bool SwayIpc::subscribe(const QStringList& events, std::function<void(const IpcMessage&)> handler) {
     const auto reply =
         request(ipc::kSubscribe, QJsonDocument(QJsonArray::fromStringList(events)).toJson());
     if (!reply || !reply->object().value(QLatin1String("success")).toBool())

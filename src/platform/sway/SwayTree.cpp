@@ -62,8 +62,7 @@ bool isView(const QJsonObject& node) {
            node.value(QLatin1String("nodes")).toArray().isEmpty();
 }
 
-void walk(const QJsonObject& node, int depth, const QString& workspace, bool floating,
-          Walk& into) {
+void walk(const QJsonObject& node, int depth, const QString& workspace, bool floating, Walk& into) {
     if (depth > kMaxTreeDepth || ++into.nodes > kMaxTreeNodes)
         return;
     const QString type = node.value(QLatin1String("type")).toString();
@@ -91,8 +90,8 @@ void walk(const QJsonObject& node, int depth, const QString& workspace, bool flo
         auto side = [&](const char* key) {
             return std::clamp(r.value(QLatin1String(key)).toInt(), -100000, 100000);
         };
-        w.rect = QRect(side("x"), side("y"), std::max(0, side("width")),
-                       std::max(0, side("height")));
+        w.rect =
+            QRect(side("x"), side("y"), std::max(0, side("width")), std::max(0, side("height")));
         w.focused = node.value(QLatin1String("focused")).toBool();
         w.visible = node.value(QLatin1String("visible")).toBool();
         w.floating = floating;

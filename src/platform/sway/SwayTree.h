@@ -11,17 +11,17 @@ namespace kaleidra::platform::sway {
 
 /// One window (a view) of sway's tree.
 struct SwayWindow {
-    std::int64_t id = 0;            ///< the container's id: what commands address it by
+    std::int64_t id = 0; ///< the container's id: what commands address it by
     std::optional<std::int32_t> pid;
-    QString appId;                  ///< the Wayland app_id, else the X11 window's class
+    QString appId; ///< the Wayland app_id, else the X11 window's class
     QString title;
-    QRect rect;                     ///< on the whole layout, decorations included
+    QRect rect; ///< on the whole layout, decorations included
     bool focused = false;
-    bool visible = false;           ///< on a workspace an output shows, not hidden by another
+    bool visible = false; ///< on a workspace an output shows, not hidden by another
     bool floating = false;
-    bool scratchpad = false;        ///< put away: the scratchpad is sway's minimised
-    QString workspace;              ///< its workspace's name; empty in the scratchpad
-    bool onCurrentWorkspace = false;///< on the workspace the focused output shows
+    bool scratchpad = false;         ///< put away: the scratchpad is sway's minimised
+    QString workspace;               ///< its workspace's name; empty in the scratchpad
+    bool onCurrentWorkspace = false; ///< on the workspace the focused output shows
 };
 
 /// Bounds on what is read of a tree: deeper or larger trees are cut there.

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "platform/WindowServer.h"
+#include "platform/sway/SwayTree.h"
+
+#include <QString>
+#include <chrono>
+#include <map>
+#include <mutex>
+
+namespace kaleidra::platform::sway {
+
+/// The window list from sway's tree, and window pictures of what an output shows, taken
+/// with grim. A window only has a picture while it is visible; a hidden one keeps the last
+/// one it had. Any thread: each call talks to sway on a connection of its own.
+class SwayWindowServer final : public WindowServer {
+public:
+    /// A visible window is photographed at most this often.
+    static constexpr std::chrono::milliseconds kCaptureInterval{500};
+    /// How long grim may take for one picture.
+    static constexpr int kCaptureTimeoutMs = 2000;
+
+    /// `socketPath`: sway's IPC socket; `grim`: the program that takes the pictures.
+    explicit SwayWindowServer(QString socketPath, QString grim = QStringLiteral("grim"));
+
+    std::optional<std::vector<WindowListEntry>> copyWindowList(WindowListOption option) override;
+    std::optional<QImage> captureWindow(std::uint32_t number, const QRectF& bounds) override;
+    /// Whether a window is visible and its picture is older than the interval: sway does
+    /// not say when a window's content changes, so a visible one is taken again now and then.
+    std::optional<bool> contentChangedSinceCapture(std::uint32_t number) override;
+    /// Sway composites every output.
+    bool isCompositing() override { return true; }
+
+    /// The windows as the tree has them now; nullopt when sway did not answer.
+    std::optional<std::vector<SwayWindow>> windows();
+
+private:
+    struct Seen {
+        QRect rect;
+        bool visible = false;
+        std::optional<std::chrono::steady_clock::time_point> captured;
+    };
+
+    QString path_;
+    QString grim_;
+    std::mutex mutex_;
+    std::map<std::uint32_t, Seen> seen_; ///< by window number, as the last list had them
+};
+
+} // namespace kaleidra::platform::sway

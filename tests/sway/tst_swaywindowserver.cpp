@@ -1,0 +1,97 @@
+#include "SwayDesktop.h"
+#include "platform/ThumbnailSize.h"
+#include "platform/sway/SwayIpc.h"
+#include "platform/sway/SwayWindowServer.h"
+
+#include <QtTest>
+
+using namespace kaleidra::platform;
+using namespace kaleidra::platform::sway;
+using kaleidra::test::SwayDesktop;
+
+/// The window list and pictures from a real headless sway with real foot windows.
+class TestSwayWindowServer : public QObject {
+    Q_OBJECT
+
+    SwayDesktop desktop_;
+    std::unique_ptr<SwayWindowServer> server_;
+
+    const WindowListEntry* titled(const std::vector<WindowListEntry>& list, const char* title) {
+        for (const auto& e : list)
+            if (e.name == QLatin1String(title))
+                return &e;
+        return nullptr;
+    }
+    std::vector<WindowListEntry> list(WindowListOption option = WindowListOption::All) {
+        return server_->copyWindowList(option).value_or(std::vector<WindowListEntry>{});
+    }
+
+private slots:
+    void initTestCase() {
+        QString error;
+        QVERIFY2(desktop_.start(&error), qPrintable(error));
+        // grim finds the compositor as any program of the session does.
+        qputenv("WAYLAND_DISPLAY", desktop_.waylandDisplay().toUtf8());
+        qputenv("XDG_RUNTIME_DIR", desktop_.runtimeDir().toUtf8());
+        server_ = std::make_unique<SwayWindowServer>(desktop_.socketPath());
+    }
+
+    void cleanupTestCase() {
+        server_.reset();
+        desktop_.stop();
+    }
+
+    void noSwayNoList() {
+        SwayWindowServer nowhere(desktop_.runtimeDir() + QStringLiteral("/no-such.sock"));
+        QVERIFY(!nowhere.copyWindowList(WindowListOption::All));
+        QVERIFY(!nowhere.captureWindow(1, QRectF(0, 0, 100, 100)));
+    }
+
+    void theListAndThePictures() {
+        const pid_t left = desktop_.startFoot(QStringLiteral("Left"));
+        QVERIFY(desktop_.waitFor([&] { return titled(list(), "Left"); }, 10000));
+        const pid_t right = desktop_.startFoot(QStringLiteral("Right"));
+        QVERIFY(desktop_.waitFor([&] { return titled(list(), "Right"); }, 10000));
+
+        auto all = list();
+        QCOMPARE(all.size(), std::size_t(2));
+        QCOMPARE(all.front().name, std::optional<QString>(QStringLiteral("Right")));
+        const auto* l = titled(all, "Left");
+        const auto* r = titled(all, "Right");
+        QCOMPARE(l->ownerPID, std::optional<std::int32_t>(left));
+        QCOMPARE(r->ownerPID, std::optional<std::int32_t>(right));
+        QCOMPARE(r->ownerName, std::optional<QString>(QStringLiteral("foot")));
+        // Side by side on the one output, neither minimised.
+        QVERIFY(*l->bounds->x < *r->bounds->x);
+        QVERIFY(*l->isOnCurrentDesktop && !*l->isMinimized);
+
+        // A picture of a visible window: scaled down to a card, its aspect kept.
+        const QRectF bounds(*r->bounds->x, *r->bounds->y, *r->bounds->width, *r->bounds->height);
+        QVERIFY(server_->contentChangedSinceCapture(*r->number).value_or(false));
+        const auto picture = server_->captureWindow(*r->number, bounds);
+        QVERIFY(picture && !picture->isNull());
+        QCOMPARE(picture->size(), thumbnailPixelSize(bounds.size(), 1.0));
+        QVERIFY(picture->pixelColor(picture->width() / 2, picture->height() / 2).alpha() == 255);
+        // Just taken: not again until the interval has passed.
+        QVERIFY(!server_->contentChangedSinceCapture(*r->number).value_or(true));
+
+        // Put away in the scratchpad: minimised, off screen, and no new picture.
+        SwayIpc ipc(desktop_.socketPath());
+        QVERIFY(ipc.runCommand(QStringLiteral("[con_id=%1] move scratchpad").arg(*r->number)));
+        QVERIFY(desktop_.waitFor([&] {
+            const auto now = list();
+            const auto* w = titled(now, "Right");
+            return w && *w->isMinimized && !*w->isOnCurrentDesktop;
+        }));
+        QVERIFY(!titled(list(WindowListOption::OnScreenOnly), "Right"));
+        QVERIFY(titled(list(WindowListOption::OnScreenOnly), "Left"));
+        QVERIFY(!server_->captureWindow(*r->number, bounds));
+        QCOMPARE(server_->contentChangedSinceCapture(*r->number), std::optional<bool>(false));
+
+        desktop_.stopChild(right);
+        desktop_.stopChild(left);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSwayWindowServer)
+#include "tst_swaywindowserver.moc"
