@@ -76,9 +76,8 @@ std::optional<QImage> SwayWindowServer::captureWindow(std::uint32_t number, cons
             return std::nullopt;
         rect = it->second.rect;
     }
-    const QSize size = thumbnailPixelSize(bounds.size().isEmpty() ? QSizeF(rect.size())
-                                                                  : bounds.size(),
-                                          1.0);
+    const QSize size =
+        thumbnailPixelSize(bounds.size().isEmpty() ? QSizeF(rect.size()) : bounds.size(), 1.0);
     if (size.isEmpty())
         return std::nullopt;
     QProcess grim;

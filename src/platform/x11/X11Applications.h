@@ -1,15 +1,18 @@
 #pragma once
 
 #include "platform/Workspace.h"
-#include "platform/x11/DesktopEntries.h"
 #include "platform/x11/X11Clients.h"
 #include "platform/x11/X11Connection.h"
+#include "platform/xdg/DesktopEntries.h"
 
 #include <chrono>
 #include <map>
 #include <mutex>
 
 namespace kaleidra::platform::x11 {
+
+using ::kaleidra::platform::xdg::DesktopEntries;
+using ::kaleidra::platform::xdg::DesktopEntry;
 
 /// The running applications as X11 shows them: the processes that own managed windows,
 /// named and iconed through their desktop entries. Shared by the window server, the

@@ -1,5 +1,6 @@
 #include "SwayDesktop.h"
 #include "platform/ThumbnailSize.h"
+#include "platform/sway/SwayAccessibility.h"
 #include "platform/sway/SwayIpc.h"
 #include "platform/sway/SwayWindowServer.h"
 
@@ -9,8 +10,8 @@ using namespace kaleidra::platform;
 using namespace kaleidra::platform::sway;
 using kaleidra::test::SwayDesktop;
 
-/// The window list and pictures from a real headless sway with real foot windows.
-class TestSwayWindowServer : public QObject {
+/// The sway backend's services against a real headless sway with real foot windows.
+class TestSwayBackend : public QObject {
     Q_OBJECT
 
     SwayDesktop desktop_;
@@ -91,7 +92,42 @@ private slots:
         desktop_.stopChild(right);
         desktop_.stopChild(left);
     }
+
+    void windowsSteeredByContainer() {
+        const pid_t first = desktop_.startFoot(QStringLiteral("First"));
+        QVERIFY(desktop_.waitFor([&] { return titled(list(), "First"); }, 10000));
+        const pid_t second = desktop_.startFoot(QStringLiteral("Second"));
+        QVERIFY(desktop_.waitFor([&] { return titled(list(), "Second"); }, 10000));
+        const auto all = list();
+        const std::uint32_t one = *titled(all, "First")->number;
+        const std::uint32_t two = *titled(all, "Second")->number;
+        SwayAccessibility ax(desktop_.socketPath());
+
+        // Found by number, and only with its own process.
+        const auto w = ax.window(first, one);
+        QVERIFY(w);
+        QVERIFY(!ax.window(second, one));
+        QCOMPARE(ax.title(*w), std::optional<QString>(QStringLiteral("First")));
+        QCOMPARE(ax.windows(ax.applicationElement(first)).size(), std::size_t(1));
+
+        // Raised: it has the focus and leads the list.
+        QVERIFY(ax.raise(*w));
+        QVERIFY(desktop_.waitFor([&] { return list().front().number == one; }));
+        // Minimised and restored.
+        ax.setMinimized(*w, true);
+        QVERIFY(desktop_.waitFor([&] { return ax.isMinimized(*w) == std::optional(true); }));
+        ax.setMinimized(*w, false);
+        QVERIFY(desktop_.waitFor([&] { return ax.isMinimized(*w) == std::optional(false); }));
+        // Closed by its close button: the program ends; a window that is gone has none.
+        const auto close = ax.closeButton(*ax.window(second, two));
+        QVERIFY(close);
+        QVERIFY(!ax.press(*w)); // a window is not a button
+        QVERIFY(ax.press(*close));
+        QVERIFY(desktop_.waitForExit(second, 5000));
+        QVERIFY(!ax.window(second, two));
+        desktop_.stopChild(first);
+    }
 };
 
-QTEST_GUILESS_MAIN(TestSwayWindowServer)
-#include "tst_swaywindowserver.moc"
+QTEST_GUILESS_MAIN(TestSwayBackend)
+#include "tst_swaybackend.moc"

@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-namespace kaleidra::platform::x11 {
+namespace kaleidra::platform::xdg {
 
 /// An application's desktop entry (freedesktop Desktop Entry Specification).
 struct DesktopEntry {
@@ -46,4 +46,4 @@ private:
     std::vector<DesktopEntry> entries_;
 };
 
-} // namespace kaleidra::platform::x11
+} // namespace kaleidra::platform::xdg

@@ -1,4 +1,4 @@
-#include "platform/x11/DesktopEntries.h"
+#include "platform/xdg/DesktopEntries.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,7 +9,7 @@
 #include <QStandardPaths>
 #include <QTextStream>
 
-namespace kaleidra::platform::x11 {
+namespace kaleidra::platform::xdg {
 
 std::optional<DesktopEntry> DesktopEntries::parse(const QString& path) {
     QFile file(path);
@@ -198,4 +198,4 @@ std::optional<QImage> DesktopEntries::loadIcon(const QString& nameOrPath, int ma
     return std::nullopt;
 }
 
-} // namespace kaleidra::platform::x11
+} // namespace kaleidra::platform::xdg
