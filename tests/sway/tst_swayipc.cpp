@@ -1,4 +1,5 @@
 #include "SwayDesktop.h"
+#include "platform/sway/SwayEvents.h"
 #include "platform/sway/SwayIpc.h"
 #include "platform/sway/SwayTree.h"
 
@@ -115,7 +116,13 @@ private slots:
 
     void initTestCase() {
         QString error;
-        QVERIFY2(desktop_.start(&error), qPrintable(error));
+        // Kaleidra's bindings as its manual page gives them, and one of something else.
+        QVERIFY2(desktop_.start(&error, {1280, 800},
+                                QStringLiteral("bindsym --no-repeat Mod1+Tab nop kaleidra next\n"
+                                               "bindsym --no-repeat Mod1+Shift+Tab nop kaleidra "
+                                               "previous\n"
+                                               "bindsym Mod1+x nop something else\n")),
+                 qPrintable(error));
         ipc_ = std::make_unique<SwayIpc>(desktop_.socketPath());
         QVERIFY(ipc_->open());
     }
@@ -166,6 +173,71 @@ private slots:
         QVERIFY(ipc_->runCommand(QStringLiteral("[con_id=%1] kill").arg(list[0].id)));
         QVERIFY(desktop_.waitForExit(two, 5000));
         desktop_.stopChild(one);
+    }
+
+    void kaleidrasBindingsAreReadStrictly_data() {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("expected"); // empty: not Kaleidra's
+        QTest::newRow("next") << "nop kaleidra next"
+                              << "next";
+        QTest::newRow("spaces around") << "  nop kaleidra   previous "
+                                       << "previous";
+        QTest::newRow("no command") << "nop kaleidra"
+                                    << "";
+        QTest::newRow("two commands") << "nop kaleidra next; exec rm -rf ~"
+                                      << "";
+        QTest::newRow("not a nop") << "exec kaleidra next"
+                                   << "";
+        QTest::newRow("capitals") << "nop kaleidra NEXT"
+                                  << "";
+        QTest::newRow("too long") << "nop kaleidra " + QString(40, QLatin1Char('n')) << "";
+        QTest::newRow("someone else's") << "nop something else"
+                                        << "";
+    }
+
+    void kaleidrasBindingsAreReadStrictly() {
+        QFETCH(QString, command);
+        QFETCH(QString, expected);
+        QCOMPARE(SwayEvents::kaleidraCommand(command).value_or(QString()), expected);
+    }
+
+    void theEventsKaleidraFollows() {
+        SwayEvents events(desktop_.socketPath());
+        QStringList seen;
+        connect(&events, &SwayEvents::windowFocused, this, [&](std::int64_t, std::int32_t pid) {
+            seen << QStringLiteral("focus %1").arg(pid);
+        });
+        connect(&events, &SwayEvents::listChanged, this, [&] { seen << QStringLiteral("list"); });
+        connect(&events, &SwayEvents::bindingRan, this,
+                [&](const QString& command) { seen << QStringLiteral("binding ") + command; });
+        QVERIFY(events.start());
+        auto saw = [&](const QString& what) {
+            return desktop_.waitFor([&] { return seen.contains(what); }, 10000);
+        };
+        // A window opens and takes the focus.
+        const pid_t four = desktop_.startFoot(QStringLiteral("Four"));
+        QVERIFY(saw(QStringLiteral("list")));
+        QVERIFY(saw(QStringLiteral("focus %1").arg(four)));
+        // Keys through the virtual keyboard run sway's bindings: Kaleidra's are reported.
+        auto type = [&](const QStringList& keys) {
+            const pid_t wtype = desktop_.spawn(QStringList{QStringLiteral("wtype")} + keys);
+            return wtype > 0 && desktop_.waitForExit(wtype, 5000);
+        };
+        QVERIFY(type({"-M", "alt", "-k", "Tab", "-m", "alt"}));
+        QVERIFY(saw(QStringLiteral("binding next")));
+        QVERIFY(type({"-M", "alt", "-M", "shift", "-k", "Tab", "-m", "shift", "-m", "alt"}));
+        QVERIFY(saw(QStringLiteral("binding previous")));
+        QVERIFY(type({"-M", "alt", "-k", "x", "-m", "alt"}));
+        QTest::qWait(200);
+        QCOMPARE(seen.filter(QStringLiteral("binding")).size(), 2);
+        // Another workspace shows, and the window closes.
+        seen.clear();
+        QVERIFY(ipc_->runCommand(QStringLiteral("workspace 2")));
+        QVERIFY(saw(QStringLiteral("list")));
+        QVERIFY(ipc_->runCommand(QStringLiteral("workspace 1")));
+        seen.clear();
+        desktop_.stopChild(four);
+        QVERIFY(saw(QStringLiteral("list")));
     }
 
     void windowEventsArrive() {

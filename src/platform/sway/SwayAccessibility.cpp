@@ -87,7 +87,8 @@ void SwayAccessibility::setFrontmost(const UIElement& application, bool frontmos
 }
 
 bool SwayAccessibility::raise(const UIElement& window) {
-    return window.kind == UIElement::Kind::Window && command(QStringLiteral("focus"), window.handle);
+    return window.kind == UIElement::Kind::Window &&
+           command(QStringLiteral("focus"), window.handle);
 }
 
 bool SwayAccessibility::press(const UIElement& button) {
