@@ -1,7 +1,7 @@
 #include "platform/qt/QtSounds.h"
-#include "platform/x11/NativeHosts.h"
-#include "platform/x11/XdgInstall.h"
-#include "platform/x11/XdgLoginItems.h"
+#include "platform/xdg/NativeHosts.h"
+#include "platform/xdg/XdgInstall.h"
+#include "platform/xdg/XdgLoginItems.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -12,9 +12,9 @@
 #include <QtTest>
 
 using namespace kaleidra::platform;
-using kaleidra::platform::x11::XdgLoginItems;
-namespace xdg = kaleidra::platform::x11::xdg;
-namespace nativehosts = kaleidra::platform::x11::nativehosts;
+using kaleidra::platform::xdg::XdgLoginItems;
+namespace xdg = kaleidra::platform::xdg;
+namespace nativehosts = kaleidra::platform::xdg::nativehosts;
 
 namespace {
 /// The Exec key's value read back as a desktop environment reads it (Desktop Entry

@@ -1,7 +1,7 @@
 #include "XDesktop.h"
 #include "app/SingleInstance.h"
-#include "platform/x11/NativeHosts.h"
 #include "platform/x11/X11Platform.h"
+#include "platform/xdg/NativeHosts.h"
 #include "switcher/SoundEffectManager.h"
 #include "windows/WindowManager.h"
 
@@ -19,7 +19,7 @@
 using namespace kaleidra;
 using namespace kaleidra::platform;
 using kaleidra::platform::x11::X11Platform;
-namespace nativehosts = kaleidra::platform::x11::nativehosts;
+namespace nativehosts = kaleidra::platform::xdg::nativehosts;
 
 namespace {
 /// A clock that stands still: the tab scans' interval never passes, so only a browser's own

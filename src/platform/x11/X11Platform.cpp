@@ -2,7 +2,7 @@
 
 #include "platform/x11/DevToolsPorts.h"
 #include "platform/x11/DevToolsTabs.h"
-#include "platform/x11/XdgLoginItems.h"
+#include "platform/xdg/XdgLoginItems.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -74,7 +74,7 @@ X11Platform::X11Platform() {
     devTools_ = std::make_unique<DevToolsTabs>(ports, 1500, find);
     tabs_ = std::make_unique<X11BrowserTabs>(extensions_, *devTools_, *apps_, *accessibility_, x_,
                                              dispatcher_);
-    loginItems_ = std::make_unique<XdgLoginItems>(QCoreApplication::applicationFilePath());
+    loginItems_ = std::make_unique<xdg::XdgLoginItems>(QCoreApplication::applicationFilePath());
     haptics_ = std::make_unique<NoHaptics>();
 
     // Watch the root window's properties (the active window) without dropping the events

@@ -1,7 +1,7 @@
 #include "platform/x11/X11Workspace.h"
 
-#include "platform/x11/NativeHosts.h"
-#include "platform/x11/XdgInstall.h"
+#include "platform/xdg/NativeHosts.h"
+#include "platform/xdg/XdgInstall.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -50,9 +50,10 @@ InstallResult X11Workspace::installForUser(const QImage& icon) {
         return result;
     // The browsers this user has may now start the installed copy for the extension.
     const QString dataHome = QFileInfo(folders.applications).path();
-    if (auto error = nativehosts::installForUser(
+    if (auto error = xdg::nativehosts::installForUser(
             result.program, dataHome,
-            nativehosts::userFolders(QDir::homePath(), qEnvironmentVariable("XDG_CONFIG_HOME"))))
+            xdg::nativehosts::userFolders(QDir::homePath(),
+                                          qEnvironmentVariable("XDG_CONFIG_HOME"))))
         std::fprintf(stderr, "kaleidra: the browsers cannot reach Kaleidra: %s\n",
                      qPrintable(*error));
     return result;

@@ -1,4 +1,4 @@
-#include "platform/x11/NativeHosts.h"
+#include "platform/xdg/NativeHosts.h"
 
 #include <QDir>
 #include <QFile>
@@ -7,7 +7,7 @@
 #include <QJsonObject>
 #include <QSaveFile>
 
-namespace kaleidra::platform::x11::nativehosts {
+namespace kaleidra::platform::xdg::nativehosts {
 
 const char* const kChromiumOrigin = KALEIDRA_CHROMIUM_ORIGIN;
 const char* const kFirefoxExtensionId = KALEIDRA_FIREFOX_EXTENSION;
@@ -99,4 +99,4 @@ std::optional<QString> installForUser(const QString& kaleidraProgram, const QStr
     return std::nullopt;
 }
 
-} // namespace kaleidra::platform::x11::nativehosts
+} // namespace kaleidra::platform::xdg::nativehosts

@@ -1,4 +1,4 @@
-#include "platform/x11/XdgInstall.h"
+#include "platform/xdg/XdgInstall.h"
 
 #include "platform/qt/Installer.h"
 
@@ -8,7 +8,7 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 
-namespace kaleidra::platform::x11::xdg {
+namespace kaleidra::platform::xdg {
 
 UserFolders userFolders() {
     const QString home = QDir::homePath();
@@ -150,4 +150,4 @@ std::optional<QStringList> shortcutSettingsCommand(const QString& currentDesktop
     return std::nullopt;
 }
 
-} // namespace kaleidra::platform::x11::xdg
+} // namespace kaleidra::platform::xdg

@@ -8,7 +8,7 @@
 /// How browsers find Kaleidra's native messaging host: a manifest per browser naming the
 /// host program and the one extension allowed to start it, and the host program itself (a
 /// launcher that runs `kaleidra --native-messaging-host`).
-namespace kaleidra::platform::x11::nativehosts {
+namespace kaleidra::platform::xdg::nativehosts {
 
 /// The host's name, as the extension asks for it and as its manifests are named.
 inline constexpr const char* kHostName = "io.github.kaleidra.kaleidra";
@@ -41,4 +41,4 @@ std::vector<UserFolder> userFolders(const QString& home, const QString& configHo
 std::optional<QString> installForUser(const QString& kaleidraProgram, const QString& dataHome,
                                       const std::vector<UserFolder>& folders);
 
-} // namespace kaleidra::platform::x11::nativehosts
+} // namespace kaleidra::platform::xdg::nativehosts

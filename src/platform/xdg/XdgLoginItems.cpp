@@ -1,6 +1,6 @@
-#include "platform/x11/XdgLoginItems.h"
+#include "platform/xdg/XdgLoginItems.h"
 
-#include "platform/x11/XdgInstall.h"
+#include "platform/xdg/XdgInstall.h"
 
 #include <QDir>
 #include <QFile>
@@ -8,7 +8,7 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 
-namespace kaleidra::platform::x11 {
+namespace kaleidra::platform::xdg {
 
 XdgLoginItems::XdgLoginItems(QString applicationPath, QString autostartFolder)
     : applicationPath_(std::move(applicationPath)), autostartFolder_(std::move(autostartFolder)) {
@@ -82,4 +82,4 @@ std::optional<QString> XdgLoginItems::refreshRegistration() {
 
 std::optional<QString> XdgLoginItems::launchAgentsFolder() { return std::nullopt; }
 
-} // namespace kaleidra::platform::x11
+} // namespace kaleidra::platform::xdg

@@ -10,7 +10,7 @@
 /// The freedesktop side of being an installed application: where programs, desktop entries
 /// and icons go for one user, how a desktop entry's Exec line is quoted, and where each
 /// desktop keeps its keyboard-shortcut settings.
-namespace kaleidra::platform::x11::xdg {
+namespace kaleidra::platform::xdg {
 
 /// The user's folders an install writes to.
 struct UserFolders {
@@ -49,4 +49,4 @@ std::optional<QString> applicationEntryText(const QString& program);
 /// colon-separated list), when the desktop is known and its settings program is installed.
 std::optional<QStringList> shortcutSettingsCommand(const QString& currentDesktop);
 
-} // namespace kaleidra::platform::x11::xdg
+} // namespace kaleidra::platform::xdg

@@ -4,7 +4,7 @@
 
 #include <QString>
 
-namespace kaleidra::platform::x11 {
+namespace kaleidra::platform::xdg {
 
 /// Starting at login on a freedesktop desktop: an autostart entry
 /// (XDG Autostart Specification) in the user's autostart folder. There are no launch
@@ -32,4 +32,4 @@ private:
     QString autostartFolder_;
 };
 
-} // namespace kaleidra::platform::x11
+} // namespace kaleidra::platform::xdg
