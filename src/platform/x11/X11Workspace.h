@@ -1,39 +1,23 @@
 #pragma once
 
-#include "platform/Workspace.h"
 #include "platform/x11/X11Accessibility.h"
 #include "platform/x11/X11Applications.h"
 #include "platform/x11/X11Connection.h"
-
-#include <map>
-#include <mutex>
+#include "platform/xdg/XdgWorkspace.h"
 
 namespace kaleidra::platform::x11 {
 
 /// Running applications and activation on X11: applications are the processes that own
 /// managed windows; "activated" is the window manager's _NET_ACTIVE_WINDOW moving to
 /// another window, and the notice names it.
-class X11Workspace final : public Workspace {
+class X11Workspace final : public xdg::XdgWorkspace {
 public:
     X11Workspace(const X11Connection& x, X11Applications& apps, X11Accessibility& accessibility);
 
     std::vector<RunningApplication> runningApplications() override;
     std::optional<RunningApplication> runningApplication(std::int32_t pid) override;
     std::optional<RunningApplication> frontmostApplication() override;
-    QString currentApplicationPath() override;
-    bool isRunningFromInstallLocation() override;
-    InstallResult installForUser(const QImage& icon) override;
-    bool canOpenTriggerSettings() override;
-    bool openTriggerSettings() override;
     bool activate(std::int32_t pid, bool allWindows) override;
-    void yieldActivation(const QString& bundleIdentifier) override;
-    void openApplication(const QString& path, bool activates,
-                         std::function<void(bool)> completion) override;
-    bool openUrl(const QUrl& url) override;
-    std::optional<QImage> iconForFile(const QString& path) override;
-    ObserverId observeApplicationActivated(std::function<void(const Activation&)> handler) override;
-    ObserverId observeWindowListChanged(std::function<void()> handler) override;
-    void removeObserver(ObserverId observer) override;
 
     /// Called with every X event on the main thread.
     void handleEvent(const xcb_generic_event_t* event);
@@ -44,10 +28,6 @@ private:
     const X11Connection& x_;
     X11Applications& apps_;
     X11Accessibility& accessibility_;
-    std::mutex mutex_;
-    std::map<ObserverId, std::function<void(const Activation&)>> observers_;
-    std::map<ObserverId, std::function<void()>> listObservers_;
-    ObserverId nextObserver_ = 1;
     xcb_window_t activeWindow_ = kNoWindow;
 };
 
