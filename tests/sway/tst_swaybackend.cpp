@@ -3,6 +3,7 @@
 #include "platform/sway/SwayAccessibility.h"
 #include "platform/sway/SwayIpc.h"
 #include "platform/sway/SwayWindowServer.h"
+#include "platform/sway/SwayWorkspace.h"
 
 #include <QtTest>
 
@@ -15,6 +16,7 @@ class TestSwayBackend : public QObject {
     Q_OBJECT
 
     SwayDesktop desktop_;
+    SwayApplications apps_;
     std::unique_ptr<SwayWindowServer> server_;
 
     const WindowListEntry* titled(const std::vector<WindowListEntry>& list, const char* title) {
@@ -34,7 +36,7 @@ private slots:
         // grim finds the compositor as any program of the session does.
         qputenv("WAYLAND_DISPLAY", desktop_.waylandDisplay().toUtf8());
         qputenv("XDG_RUNTIME_DIR", desktop_.runtimeDir().toUtf8());
-        server_ = std::make_unique<SwayWindowServer>(desktop_.socketPath());
+        server_ = std::make_unique<SwayWindowServer>(desktop_.socketPath(), apps_);
     }
 
     void cleanupTestCase() {
@@ -43,7 +45,7 @@ private slots:
     }
 
     void noSwayNoList() {
-        SwayWindowServer nowhere(desktop_.runtimeDir() + QStringLiteral("/no-such.sock"));
+        SwayWindowServer nowhere(desktop_.runtimeDir() + QStringLiteral("/no-such.sock"), apps_);
         QVERIFY(!nowhere.copyWindowList(WindowListOption::All));
         QVERIFY(!nowhere.captureWindow(1, QRectF(0, 0, 100, 100)));
     }
@@ -61,7 +63,8 @@ private slots:
         const auto* r = titled(all, "Right");
         QCOMPARE(l->ownerPID, std::optional<std::int32_t>(left));
         QCOMPARE(r->ownerPID, std::optional<std::int32_t>(right));
-        QCOMPARE(r->ownerName, std::optional<QString>(QStringLiteral("foot")));
+        // Named as its desktop entry names it.
+        QCOMPARE(r->ownerName, std::optional<QString>(QStringLiteral("Foot")));
         // Side by side on the one output, neither minimised.
         QVERIFY(*l->bounds->x < *r->bounds->x);
         QVERIFY(*l->isOnCurrentDesktop && !*l->isMinimized);
@@ -126,6 +129,48 @@ private slots:
         QVERIFY(desktop_.waitForExit(second, 5000));
         QVERIFY(!ax.window(second, two));
         desktop_.stopChild(first);
+    }
+
+    void applicationsAndActivation() {
+        SwayAccessibility ax(desktop_.socketPath());
+        SwayWorkspace workspace(desktop_.socketPath(), apps_, ax);
+        QVERIFY(workspace.start());
+        std::vector<Activation> activations;
+        int listChanges = 0;
+        workspace.observeApplicationActivated(
+            [&](const Activation& a) { activations.push_back(a); });
+        const ObserverId lists = workspace.observeWindowListChanged([&] { ++listChanges; });
+
+        const pid_t a = desktop_.startFoot(QStringLiteral("App A"));
+        QVERIFY(desktop_.waitFor([&] { return titled(list(), "App A"); }, 10000));
+        const pid_t b = desktop_.startFoot(QStringLiteral("App B"));
+        QVERIFY(desktop_.waitFor([&] { return titled(list(), "App B"); }, 10000));
+        QVERIFY(desktop_.waitFor([&] { return listChanges >= 2; }));
+
+        // Each process with a window is an application, as its desktop entry describes it.
+        const auto apps = workspace.runningApplications();
+        QCOMPARE(apps.size(), std::size_t(2));
+        for (const auto& app : apps) {
+            QCOMPARE(app.localizedName, std::optional<QString>(QStringLiteral("Foot")));
+            QVERIFY(app.bundlePath && app.bundlePath->endsWith(QLatin1String("foot.desktop")));
+        }
+        QCOMPARE(workspace.frontmostApplication()->pid, b);
+
+        // Activated by process: the window gets the focus, and the notice names the window.
+        activations.clear();
+        QVERIFY(workspace.activate(a, false));
+        QVERIFY(desktop_.waitFor([&] { return !activations.empty(); }));
+        QCOMPARE(activations.back().application.pid, a);
+        QCOMPARE(activations.back().window, titled(list(), "App A")->number);
+        QCOMPARE(workspace.frontmostApplication()->pid, a);
+        QVERIFY(!workspace.activate(999999, false));
+
+        workspace.removeObserver(lists);
+        const int before = listChanges;
+        desktop_.stopChild(b);
+        desktop_.stopChild(a);
+        QTest::qWait(200);
+        QCOMPARE(listChanges, before);
     }
 };
 

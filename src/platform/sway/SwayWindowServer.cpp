@@ -8,8 +8,8 @@
 
 namespace kaleidra::platform::sway {
 
-SwayWindowServer::SwayWindowServer(QString socketPath, QString grim)
-    : path_(std::move(socketPath)), grim_(std::move(grim)) {}
+SwayWindowServer::SwayWindowServer(QString socketPath, SwayApplications& apps, QString grim)
+    : path_(std::move(socketPath)), apps_(apps), grim_(std::move(grim)) {}
 
 std::optional<std::vector<SwayWindow>> SwayWindowServer::windows() {
     SwayIpc ipc(path_);
@@ -37,8 +37,8 @@ SwayWindowServer::copyWindowList(WindowListOption option) {
         WindowListEntry e;
         e.layer = 0;
         e.ownerPID = w.pid;
-        if (!w.appId.isEmpty())
-            e.ownerName = w.appId;
+        if (const QString name = apps_.name(w.pid, w.appId); !name.isEmpty())
+            e.ownerName = name;
         e.alpha = 1.0;
         e.number = number;
         e.name = w.title;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/WindowServer.h"
+#include "platform/sway/SwayApplications.h"
 #include "platform/sway/SwayTree.h"
 
 #include <QString>
@@ -21,7 +22,8 @@ public:
     static constexpr int kCaptureTimeoutMs = 2000;
 
     /// `socketPath`: sway's IPC socket; `grim`: the program that takes the pictures.
-    explicit SwayWindowServer(QString socketPath, QString grim = QStringLiteral("grim"));
+    SwayWindowServer(QString socketPath, SwayApplications& apps,
+                     QString grim = QStringLiteral("grim"));
 
     std::optional<std::vector<WindowListEntry>> copyWindowList(WindowListOption option) override;
     std::optional<QImage> captureWindow(std::uint32_t number, const QRectF& bounds) override;
@@ -42,6 +44,7 @@ private:
     };
 
     QString path_;
+    SwayApplications& apps_;
     QString grim_;
     std::mutex mutex_;
     std::map<std::uint32_t, Seen> seen_; ///< by window number, as the last list had them

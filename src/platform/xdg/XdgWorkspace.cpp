@@ -31,8 +31,7 @@ InstallResult XdgWorkspace::installForUser(const QImage& icon) {
     const QString dataHome = QFileInfo(folders.applications).path();
     if (auto error = nativehosts::installForUser(
             result.program, dataHome,
-            nativehosts::userFolders(QDir::homePath(),
-                                          qEnvironmentVariable("XDG_CONFIG_HOME"))))
+            nativehosts::userFolders(QDir::homePath(), qEnvironmentVariable("XDG_CONFIG_HOME"))))
         std::fprintf(stderr, "kaleidra: the browsers cannot reach Kaleidra: %s\n",
                      qPrintable(*error));
     return result;

@@ -1,0 +1,38 @@
+#include "platform/sway/SwayApplications.h"
+
+#include <unistd.h>
+
+namespace kaleidra::platform::sway {
+
+QString SwayApplications::name(std::optional<std::int32_t> pid, const QString& appId) {
+    if (pid && *pid == static_cast<std::int32_t>(::getpid()))
+        return QStringLiteral("Kaleidra"); // our own overlay and Studio
+    if (const auto entry = entries_.forWindowClass(appId, appId))
+        return entry->name;
+    return appId;
+}
+
+RunningApplication SwayApplications::application(std::int32_t pid, const QString& appId) {
+    RunningApplication app;
+    app.pid = pid;
+    app.activationPolicy = ActivationPolicy::Regular; // a process with a window in the tree
+    app.localizedName = name(pid, appId);
+    const auto entry = entries_.forWindowClass(appId, appId);
+    if (entry) {
+        app.bundleIdentifier = entry->id;
+        app.bundlePath = entry->path;
+    } else if (!appId.isEmpty()) {
+        app.bundleIdentifier = appId;
+    }
+    std::lock_guard lock(mutex_);
+    auto it = icons_.find(appId);
+    if (it == icons_.end())
+        it = icons_
+                 .emplace(appId, entry ? xdg::DesktopEntries::loadIcon(entry->icon, kMaxIconSide)
+                                       : std::nullopt)
+                 .first;
+    app.icon = it->second;
+    return app;
+}
+
+} // namespace kaleidra::platform::sway

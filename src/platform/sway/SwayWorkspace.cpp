@@ -1,0 +1,70 @@
+#include "platform/sway/SwayWorkspace.h"
+
+#include "platform/sway/SwayIpc.h"
+#include "platform/sway/SwayTree.h"
+
+#include <limits>
+#include <set>
+
+namespace kaleidra::platform::sway {
+
+namespace {
+std::vector<SwayWindow> treeWindows(const QString& path) {
+    SwayIpc ipc(path);
+    const auto tree = ipc.request(ipc::kGetTree);
+    return tree ? windowsOf(*tree) : std::vector<SwayWindow>{};
+}
+} // namespace
+
+SwayWorkspace::SwayWorkspace(QString socketPath, SwayApplications& apps,
+                             SwayAccessibility& accessibility)
+    : XdgWorkspace(apps.desktopEntries(), SwayApplications::kMaxIconSide),
+      path_(std::move(socketPath)), apps_(apps), accessibility_(accessibility), events_(path_) {
+    connect(&events_, &SwayEvents::windowFocused, this, &SwayWorkspace::windowFocused);
+    connect(&events_, &SwayEvents::listChanged, this, [this] { notifyListChanged(); });
+}
+
+bool SwayWorkspace::start() { return events_.start(); }
+
+std::vector<RunningApplication> SwayWorkspace::runningApplications() {
+    std::vector<RunningApplication> list;
+    std::set<std::int32_t> seen;
+    for (const SwayWindow& w : treeWindows(path_))
+        if (w.pid && seen.insert(*w.pid).second)
+            list.push_back(apps_.application(*w.pid, w.appId));
+    return list;
+}
+
+std::optional<RunningApplication> SwayWorkspace::runningApplication(std::int32_t pid) {
+    for (const SwayWindow& w : treeWindows(path_))
+        if (w.pid == pid)
+            return apps_.application(pid, w.appId);
+    return std::nullopt;
+}
+
+std::optional<RunningApplication> SwayWorkspace::frontmostApplication() {
+    for (const SwayWindow& w : treeWindows(path_))
+        if (w.focused && w.pid)
+            return apps_.application(*w.pid, w.appId);
+    return std::nullopt;
+}
+
+bool SwayWorkspace::activate(std::int32_t pid, bool) {
+    for (const SwayWindow& w : treeWindows(path_))
+        if (w.pid == pid)
+            return accessibility_.raise(
+                UIElement{UIElement::Kind::Window, pid, static_cast<std::uint64_t>(w.id)});
+    return false;
+}
+
+void SwayWorkspace::windowFocused(std::int64_t id, std::int32_t pid) {
+    if (pid <= 0 || id < 0 || id > std::numeric_limits<std::uint32_t>::max())
+        return;
+    Activation activation;
+    activation.window = static_cast<std::uint32_t>(id);
+    activation.application = runningApplication(pid).value_or(
+        RunningApplication{pid, ActivationPolicy::Regular, {}, {}, {}, {}});
+    notifyActivated(activation);
+}
+
+} // namespace kaleidra::platform::sway
