@@ -6,9 +6,7 @@ namespace kaleidra::platform::sway {
 
 namespace {
 std::vector<SwayWindow> treeWindows(const QString& path) {
-    SwayIpc ipc(path);
-    const auto tree = ipc.request(ipc::kGetTree);
-    return tree ? windowsOf(*tree) : std::vector<SwayWindow>{};
+    return readWindows(path).value_or(std::vector<SwayWindow>{});
 }
 
 UIElement elementOf(const SwayWindow& w, UIElement::Kind kind = UIElement::Kind::Window) {

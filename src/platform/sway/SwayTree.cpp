@@ -1,5 +1,7 @@
 #include "platform/sway/SwayTree.h"
 
+#include "platform/sway/SwayIpc.h"
+
 #include <QJsonArray>
 #include <QJsonObject>
 #include <algorithm>
@@ -132,6 +134,14 @@ std::vector<SwayWindow> windowsOf(const QJsonDocument& tree) {
     for (auto& w : into.windows)
         w.onCurrentWorkspace = !w.scratchpad && !current.isEmpty() && w.workspace == current;
     return std::move(into.windows);
+}
+
+std::optional<std::vector<SwayWindow>> readWindows(const QString& socketPath) {
+    SwayIpc ipc(socketPath);
+    const auto tree = ipc.request(ipc::kGetTree);
+    if (!tree)
+        return std::nullopt;
+    return windowsOf(*tree);
 }
 
 } // namespace kaleidra::platform::sway

@@ -33,4 +33,8 @@ inline constexpr int kMaxTitleLength = 1024;
 /// order, from the root down). What is not a view, or not a well-formed one, is skipped.
 std::vector<SwayWindow> windowsOf(const QJsonDocument& tree);
 
+/// The windows as sway has them now, asked on a connection of this call's own (any thread);
+/// nullopt when sway at this socket does not answer.
+std::optional<std::vector<SwayWindow>> readWindows(const QString& socketPath);
+
 } // namespace kaleidra::platform::sway

@@ -11,13 +11,7 @@ namespace kaleidra::platform::sway {
 SwayWindowServer::SwayWindowServer(QString socketPath, SwayApplications& apps, QString grim)
     : path_(std::move(socketPath)), apps_(apps), grim_(std::move(grim)) {}
 
-std::optional<std::vector<SwayWindow>> SwayWindowServer::windows() {
-    SwayIpc ipc(path_);
-    const auto tree = ipc.request(ipc::kGetTree);
-    if (!tree)
-        return std::nullopt;
-    return windowsOf(*tree);
-}
+std::optional<std::vector<SwayWindow>> SwayWindowServer::windows() { return readWindows(path_); }
 
 std::optional<std::vector<WindowListEntry>>
 SwayWindowServer::copyWindowList(WindowListOption option) {

@@ -1,6 +1,5 @@
 #include "platform/sway/SwayWorkspace.h"
 
-#include "platform/sway/SwayIpc.h"
 #include "platform/sway/SwayTree.h"
 
 #include <limits>
@@ -10,9 +9,7 @@ namespace kaleidra::platform::sway {
 
 namespace {
 std::vector<SwayWindow> treeWindows(const QString& path) {
-    SwayIpc ipc(path);
-    const auto tree = ipc.request(ipc::kGetTree);
-    return tree ? windowsOf(*tree) : std::vector<SwayWindow>{};
+    return readWindows(path).value_or(std::vector<SwayWindow>{});
 }
 } // namespace
 
