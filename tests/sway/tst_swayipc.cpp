@@ -1,6 +1,7 @@
 #include "SwayDesktop.h"
 #include "platform/sway/SwayEvents.h"
 #include "platform/sway/SwayIpc.h"
+#include "platform/sway/SwayKeyboard.h"
 #include "platform/sway/SwayTree.h"
 
 #include <QJsonObject>
@@ -121,6 +122,8 @@ private slots:
                                 QStringLiteral("bindsym --no-repeat Mod1+Tab nop kaleidra next\n"
                                                "bindsym --no-repeat Mod1+Shift+Tab nop kaleidra "
                                                "previous\n"
+                                               "bindsym --no-repeat Mod1+grave nop kaleidra "
+                                               "application-next\n"
                                                "bindsym Mod1+x nop something else\n")),
                  qPrintable(error));
         ipc_ = std::make_unique<SwayIpc>(desktop_.socketPath());
@@ -182,6 +185,8 @@ private slots:
                               << "next";
         QTest::newRow("spaces around") << "  nop kaleidra   previous "
                                        << "previous";
+        QTest::newRow("hyphenated") << "nop kaleidra application-next"
+                                    << "application-next";
         QTest::newRow("no command") << "nop kaleidra"
                                     << "";
         QTest::newRow("two commands") << "nop kaleidra next; exec rm -rf ~"
@@ -238,6 +243,40 @@ private slots:
         seen.clear();
         desktop_.stopChild(four);
         QVERIFY(saw(QStringLiteral("list")));
+    }
+
+    void bindingsAreTheTriggersPresses() {
+        using namespace kaleidra::platform;
+        SwayEvents events(desktop_.socketPath());
+        SwayKeyboard keyboard(events);
+        QVERIFY(!keyboard.createTap(TapLocation::Session, TapOption::ListenOnly, {}));
+        // Whatever keys sway binds, the presses are those of the triggers Kaleidra was given.
+        keyboard.setTriggerKeys(
+            {{keys::kCommandFlag, keys::kTab}, {keys::kOptionFlag, keys::kGrave}});
+        QStringList presses;
+        const auto tap =
+            keyboard.createTap(TapLocation::Session, TapOption::Default, [&](const KeyEvent& e) {
+                presses << QStringLiteral("%1 %2").arg(e.keyCode).arg(e.flags, 0, 16);
+                return TapDecision::Consume;
+            });
+        QVERIFY(tap);
+        keyboard.enableTap(*tap, true);
+        QVERIFY(events.start());
+        auto type = [&](const QStringList& keys) {
+            const pid_t wtype = desktop_.spawn(QStringList{QStringLiteral("wtype")} + keys);
+            return wtype > 0 && desktop_.waitForExit(wtype, 5000);
+        };
+        QVERIFY(type({"-M", "alt", "-k", "Tab", "-m", "alt"}));
+        QVERIFY(type({"-M", "alt", "-M", "shift", "-k", "Tab", "-m", "shift", "-m", "alt"}));
+        QVERIFY(type({"-M", "alt", "-k", "grave", "-m", "alt"}));
+        QVERIFY(desktop_.waitFor([&] { return presses.size() == 3; }));
+        QCOMPARE(presses, QStringList({QStringLiteral("48 100000"), QStringLiteral("48 120000"),
+                                       QStringLiteral("50 80000")}));
+        // Without a second trigger, the application's binding presses nothing.
+        keyboard.setTriggerKeys({TriggerKey{}});
+        QVERIFY(!keyboard.pressFor(QStringLiteral("application-next")));
+        QVERIFY(!keyboard.pressFor(QStringLiteral("sideways")));
+        keyboard.removeTap(*tap);
     }
 
     void windowEventsArrive() {

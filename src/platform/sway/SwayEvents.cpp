@@ -24,8 +24,9 @@ std::optional<QString> SwayEvents::kaleidraCommand(const QString& bindingCommand
     if (!command.startsWith(QLatin1String(kBindingPrefix)))
         return std::nullopt;
     const QString word = command.mid(static_cast<qsizetype>(std::strlen(kBindingPrefix))).trimmed();
-    if (word.isEmpty() || word.size() > 32 ||
-        !std::all_of(word.begin(), word.end(), [](QChar c) { return c >= u'a' && c <= u'z'; }))
+    if (word.isEmpty() || word.size() > 32 || !std::all_of(word.begin(), word.end(), [](QChar c) {
+            return (c >= u'a' && c <= u'z') || c == u'-';
+        }))
         return std::nullopt;
     return word;
 }

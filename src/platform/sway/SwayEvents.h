@@ -27,7 +27,8 @@ public:
     bool start();
 
     /// The command of one of Kaleidra's bindings, from a binding event's command; nullopt
-    /// for any other binding. The command is one word of letters, at most 32.
+    /// for any other binding. The command is one word of lowercase letters and hyphens, at
+    /// most 32.
     static std::optional<QString> kaleidraCommand(const QString& bindingCommand);
 
 signals:
