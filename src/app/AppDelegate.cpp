@@ -2,7 +2,6 @@
 
 #include "app/AppIcon.h"
 #include "input/HotkeyManager.h"
-#include "input/TriggerShortcut.h"
 #include "studio/StudioFilter.h"
 #include "switcher/ItemImageProvider.h"
 #include "switcher/KaleidraSection.h"
@@ -201,12 +200,12 @@ void AppDelegate::createStatusItem() {
 }
 
 void AppDelegate::followTrigger() {
-    const QString compact = trigger::label(hotkeys_.trigger(), *platform_.words, true);
+    const auto& words = *platform_.words;
     SwitcherViewModel::shared().setShortcutKey(hotkeys_.triggerLabel());
     if (statusMenu_ && !statusMenu_->actions().isEmpty())
-        statusMenu_->actions().first()->setText(QStringLiteral("Switch Windows (%1)").arg(compact));
+        statusMenu_->actions().first()->setText(hotkeys_.namingTrigger(words.menuSwitchWindows));
     if (statusItem_)
-        statusItem_->setToolTip(QStringLiteral("Kaleidra - 3D Window Switcher (%1)").arg(compact));
+        statusItem_->setToolTip(hotkeys_.namingTrigger(words.statusToolTip));
 }
 
 void AppDelegate::wireTriggers() {

@@ -209,9 +209,10 @@ private slots:
     void theEventsKaleidraFollows() {
         SwayEvents events(desktop_.socketPath());
         QStringList seen;
-        connect(&events, &SwayEvents::windowFocused, this, [&](std::int64_t, std::int32_t pid) {
-            seen << QStringLiteral("focus %1").arg(pid);
-        });
+        connect(&events, &SwayEvents::windowFocused, this,
+                [&](std::int64_t, std::int32_t pid, const QString&) {
+                    seen << QStringLiteral("focus %1").arg(pid);
+                });
         connect(&events, &SwayEvents::listChanged, this, [&] { seen << QStringLiteral("list"); });
         connect(&events, &SwayEvents::bindingRan, this,
                 [&](const QString& command) { seen << QStringLiteral("binding ") + command; });

@@ -5,19 +5,22 @@
 namespace kaleidra::platform::sway {
 
 QString SwayApplications::name(std::optional<std::int32_t> pid, const QString& appId) {
+    return name(pid, appId, entries_.forWindowClass(appId, appId));
+}
+
+QString SwayApplications::name(std::optional<std::int32_t> pid, const QString& appId,
+                               const std::optional<xdg::DesktopEntry>& entry) {
     if (pid && *pid == static_cast<std::int32_t>(::getpid()))
         return QStringLiteral("Kaleidra"); // our own overlay and Studio
-    if (const auto entry = entries_.forWindowClass(appId, appId))
-        return entry->name;
-    return appId;
+    return entry ? entry->name : appId;
 }
 
 RunningApplication SwayApplications::application(std::int32_t pid, const QString& appId) {
     RunningApplication app;
     app.pid = pid;
     app.activationPolicy = ActivationPolicy::Regular; // a process with a window in the tree
-    app.localizedName = name(pid, appId);
     const auto entry = entries_.forWindowClass(appId, appId);
+    app.localizedName = name(pid, appId, entry);
     if (entry) {
         app.bundleIdentifier = entry->id;
         app.bundlePath = entry->path;

@@ -25,6 +25,9 @@ public:
     xdg::DesktopEntries& desktopEntries() { return entries_; }
 
 private:
+    QString name(std::optional<std::int32_t> pid, const QString& appId,
+                 const std::optional<xdg::DesktopEntry>& entry);
+
     xdg::DesktopEntries entries_;
     std::mutex mutex_;
     std::map<QString, std::optional<QImage>> icons_; ///< by app_id: one icon an application

@@ -1,5 +1,7 @@
 #include "platform/sway/SwayEvents.h"
 
+#include "platform/sway/SwayTree.h"
+
 #include <QJsonObject>
 #include <algorithm>
 #include <cstring>
@@ -40,9 +42,16 @@ void SwayEvents::handle(const IpcMessage& message) {
             const QJsonObject container = event.value(QLatin1String("container")).toObject();
             const double id = container.value(QLatin1String("id")).toDouble(-1);
             const double pid = container.value(QLatin1String("pid")).toDouble(0);
+            QString appId = container.value(QLatin1String("app_id")).toString();
+            if (appId.isEmpty())
+                appId = container.value(QLatin1String("window_properties"))
+                            .toObject()
+                            .value(QLatin1String("class"))
+                            .toString();
             if (id >= 0 && id < 9.0e15)
                 emit windowFocused(static_cast<std::int64_t>(id),
-                                   pid > 0 && pid < 4194305 ? static_cast<std::int32_t>(pid) : 0);
+                                   pid > 0 && pid < 4194305 ? static_cast<std::int32_t>(pid) : 0,
+                                   appId.left(kMaxTitleLength));
             return;
         }
         static const QStringList changes{QStringLiteral("new"),   QStringLiteral("close"),

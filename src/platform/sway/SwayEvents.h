@@ -32,8 +32,9 @@ public:
     static std::optional<QString> kaleidraCommand(const QString& bindingCommand);
 
 signals:
-    /// A window got the focus: its container id and process (0 when sway names none).
-    void windowFocused(std::int64_t id, std::int32_t pid);
+    /// A window got the focus: its container id, process (0 when sway names none) and app_id
+    /// (else its X11 class).
+    void windowFocused(std::int64_t id, std::int32_t pid, const QString& appId);
     /// Windows opened, closed, moved, were put away or renamed, or another workspace shows.
     void listChanged();
     /// One of Kaleidra's bindings ran: "next", "previous", … as the configuration says.

@@ -26,7 +26,9 @@ class SwayKeyboard final : public QObject, public KeyboardEvents {
 public:
     explicit SwayKeyboard(SwayEvents& events, QObject* parent = nullptr);
 
-    void setTriggerKeys(std::vector<TriggerKey> triggers) override { triggers_ = std::move(triggers); }
+    void setTriggerKeys(std::vector<TriggerKey> triggers) override {
+        triggers_ = std::move(triggers);
+    }
     std::optional<TapId> createTap(TapLocation location, TapOption option,
                                    TapCallback callback) override;
     void enableTap(TapId tap, bool enabled) override;

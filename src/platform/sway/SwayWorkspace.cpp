@@ -54,13 +54,13 @@ bool SwayWorkspace::activate(std::int32_t pid, bool) {
     return false;
 }
 
-void SwayWorkspace::windowFocused(std::int64_t id, std::int32_t pid) {
+void SwayWorkspace::windowFocused(std::int64_t id, std::int32_t pid, const QString& appId) {
     if (pid <= 0 || id < 0 || id > std::numeric_limits<std::uint32_t>::max())
         return;
+    // The event names the window's application: no need to ask sway for the tree.
     Activation activation;
     activation.window = static_cast<std::uint32_t>(id);
-    activation.application = runningApplication(pid).value_or(
-        RunningApplication{pid, ActivationPolicy::Regular, {}, {}, {}, {}});
+    activation.application = apps_.application(pid, appId);
     notifyActivated(activation);
 }
 

@@ -28,7 +28,7 @@ public:
     bool activate(std::int32_t pid, bool allWindows) override;
 
 private:
-    void windowFocused(std::int64_t id, std::int32_t pid);
+    void windowFocused(std::int64_t id, std::int32_t pid, const QString& appId);
 
     QString path_;
     SwayApplications& apps_;
