@@ -95,40 +95,6 @@ QString textOf(xcb_keysym_t keysym) {
     return QString::fromUcs4(&code, 1);
 }
 
-/// The core's code of a Qt key, for key events that come without their X key (made by a
-/// program, not typed).
-std::uint16_t macKeyCode(int qtKey) {
-    if (qtKey >= Qt::Key_A && qtKey <= Qt::Key_Z)
-        return keys::kLetters[qtKey - Qt::Key_A];
-    if (qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9)
-        return keys::kDigits[qtKey - Qt::Key_0];
-    if (qtKey >= Qt::Key_F1 && qtKey <= Qt::Key_F12)
-        return keys::kFunctionKeys[qtKey - Qt::Key_F1];
-    switch (qtKey) {
-    case Qt::Key_Tab:
-    case Qt::Key_Backtab:
-        return keys::kTab;
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        return keys::kReturn;
-    case Qt::Key_Escape:
-        return keys::kEscape;
-    case Qt::Key_Backspace:
-    case Qt::Key_Delete:
-        return keys::kDelete;
-    case Qt::Key_Left:
-        return keys::kLeftArrow;
-    case Qt::Key_Right:
-        return keys::kRightArrow;
-    case Qt::Key_Space:
-        return keys::kSpace;
-    case Qt::Key_QuoteLeft:
-        return keys::kGrave;
-    default:
-        return kNotOurs;
-    }
-}
-
 /// The keysyms of a trigger's modifier keys.
 std::vector<xcb_keysym_t> modifierKeysyms(std::uint64_t flag) {
     if (flag == keys::kCommandFlag)
@@ -139,15 +105,19 @@ std::vector<xcb_keysym_t> modifierKeysyms(std::uint64_t flag) {
 }
 } // namespace
 
-X11Keyboard::X11Keyboard(const X11Connection& x) : x_(x) {
+X11Keyboard::X11Keyboard(const X11Connection& x)
+    : x_(x), localKeys_([this](const QKeyEvent& key) {
+          // The X key and its unshifted keysym, as the root grabs see them; a key made by a
+          // program may come without one.
+          const auto keycode = static_cast<xcb_keycode_t>(key.nativeScanCode());
+          return keycode ? coreKeyCode(keycode, xcb_key_symbols_get_keysym(symbols_, keycode, 0))
+                         : LocalKeys::coreKeyCode(key.key());
+      }) {
     loadKeymap();
-    qApp->installEventFilter(this);
 }
 
 X11Keyboard::~X11Keyboard() {
     *alive_ = false;
-    if (qApp)
-        qApp->removeEventFilter(this);
     stopRawListener();
     releaseKeyboard();
     ungrabTriggerKeys();
@@ -529,73 +499,12 @@ std::optional<MonitorId> X11Keyboard::addGlobalMonitor(GlobalHandler handler) {
 }
 
 std::optional<MonitorId> X11Keyboard::addLocalMonitor(LocalHandler handler) {
-    const MonitorId id = nextId_++;
-    localMonitors_[id] = std::move(handler);
-    return id;
+    return localKeys_.add(std::move(handler), nextId_++);
 }
 
 void X11Keyboard::removeMonitor(MonitorId monitor) {
     globalMonitors_.erase(monitor);
-    localMonitors_.erase(monitor);
-}
-
-// ---- the local monitor: Kaleidra's own windows ----------------------------------------------
-
-bool X11Keyboard::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease)
-        return QObject::eventFilter(watched, event);
-    if (!watched->isWindowType() || localMonitors_.empty())
-        return false; // each key once: at its window, before the items see it
-    const auto* key = static_cast<QKeyEvent*>(event);
-    const bool press = event->type() == QEvent::KeyPress;
-    bool alt = key->modifiers() & Qt::AltModifier;
-    bool shift = key->modifiers() & Qt::ShiftModifier;
-    bool super = key->modifiers() & Qt::MetaModifier; // Qt's name for the logo key's modifier
-    bool control = key->modifiers() & Qt::ControlModifier;
-    KeyEvent e;
-    e.timestamp = static_cast<std::uint32_t>(key->timestamp());
-    const int k = key->key();
-    if (k == Qt::Key_Alt || k == Qt::Key_Meta || k == Qt::Key_Shift || k == Qt::Key_Super_L ||
-        k == Qt::Key_Super_R || k == Qt::Key_Control) {
-        alt = (k == Qt::Key_Alt || k == Qt::Key_Meta) ? press : alt;
-        shift = k == Qt::Key_Shift ? press : shift;
-        super = (k == Qt::Key_Super_L || k == Qt::Key_Super_R) ? press : super;
-        control = k == Qt::Key_Control ? press : control;
-        e.type = KeyEventType::FlagsChanged;
-        e.keyCode = static_cast<std::uint16_t>(key->nativeScanCode());
-    } else if (press) {
-        e.type = KeyEventType::KeyDown;
-        // The X key and its unshifted keysym, as the root grabs see them.
-        const auto keycode = static_cast<xcb_keycode_t>(key->nativeScanCode());
-        e.keyCode = keycode ? coreKeyCode(keycode, xcb_key_symbols_get_keysym(symbols_, keycode, 0))
-                            : macKeyCode(key->key());
-        e.text = key->text();
-    } else {
-        return false;
-    }
-    e.flags = (alt ? keys::kOptionFlag : 0) | (shift ? keys::kShiftFlag : 0) |
-              (super ? keys::kCommandFlag : 0) | (control ? keys::kControlFlag : 0);
-    std::vector<LocalHandler> handlers;
-    for (const auto& [id, handler] : localMonitors_)
-        handlers.push_back(handler);
-    for (auto& handler : handlers)
-        if (handler(e) == TapDecision::Consume)
-            return true;
-    return false;
-}
-
-bool X11Keyboard::isTextInputFocused() {
-    QObject* focus = qGuiApp ? qGuiApp->focusObject() : nullptr;
-    if (!focus)
-        return false;
-    QInputMethodQueryEvent query(Qt::ImEnabled);
-    QCoreApplication::sendEvent(focus, &query);
-    return query.value(Qt::ImEnabled).toBool();
-}
-
-void X11Keyboard::clearTextInputFocus() {
-    if (QObject* focus = qGuiApp ? qGuiApp->focusObject() : nullptr)
-        focus->setProperty("focus", false);
+    localKeys_.remove(monitor);
 }
 
 // ---- raw events: the listen-only tap and the global monitor ----------------------------------

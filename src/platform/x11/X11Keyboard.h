@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/KeyboardEvents.h"
+#include "platform/qt/LocalKeys.h"
 #include "platform/qt/MainQueue.h"
 #include "platform/x11/X11Connection.h"
 
@@ -48,8 +49,8 @@ public:
     bool requestListenAccess() override { return true; }
     std::optional<TriggerHolder> triggerHeldElsewhere() override;
     void setTriggerKeys(std::vector<TriggerKey> triggers) override;
-    bool isTextInputFocused() override;
-    void clearTextInputFocus() override;
+    bool isTextInputFocused() override { return LocalKeys::isTextInputFocused(); }
+    void clearTextInputFocus() override { LocalKeys::clearTextInputFocus(); }
 
     /// Whether the keyboard is grabbed for a switch right now.
     bool isKeyboardGrabbed() const { return keyboardGrabbed_; }
@@ -58,9 +59,6 @@ public:
 
     /// Called with every X event of Qt's connection on the GUI thread; true when consumed.
     bool handleEvent(const xcb_generic_event_t* event);
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     struct Tap {
@@ -115,7 +113,7 @@ private:
     std::uint64_t nextId_ = 1;
     std::map<TapId, Tap> taps_;
     std::map<MonitorId, GlobalHandler> globalMonitors_;
-    std::map<MonitorId, LocalHandler> localMonitors_;
+    LocalKeys localKeys_;
 
     // The raw-event listener: its own connection and thread; events hop to the GUI thread.
     xcb_connection_t* raw_ = nullptr;
