@@ -112,10 +112,15 @@ void AppDelegate::createStudioWindow() {
 
 void AppDelegate::createOverlayPanel() {
     overlay_ = new QQuickView(engine_, nullptr);
-    // Above everything and outside the window manager's focus handling: the keyboard comes
-    // through the tap's grab while it shows.
-    overlay_->setFlags(Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
-                       Qt::X11BypassWindowManagerHint | Qt::WindowDoesNotAcceptFocus);
+    // Sway's rules know it by its title.
+    overlay_->setTitle(QStringLiteral("Kaleidra Switcher"));
+    // On X11, above everything and outside the window manager's focus handling: the keyboard
+    // comes through the tap's grab while it shows. Under Wayland no program grabs the
+    // keyboard: the overlay has it by having the focus.
+    Qt::WindowFlags flags = Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint;
+    if (!QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
+        flags |= Qt::X11BypassWindowManagerHint | Qt::WindowDoesNotAcceptFocus;
+    overlay_->setFlags(flags);
     overlay_->setResizeMode(QQuickView::SizeRootObjectToView);
     // Hidden, a window on the threaded render loop lets go of its scene and graphics; the
     // basic loop (the one Kaleidra uses) keeps them until the window goes, which is why an
@@ -402,6 +407,10 @@ void AppDelegate::hideOverlay() {
         if (overlayShaped_)
             overlay_->setMask(kNothingShown);
         overlay_->releaseResources();
+        // Under Wayland a hidden window's surface goes with it: shown again at once, the old
+        // one could keep the new one from ever being configured and mapped.
+        if (QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
+            overlay_->destroy();
     }
     // What was typed, and the application or screen it opened for, end with the showing.
     windows_.setScope({});

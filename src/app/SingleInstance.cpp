@@ -1,5 +1,6 @@
 #include "app/SingleInstance.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -52,11 +53,29 @@ bool SingleInstance::claim(int waitMs) {
     }
 }
 
+QString SingleInstance::displayName() {
+    // Sway's Wayland display; else the X display (also Xwayland's under another compositor).
+    if (!qEnvironmentVariableIsEmpty("SWAYSOCK") && !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        return qEnvironmentVariable("WAYLAND_DISPLAY");
+    return qEnvironmentVariable("DISPLAY");
+}
+
 QString SingleInstance::serverName() {
-    // Per user and per display: two desktops of one user each get their own switcher.
-    return QStringLiteral("kaleidra-%1-%2")
-        .arg(::getuid())
-        .arg(QString::fromLocal8Bit(qgetenv("DISPLAY")).remove(QLatin1Char(':')));
+    // Per user and per display: two desktops of one user each get their own switcher. X
+    // displays are numbered for the whole machine; a Wayland display is named within its
+    // runtime folder, which the name therefore includes, as a short hash.
+    QString display;
+    for (const QChar c : displayName())
+        if (c.isLetterOrNumber() || c == u'-' || c == u'_' || c == u'.')
+            display += c;
+    if (!qEnvironmentVariableIsEmpty("SWAYSOCK") && !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        display += QLatin1Char('-') +
+                   QString::fromLatin1(QCryptographicHash::hash((qgetenv("XDG_RUNTIME_DIR") + '/' +
+                                                                 qgetenv("WAYLAND_DISPLAY")),
+                                                                QCryptographicHash::Sha1)
+                                           .toHex()
+                                           .left(8));
+    return QStringLiteral("kaleidra-%1-%2").arg(::getuid()).arg(display.right(64));
 }
 
 QByteArray remoteCommandWord(RemoteCommand command) {

@@ -56,6 +56,8 @@ public:
     static constexpr const char* kExtensionGreeting = "native-messaging";
 
     static QString serverName();
+    /// The display this Kaleidra serves: sway's Wayland display, else the X display.
+    static QString displayName();
 
     /// The lock file beside the socket.
     static QString lockPath();

@@ -5,6 +5,7 @@
 #include "login/LaunchAtLoginManager.h"
 #include "platform/Platform.h"
 #include "platform/fake/FakePlatform.h"
+#include "platform/sway/SwayPlatform.h"
 #include "platform/x11/X11Platform.h"
 #include "switcher/SwitcherStyle.h"
 #include "switcher/SwitcherViewModel.h"
@@ -12,11 +13,16 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QFile>
 #include <QtQml/qqmlextensionplugin.h>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <optional>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 #include <utility>
 #include <xcb/xcb.h>
 
@@ -80,29 +86,78 @@ struct Options {
     QString value(const char* name) const { return parser.value(QString::fromLatin1(name)); }
 };
 
-/// Why Kaleidra cannot serve this session, in one line; empty when it can.
-QString unsupportedSession() {
+/// Whether a program listens on this Unix socket.
+bool answers(const QString& path) {
+    const QByteArray name = QFile::encodeName(path);
+    sockaddr_un address{};
+    if (name.isEmpty() || static_cast<std::size_t>(name.size()) >= sizeof(address.sun_path))
+        return false;
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, name.constData(), static_cast<std::size_t>(name.size()));
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return false;
+    const bool connected =
+        ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0;
+    ::close(fd);
+    return connected;
+}
+
+/// The desktops Kaleidra serves.
+enum class Session { X11, Sway };
+
+/// The desktop Kaleidra runs on here, or why it cannot serve this session, in one line.
+std::optional<Session> chooseSession(QString* why) {
     const QByteArray qpa = qgetenv("QT_QPA_PLATFORM");
     const bool wayland = !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ||
                          qgetenv("XDG_SESSION_TYPE") == "wayland" || qpa.startsWith("wayland");
-    const QString needs =
-        QStringLiteral("Kaleidra needs an X11 session: under Wayland it cannot see or switch other "
-                       "applications' windows.");
-    if (!qpa.isEmpty() && !qpa.startsWith("xcb"))
-        return needs +
+    // Sway lets a program see and switch the windows: on its Wayland session, Kaleidra runs
+    // there (QT_QPA_PLATFORM=xcb asks for X11 knowingly: then Xwayland's windows are what it
+    // sees).
+    if (wayland && !qEnvironmentVariableIsEmpty("SWAYSOCK") &&
+        (qpa.isEmpty() || qpa.startsWith("wayland"))) {
+        const QString swaySocket = qEnvironmentVariable("SWAYSOCK");
+        QString display = qEnvironmentVariable("WAYLAND_DISPLAY");
+        if (!display.isEmpty() && !display.startsWith(QLatin1Char('/')))
+            display = qEnvironmentVariable("XDG_RUNTIME_DIR") + QLatin1Char('/') + display;
+        if (!answers(swaySocket)) {
+            *why =
+                QStringLiteral("sway does not answer on its socket %1 (SWAYSOCK).").arg(swaySocket);
+            return std::nullopt;
+        }
+        if (display.isEmpty() || !answers(display)) {
+            *why = QStringLiteral("sway's Wayland display does not answer (WAYLAND_DISPLAY is "
+                                  "\"%1\").")
+                       .arg(qEnvironmentVariable("WAYLAND_DISPLAY"));
+            return std::nullopt;
+        }
+        return Session::Sway;
+    }
+    const QString needs = QStringLiteral(
+        "Kaleidra needs an X11 session or sway: under other Wayland compositors it cannot see or "
+        "switch other applications' windows.");
+    if (!qpa.isEmpty() && !qpa.startsWith("xcb")) {
+        *why = needs +
                QStringLiteral(" (QT_QPA_PLATFORM is \"%1\".)").arg(QString::fromLocal8Bit(qpa));
-    // QT_QPA_PLATFORM=xcb asks for X11 knowingly: then Xwayland's windows are what it sees.
-    if (wayland && qpa.isEmpty())
-        return needs + QStringLiteral(" Choose an X11 session (\"on Xorg\") when you log in.");
-    if (qEnvironmentVariableIsEmpty("DISPLAY"))
-        return needs + QStringLiteral(" DISPLAY is not set.");
+        return std::nullopt;
+    }
+    if (wayland && qpa.isEmpty()) {
+        *why = needs + QStringLiteral(" Choose an X11 session (\"on Xorg\") when you log in.");
+        return std::nullopt;
+    }
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) {
+        *why = needs + QStringLiteral(" DISPLAY is not set.");
+        return std::nullopt;
+    }
     xcb_connection_t* probe = xcb_connect(nullptr, nullptr);
     const bool reachable = !xcb_connection_has_error(probe);
     xcb_disconnect(probe);
-    if (!reachable)
-        return needs + QStringLiteral(" The X display %1 does not answer.")
+    if (!reachable) {
+        *why = needs + QStringLiteral(" The X display %1 does not answer.")
                            .arg(qEnvironmentVariable("DISPLAY"));
-    return {};
+        return std::nullopt;
+    }
+    return Session::X11;
 }
 
 } // namespace
@@ -175,18 +230,21 @@ int main(int argc, char** argv) {
         std::fprintf(stderr,
                      "kaleidra: no Kaleidra runs on this display (%s); start it "
                      "first.\n",
-                     qEnvironmentVariableIsEmpty("DISPLAY")
+                     SingleInstance::displayName().isEmpty()
                          ? "none"
-                         : qPrintable(qEnvironmentVariable("DISPLAY")));
+                         : qPrintable(SingleInstance::displayName()));
         return 1;
     }
     const bool demoDesktop = options.isSet("demo");
+    std::optional<Session> session;
     if (!demoDesktop) {
-        if (const QString why = unsupportedSession(); !why.isEmpty()) {
+        QString why;
+        session = chooseSession(&why);
+        if (!session) {
             std::fprintf(stderr, "kaleidra: %s\n", qPrintable(why));
             return 1;
         }
-        qputenv("QT_QPA_PLATFORM", "xcb");
+        qputenv("QT_QPA_PLATFORM", session == Session::Sway ? "wayland" : "xcb");
     } else if (qEnvironmentVariableIsEmpty("DISPLAY") &&
                qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
                qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
@@ -209,6 +267,7 @@ int main(int argc, char** argv) {
     }
 
     std::unique_ptr<platform::x11::X11Platform> x11;
+    std::unique_ptr<platform::sway::SwayPlatform> sway;
     std::unique_ptr<platform::fake::FakePlatform> demo;
     if (demoDesktop) {
         demo = std::make_unique<platform::fake::FakePlatform>(
@@ -218,6 +277,16 @@ int main(int argc, char** argv) {
         p.words = &platform::Vocabulary::x11();
         platform::Platform::install(p);
         std::printf("Kaleidra %s on a made-up desktop (--demo).\n", KALEIDRA_VERSION);
+    } else if (session == Session::Sway) {
+        QString error;
+        sway = platform::sway::SwayPlatform::create(qEnvironmentVariable("SWAYSOCK"), &error);
+        if (!sway) {
+            std::fprintf(stderr, "kaleidra: %s.\n", qPrintable(error));
+            return 1;
+        }
+        platform::Platform::install(sway->platform());
+        std::printf("Kaleidra %s on sway (Wayland display %s).\n", KALEIDRA_VERSION,
+                    qPrintable(qEnvironmentVariable("WAYLAND_DISPLAY")));
     } else {
         x11 = platform::x11::X11Platform::create();
         if (!x11) {
@@ -246,6 +315,8 @@ int main(int argc, char** argv) {
         const int code = app.exec();
         if (x11)
             x11->dispatcher().waitForBackgroundWork();
+        if (sway)
+            sway->dispatcher().waitForBackgroundWork();
         return code;
     }
 
@@ -267,6 +338,8 @@ int main(int argc, char** argv) {
     platform::Platform::current().keyboard->releaseKeyboard();
     if (x11)
         x11->dispatcher().waitForBackgroundWork();
+    if (sway)
+        sway->dispatcher().waitForBackgroundWork();
     if (demo)
         demo->waitForBackground();
     return code;

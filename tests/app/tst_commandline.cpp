@@ -78,6 +78,9 @@ private slots:
         QTest::newRow("Wayland session with Xwayland")
             << QStringList{"WAYLAND_DISPLAY", "wayland-0", "DISPLAY", ":0"}
             << "Choose an X11 session";
+        QTest::newRow("sway that does not answer")
+            << QStringList{"WAYLAND_DISPLAY", "wayland-0", "SWAYSOCK", "/nonexistent/sway.sock"}
+            << "sway does not answer on its socket /nonexistent/sway.sock (SWAYSOCK).";
         QTest::newRow("no display at all") << QStringList{} << "DISPLAY is not set.";
         QTest::newRow("a display that does not answer")
             << QStringList{"DISPLAY", ":4711"} << "The X display :4711 does not answer.";
@@ -93,9 +96,8 @@ private slots:
         env.insert("XDG_CONFIG_HOME", home.path());
         const Run r = run({}, env);
         QCOMPARE(r.code, 1);
-        QVERIFY2(r.err.startsWith(QStringLiteral("kaleidra: Kaleidra needs an X11 session: under "
-                                                 "Wayland it cannot see or switch other "
-                                                 "applications' windows.")),
+        // One line, that says why.
+        QVERIFY2(r.err.startsWith(QStringLiteral("kaleidra: ")) && r.err.count('\n') == 1,
                  qPrintable(r.err));
         QVERIFY2(r.err.contains(says), qPrintable(r.err));
         QCOMPARE(r.err.count('\n'), 1);                      // one line

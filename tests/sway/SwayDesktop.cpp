@@ -6,6 +6,7 @@
 #include <QFile>
 #include <algorithm>
 #include <csignal>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -112,6 +113,32 @@ pid_t SwayDesktop::spawn(const QStringList& argv, int* stdoutFd) {
 pid_t SwayDesktop::startFoot(const QString& title) {
     return spawn({QStringLiteral("foot"), QStringLiteral("--title"), title, QStringLiteral("sleep"),
                   QStringLiteral("3600")});
+}
+
+pid_t SwayDesktop::startKaleidra(const QString& path, const QString& home, int milliseconds) {
+    qputenv("XDG_CONFIG_HOME", (home + QStringLiteral("/config")).toLocal8Bit());
+    qputenv("XDG_DATA_HOME", (home + QStringLiteral("/data")).toLocal8Bit());
+    int out = -1;
+    const pid_t app = spawn({path}, &out);
+    if (app <= 0)
+        return 0;
+    ::fcntl(out, F_SETFL, O_NONBLOCK);
+    QByteArray seen;
+    const bool launched = waitFor(
+        [&] {
+            char buffer[512];
+            const ssize_t n = ::read(out, buffer, sizeof buffer);
+            if (n > 0)
+                seen.append(buffer, n);
+            return seen.contains("launched successfully");
+        },
+        milliseconds);
+    ::close(out);
+    if (!launched) {
+        stopChild(app);
+        return 0;
+    }
+    return app;
 }
 
 bool SwayDesktop::waitForExit(pid_t pid, int milliseconds, int* status) {

@@ -36,6 +36,9 @@ public:
     pid_t spawn(const QStringList& argv, int* stdoutFd = nullptr);
     /// A foot terminal of this title that runs until it is stopped; its pid, or -1.
     pid_t startFoot(const QString& title);
+    /// The real Kaleidra on this sway, its settings in `home`; its pid once it says it has
+    /// started, else 0.
+    pid_t startKaleidra(const QString& path, const QString& home, int milliseconds = 20000);
     bool waitForExit(pid_t pid, int milliseconds, int* status = nullptr);
     /// Ends a program started here (SIGTERM) and waits for it.
     void stopChild(pid_t pid);

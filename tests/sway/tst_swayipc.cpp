@@ -249,7 +249,7 @@ private slots:
     void bindingsAreTheTriggersPresses() {
         using namespace kaleidra::platform;
         SwayEvents events(desktop_.socketPath());
-        SwayKeyboard keyboard(events);
+        SwayKeyboard keyboard(desktop_.socketPath(), events);
         QVERIFY(!keyboard.createTap(TapLocation::Session, TapOption::ListenOnly, {}));
         // Whatever keys sway binds, the presses are those of the triggers Kaleidra was given.
         keyboard.setTriggerKeys(
@@ -278,6 +278,41 @@ private slots:
         QVERIFY(!keyboard.pressFor(QStringLiteral("application-next")));
         QVERIFY(!keyboard.pressFor(QStringLiteral("sideways")));
         keyboard.removeTap(*tap);
+        // The configuration binds Kaleidra's commands: sway holds no keys from it.
+        QVERIFY(!keyboard.triggerHeldElsewhere());
+    }
+
+    void configurationThatBindsKaleidra_data() {
+        QTest::addColumn<QString>("config");
+        QTest::addColumn<bool>("binds");
+        QTest::newRow("none") << "bindsym Mod1+Tab focus next\n" << false;
+        QTest::newRow("a binding")
+            << "set $mod Mod4\nbindsym --no-repeat Mod1+Tab nop kaleidra next\n"
+            << true;
+        QTest::newRow("by code") << "bindcode 64+23 nop kaleidra next" << true;
+        QTest::newRow("commented out") << "# bindsym Mod1+Tab nop kaleidra next\n" << false;
+        QTest::newRow("another program's nop") << "bindsym Mod1+Tab nop kaleidrax next\n" << false;
+        QTest::newRow("an include may") << "include /etc/sway/config.d/*\n" << true;
+        QTest::newRow("empty") << "" << false;
+    }
+    void configurationThatBindsKaleidra() {
+        QFETCH(QString, config);
+        QFETCH(bool, binds);
+        QCOMPARE(SwayKeyboard::configurationBindsKaleidra(config), binds);
+    }
+
+    void bindingLinesFollowTheTriggers() {
+        using namespace kaleidra::platform;
+        SwayEvents events(desktop_.socketPath());
+        SwayKeyboard keyboard(desktop_.socketPath(), events);
+        keyboard.setTriggerKeys(
+            {{keys::kCommandFlag, keys::kTab}, {keys::kOptionFlag, keys::kGrave}});
+        QCOMPARE(keyboard.bindingLines(),
+                 QStringList({"bindsym --no-repeat Mod4+Tab nop kaleidra next",
+                              "bindsym --no-repeat Mod4+Shift+Tab nop kaleidra previous",
+                              "bindsym --no-repeat Mod1+grave nop kaleidra application-next",
+                              "bindsym --no-repeat Mod1+Shift+grave nop kaleidra "
+                              "application-previous"}));
     }
 
     void windowEventsArrive() {

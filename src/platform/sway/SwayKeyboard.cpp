@@ -1,16 +1,99 @@
 #include "platform/sway/SwayKeyboard.h"
 
+#include "platform/sway/SwayIpc.h"
+#include "platform/sway/SwayTree.h"
+
+#include <QGuiApplication>
+#include <QJsonObject>
+#include <QKeyEvent>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QTimer>
+#include <unistd.h>
+
 namespace kaleidra::platform::sway {
 
-SwayKeyboard::SwayKeyboard(SwayEvents& events, QObject* parent) : QObject(parent) {
+namespace {
+/// The key above Tab by its place: evdev's KEY_GRAVE, as xkb numbers it (its scan code + 8).
+constexpr quint32 kGraveKeycode = 49;
+
+/// The keysym name sway binds a key of the core by; empty for none.
+QString keyName(std::uint16_t keyCode) {
+    if (keyCode == keys::kTab)
+        return QStringLiteral("Tab");
+    if (keyCode == keys::kGrave)
+        return QStringLiteral("grave");
+    if (keyCode == keys::kSpace)
+        return QStringLiteral("space");
+    for (int i = 0; i < 26; ++i)
+        if (keys::kLetters[i] == keyCode)
+            return QString(QChar(u'a' + i));
+    for (int i = 0; i < 10; ++i)
+        if (keys::kDigits[i] == keyCode)
+            return QString(QChar(u'0' + i));
+    for (int i = 0; i < 12; ++i)
+        if (keys::kFunctionKeys[i] == keyCode)
+            return QStringLiteral("F%1").arg(i + 1);
+    return {};
+}
+
+QString modifierName(std::uint64_t flag) {
+    if (flag == keys::kCommandFlag)
+        return QStringLiteral("Mod4");
+    if (flag == keys::kControlFlag)
+        return QStringLiteral("Ctrl");
+    return QStringLiteral("Mod1");
+}
+
+std::uint64_t flagsOf(Qt::KeyboardModifiers modifiers) {
+    return (modifiers & Qt::AltModifier ? keys::kOptionFlag : 0) |
+           (modifiers & Qt::ShiftModifier ? keys::kShiftFlag : 0) |
+           (modifiers & Qt::MetaModifier ? keys::kCommandFlag : 0) |
+           (modifiers & Qt::ControlModifier ? keys::kControlFlag : 0);
+}
+} // namespace
+
+SwayKeyboard::SwayKeyboard(QString socketPath, SwayEvents& events, QObject* parent)
+    : QObject(parent), path_(std::move(socketPath)), localKeys_([](const QKeyEvent& key) {
+          return key.nativeScanCode() == kGraveKeycode ? keys::kGrave
+                                                       : LocalKeys::coreKeyCode(key.key());
+      }) {
     connect(&events, &SwayEvents::bindingRan, this, &SwayKeyboard::bindingRan);
+    // Sees every key of our windows before the core's monitors do.
+    localKeys_.add(
+        [this](const KeyEvent& event) {
+            noteLocalEvent(event);
+            return TapDecision::Pass;
+        },
+        nextId_++);
+    modifierWatch_.setInterval(kModifierWatchMs);
+    connect(&modifierWatch_, &QTimer::timeout, this, &SwayKeyboard::watchModifiers);
+    if (qGuiApp)
+        connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, &SwayKeyboard::focusArrived);
+}
+
+bool SwayKeyboard::configurationBindsKaleidra(const QString& config) {
+    static const QRegularExpression binds(
+        QStringLiteral(R"(^\s*bind(sym|code)\b.*\bnop\s+kaleidra\s)"),
+        QRegularExpression::MultilineOption);
+    static const QRegularExpression includes(QStringLiteral(R"(^\s*include\s)"),
+                                             QRegularExpression::MultilineOption);
+    return binds.match(config).hasMatch() || includes.match(config).hasMatch();
 }
 
 std::optional<TapId> SwayKeyboard::createTap(TapLocation, TapOption option, TapCallback callback) {
     // Sway's bindings consume the keys already; nothing can listen beside them.
     if (option != TapOption::Default)
         return std::nullopt;
-    const TapId id = nextTap_++;
+    SwayIpc ipc(path_);
+    if (ipc.open())
+        if (auto reply = ipc.request(ipc::kGetConfig)) {
+            const QString config = reply->object().value(QLatin1String("config")).toString();
+            unbound_ = !configurationBindsKaleidra(config);
+            if (unbound_)
+                return std::nullopt;
+        }
+    const TapId id = nextId_++;
     taps_[id] = Tap{std::move(callback), false};
     return id;
 }
@@ -21,6 +104,36 @@ void SwayKeyboard::enableTap(TapId tap, bool enabled) {
 }
 
 void SwayKeyboard::removeTap(TapId tap) { taps_.erase(tap); }
+
+std::optional<MonitorId> SwayKeyboard::addLocalMonitor(LocalHandler handler) {
+    return localKeys_.add(std::move(handler), nextId_++);
+}
+
+QStringList SwayKeyboard::bindingLines() const {
+    QStringList lines;
+    const char* commands[][2] = {{"next", "previous"},
+                                 {"application-next", "application-previous"}};
+    for (std::size_t i = 0; i < triggers_.size() && i < 2; ++i) {
+        const QString key = keyName(triggers_[i].keyCode);
+        if (key.isEmpty())
+            continue;
+        const QString modifier = modifierName(triggers_[i].modifier);
+        lines << QStringLiteral("bindsym --no-repeat %1+%2 nop kaleidra %3")
+                     .arg(modifier, key, QLatin1String(commands[i][0]))
+              << QStringLiteral("bindsym --no-repeat %1+Shift+%2 nop kaleidra %3")
+                     .arg(modifier, key, QLatin1String(commands[i][1]));
+    }
+    return lines;
+}
+
+std::optional<TriggerHolder> SwayKeyboard::triggerHeldElsewhere() {
+    if (!unbound_)
+        return std::nullopt;
+    return TriggerHolder{QStringLiteral("sway"),
+                         QStringLiteral("Add these lines to sway's configuration "
+                                        "(~/.config/sway/config) and reload it:\n") +
+                             bindingLines().join(QLatin1Char('\n'))};
+}
 
 std::optional<KeyEvent> SwayKeyboard::pressFor(const QString& command) const {
     const bool application = command.startsWith(QLatin1String("application-"));
@@ -41,12 +154,98 @@ void SwayKeyboard::bindingRan(const QString& command) {
     if (!press)
         return;
     ++presses_;
+    switching_ = true;
+    switchModifier_ = press->flags & keys::kTriggerModifiers;
     std::vector<TapCallback> callbacks;
     for (const auto& [id, tap] : taps_)
         if (tap.enabled)
             callbacks.push_back(tap.callback);
     for (auto& callback : callbacks)
         callback(*press);
+}
+
+bool SwayKeyboard::captureKeyboard(std::uintptr_t window) {
+    QWindow* ours = nullptr;
+    for (QWindow* w : QGuiApplication::allWindows())
+        if (w->handle() && w->winId() == window)
+            ours = w;
+    if (!ours)
+        return false;
+    // From now on, the focus arriving is the capture's, also when sway lists the window only
+    // after the caller has stopped asking: until then the capture keeps asking by itself.
+    captured_ = ours;
+    focusArrived(QGuiApplication::focusWindow());
+    focusAttempts_ = 0;
+    return focusCaptured();
+}
+
+bool SwayKeyboard::focusCaptured() {
+    if (!captured_ || QGuiApplication::focusWindow() == captured_)
+        return captured_;
+    const auto windows = readWindows(path_);
+    const std::int32_t pid = static_cast<std::int32_t>(::getpid());
+    std::optional<SwayWindow> container;
+    for (const SwayWindow& w : windows.value_or(std::vector<SwayWindow>{}))
+        if (w.pid == pid && w.title == captured_->title())
+            container = w;
+    bool focused = false;
+    if (container) {
+        SwayIpc ipc(path_);
+        const QString criteria = QStringLiteral("[con_id=%1] ").arg(container->id);
+        // On the output it was placed on (sway opens it on the focused one), floating.
+        if (const QScreen* screen = captured_->screen();
+            ipc.open() && screen && container->floating)
+            ipc.runCommand(criteria + QStringLiteral("move absolute position %1 %2")
+                                          .arg(screen->geometry().x())
+                                          .arg(screen->geometry().y()));
+        focused = container->focused || ipc.runCommand(criteria + QStringLiteral("focus"));
+    }
+    // Not listed yet (it is still mapping), or the focus not here yet: again in a moment.
+    if (++focusAttempts_ < kFocusAttempts)
+        QTimer::singleShot(kFocusRetryMs, this, [this, window = captured_] {
+            if (window && window == captured_)
+                focusCaptured();
+        });
+    return focused;
+}
+
+void SwayKeyboard::releaseKeyboard() {
+    captured_.clear();
+    switching_ = false;
+    modifierWatch_.stop();
+}
+
+void SwayKeyboard::focusArrived(QWindow* window) {
+    if (window && window == captured_ && switching_)
+        watchModifiers();
+}
+
+void SwayKeyboard::watchModifiers() {
+    // Only a switch begun by a binding waits for its modifier's release, and only while the
+    // overlay has the focus: the modifiers are what the focus brought, and what sway said
+    // since (a virtual keyboard changes them without a key).
+    if (!switching_ || !captured_ || QGuiApplication::focusWindow() != captured_) {
+        modifierWatch_.stop();
+        return;
+    }
+    if (!(flagsOf(QGuiApplication::queryKeyboardModifiers()) & switchModifier_)) {
+        KeyEvent state;
+        state.type = KeyEventType::FlagsChanged;
+        state.flags = flagsOf(QGuiApplication::queryKeyboardModifiers());
+        localKeys_.deliver(state); // ends the switch (noteLocalEvent)
+        return;
+    }
+    if (!modifierWatch_.isActive())
+        modifierWatch_.start();
+}
+
+void SwayKeyboard::noteLocalEvent(const KeyEvent& event) {
+    // The modifier's release came as a key: the switch has what it waits for.
+    if (event.type == KeyEventType::FlagsChanged && switching_ &&
+        !(event.flags & switchModifier_)) {
+        switching_ = false;
+        modifierWatch_.stop();
+    }
 }
 
 } // namespace kaleidra::platform::sway

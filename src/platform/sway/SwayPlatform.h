@@ -1,0 +1,55 @@
+#pragma once
+
+#include "platform/Platform.h"
+#include "platform/qt/QtDispatcher.h"
+#include "platform/qt/QtSounds.h"
+#include "platform/qt/SettingsUserDefaults.h"
+#include "platform/qt/SteadyClock.h"
+#include "platform/sway/SwayAccessibility.h"
+#include "platform/sway/SwayApplications.h"
+#include "platform/sway/SwayKeyboard.h"
+#include "platform/sway/SwayWindowServer.h"
+#include "platform/sway/SwayWorkspace.h"
+
+#include <QString>
+#include <memory>
+
+namespace kaleidra::platform::sway {
+
+/// The sway backend: sway's IPC for the windows, the focus and the bindings, grim for the
+/// pictures, Qt's Wayland platform for Kaleidra's own windows, plus the portable Qt services.
+/// Create it on the GUI thread after the QGuiApplication, on the "wayland" platform.
+class SwayPlatform final {
+public:
+    /// The title of the overlay's window, by which sway's rules find it.
+    static constexpr const char* kOverlayTitle = "Kaleidra Switcher";
+
+    /// nullptr, with the reason, when sway does not answer on its socket (SWAYSOCK).
+    static std::unique_ptr<SwayPlatform> create(const QString& socketPath, QString* error);
+    ~SwayPlatform();
+
+    Platform platform();
+    QtDispatcher& dispatcher() { return dispatcher_; }
+    SwayWorkspace& workspace() { return *workspace_; }
+    SwayKeyboard& keyboard() { return *keyboard_; }
+
+private:
+    explicit SwayPlatform(QString socketPath);
+    bool start(QString* error);
+
+    QString path_;
+    SwayApplications apps_;
+    std::unique_ptr<SwayWindowServer> windowServer_;
+    std::unique_ptr<SwayAccessibility> accessibility_;
+    std::unique_ptr<SwayWorkspace> workspace_;
+    std::unique_ptr<SwayKeyboard> keyboard_;
+    std::unique_ptr<BrowserTabService> tabs_;
+    std::unique_ptr<LoginItems> loginItems_;
+    std::unique_ptr<Haptics> haptics_;
+    SettingsUserDefaults defaults_;
+    QtSounds sounds_;
+    SteadyClock clock_;
+    QtDispatcher dispatcher_;
+};
+
+} // namespace kaleidra::platform::sway
