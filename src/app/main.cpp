@@ -331,6 +331,10 @@ int main(int argc, char** argv) {
         extensions = [&x11](QLocalSocket* socket, qint64 pid) {
             x11->extensions().accept(socket, pid);
         };
+    if (sway)
+        extensions = [&sway](QLocalSocket* socket, qint64 pid) {
+            sway->extensions().accept(socket, pid);
+        };
     single.listen([&delegate] { delegate.showMainWindow(); }, extensions,
                   [&delegate](RemoteCommand command) { delegate.performRemoteCommand(command); });
 

@@ -1,5 +1,5 @@
-#include "platform/x11/DevToolsPorts.h"
-#include "platform/x11/DevToolsTabs.h"
+#include "platform/xdg/DevToolsPorts.h"
+#include "platform/xdg/DevToolsTabs.h"
 
 #include <QFile>
 #include <QHostAddress>
@@ -14,7 +14,7 @@
 
 using namespace kaleidra;
 using namespace kaleidra::platform;
-using kaleidra::platform::x11::DevToolsTabs;
+using kaleidra::platform::xdg::DevToolsTabs;
 
 /// Tabs through DevTools, against a real headless Chromium on a loopback port with three pages.
 class TestDevTools : public QObject {
@@ -159,14 +159,14 @@ private slots:
             }
         }
         arguments.replaceInStrings("PROFILE", config.path() + "/p");
-        const auto found = x11::devtools::portFromArguments(arguments, config.path());
+        const auto found = xdg::devtools::portFromArguments(arguments, config.path());
         QCOMPARE(found.value_or(0), port);
     }
 
     void theRunningBrowsersOwnPort() {
         // The headless Chromium chose its port (0 on its command line): found from its
         // process, as Kaleidra finds the browser behind a window.
-        QCOMPARE(x11::devtools::portOfProcess(static_cast<std::int32_t>(chromium_.processId())),
+        QCOMPARE(xdg::devtools::portOfProcess(static_cast<std::int32_t>(chromium_.processId())),
                  std::optional<quint16>(port_));
         // Without a port for a browser there are no tabs of it, rather than those of whatever
         // listens on 9222.
@@ -185,11 +185,11 @@ private slots:
             {"Chromium", static_cast<std::int32_t>(chromium_.processId())},
             {"Google Chrome", static_cast<std::int32_t>(second.processId())}};
         DevToolsTabs tabs({}, 1500, [&](const QString& browser) {
-            return x11::devtools::portOfProcess(pids.value(browser, 0));
+            return xdg::devtools::portOfProcess(pids.value(browser, 0));
         });
         std::optional<quint16> port;
         QTRY_VERIFY_WITH_TIMEOUT(
-            (port = x11::devtools::portOfProcess(pids["Google Chrome"])).has_value(), 30000);
+            (port = xdg::devtools::portOfProcess(pids["Google Chrome"])).has_value(), 30000);
         QVERIFY(*port != port_);
         QVERIFY(openPage(*port, "Lonely"));
         QTRY_VERIFY_WITH_TIMEOUT(titles(tabs, "Google Chrome").contains("Lonely"), 10000);

@@ -1,6 +1,7 @@
 #include "SwayDesktop.h"
 #include "platform/ThumbnailSize.h"
 #include "platform/sway/SwayAccessibility.h"
+#include "platform/sway/SwayBrowserWindows.h"
 #include "platform/sway/SwayIpc.h"
 #include "platform/sway/SwayWindowServer.h"
 #include "platform/sway/SwayWorkspace.h"
@@ -121,6 +122,20 @@ private slots:
         QVERIFY(desktop_.waitFor([&] { return ax.isMinimized(*w) == std::optional(true); }));
         ax.setMinimized(*w, false);
         QVERIFY(desktop_.waitFor([&] { return ax.isMinimized(*w) == std::optional(false); }));
+        // As the browsers' tabs see them: an application by its listed name, its windows
+        // with their titles, focus by container.
+        SwayBrowserWindows browsers(desktop_.socketPath(), apps_, ax);
+        const auto pid = browsers.browserPid(QStringLiteral("Foot"));
+        QVERIFY(pid == first || pid == second);
+        QVERIFY(!browsers.browserPid(QStringLiteral("Chromium")));
+        const auto windows = browsers.windows();
+        QVERIFY(windows && windows->size() == 2);
+        for (const auto& window : *windows)
+            QCOMPARE(window.pid, window.id == one ? first : second);
+        QVERIFY(browsers.activate(two));
+        QVERIFY(desktop_.waitFor([&] { return browsers.isActive(two); }));
+        QVERIFY(!browsers.isActive(one));
+        QVERIFY(!browsers.activate(999999));
         // Closed by its close button: the program ends; a window that is gone has none.
         const auto close = ax.closeButton(*ax.window(second, two));
         QVERIFY(close);

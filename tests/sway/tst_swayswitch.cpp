@@ -56,12 +56,20 @@ class TestSwaySwitch : public QObject {
         const QString pause = QString::number(step());
         QStringList keys{"-M", "alt", "-P", "Alt_L"};
         if (backwards)
-            keys << "-M" << "shift";
+            keys << "-M"
+                 << "shift";
         for (int i = 0; i < tabs; ++i)
-            keys << "-k" << "Tab" << "-s" << pause;
+            keys << "-k"
+                 << "Tab"
+                 << "-s" << pause;
         if (backwards)
-            keys << "-m" << "shift";
-        keys << more << "-s" << pause << "-p" << "Alt_L" << "-m" << "alt" << "-s" << pause;
+            keys << "-m"
+                 << "shift";
+        keys << more << "-s" << pause << "-p"
+             << "Alt_L"
+             << "-m"
+             << "alt"
+             << "-s" << pause;
         return type(keys);
     }
     /// Focuses a window through sway, as a click would.
@@ -134,9 +142,9 @@ private slots:
                       "-k", "Escape", "-p", "Alt_L", "-m", "alt"}) &&
                 !overlayShows());
         // Held open, as sway has it: floating, on every workspace, the whole output, focused.
-        const pid_t held = desktop_.spawn({QStringLiteral("wtype"), "-M", "alt", "-P", "Alt_L",
-                                           "-k", "Tab", "-s", "4000", "-k", "Escape", "-p",
-                                           "Alt_L", "-m", "alt"});
+        const pid_t held =
+            desktop_.spawn({QStringLiteral("wtype"), "-M", "alt", "-P", "Alt_L", "-k", "Tab", "-s",
+                            "4000", "-k", "Escape", "-p", "Alt_L", "-m", "alt"});
         QVERIFY(held > 0);
         QVERIFY(desktop_.waitFor([&] { return overlayShows(); }));
         QVERIFY(desktop_.waitFor([&] { return focused() == "Kaleidra Switcher"; }));
@@ -151,9 +159,9 @@ private slots:
 
     void aWindowClosedMidSwitch() {
         // Third, First, Second: Alt+Tab selects First, which closes while the overlay shows.
-        const pid_t closer = desktop_.spawn({QStringLiteral("wtype"), "-M", "alt", "-P", "Alt_L",
-                                             "-k", "Tab", "-s", "3000", "-p", "Alt_L", "-m",
-                                             "alt", "-s", "300"});
+        const pid_t closer =
+            desktop_.spawn({QStringLiteral("wtype"), "-M", "alt", "-P", "Alt_L", "-k", "Tab", "-s",
+                            "3000", "-p", "Alt_L", "-m", "alt", "-s", "300"});
         QVERIFY(closer > 0);
         QVERIFY(desktop_.waitFor([&] { return focused() == "Kaleidra Switcher"; }));
         desktop_.stopChild(foot_["First"]);
@@ -172,7 +180,8 @@ private slots:
         // Bound to keys in sway (bindsym … exec kaleidra --next), or typed in a shell.
         QVERIFY(focus(QStringLiteral("Third")));
         auto run = [&](const char* option) {
-            const pid_t p = desktop_.spawn({QStringLiteral(KALEIDRA_APP), QString::fromLatin1(option)});
+            const pid_t p =
+                desktop_.spawn({QStringLiteral(KALEIDRA_APP), QString::fromLatin1(option)});
             int status = -1;
             return p > 0 && desktop_.waitForExit(p, 10000, &status) && WIFEXITED(status) &&
                    WEXITSTATUS(status) == 0;
@@ -185,8 +194,8 @@ private slots:
     }
 
     void aQuickAltTabLetGoBeforeTheOverlayShows() {
-        // At once after the last switch ended. Alt's release goes to the window the overlay is about to replace: the overlay finds
-        // it let go when the focus comes.
+        // At once after the last switch ended. Alt's release goes to the window the overlay is
+        // about to replace: the overlay finds it let go when the focus comes.
         QVERIFY(type({"-M", "alt", "-P", "Alt_L", "-k", "Tab", "-p", "Alt_L", "-m", "alt"}));
         QVERIFY2(focusedIs(QStringLiteral("Third")), qPrintable(focused()));
         QVERIFY(desktop_.waitFor([&] { return !overlayShows(); }));

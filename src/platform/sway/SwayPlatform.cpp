@@ -1,5 +1,6 @@
 #include "platform/sway/SwayPlatform.h"
 
+#include "platform/sway/SwayBrowserWindows.h"
 #include "platform/sway/SwayIpc.h"
 #include "platform/xdg/XdgLoginItems.h"
 
@@ -14,17 +15,6 @@ namespace {
 class NoHaptics final : public Haptics {
 public:
     void perform(HapticPattern) override {} // no tactile hardware on a desktop
-};
-
-/// Browsers' tabs are not reached under sway yet: no browser is listed as connectable, so
-/// no card and no control offers them.
-class NoBrowserTabs final : public BrowserTabService {
-public:
-    TabListing listTabs(const QString&) override {
-        return TabListing{QStringLiteral("Browser tabs are not available under sway."), {}};
-    }
-    bool selectTab(const TabTarget&) override { return false; }
-    bool closeTab(const TabTarget&) override { return false; }
 };
 
 } // namespace
@@ -42,7 +32,12 @@ SwayPlatform::SwayPlatform(QString socketPath) : path_(std::move(socketPath)) {
     accessibility_ = std::make_unique<SwayAccessibility>(path_);
     workspace_ = std::make_unique<SwayWorkspace>(path_, apps_, *accessibility_);
     keyboard_ = std::make_unique<SwayKeyboard>(path_, workspace_->events());
-    tabs_ = std::make_unique<NoBrowserTabs>();
+    SwayWorkspace* workspace = workspace_.get();
+    devTools_ =
+        xdg::devToolsOfDesktop(defaults_, [workspace] { return workspace->runningApplications(); });
+    browserWindows_ = std::make_unique<SwayBrowserWindows>(path_, apps_, *accessibility_);
+    tabs_ =
+        std::make_unique<xdg::BrowserTabs>(extensions_, *devTools_, *browserWindows_, dispatcher_);
     loginItems_ = std::make_unique<xdg::XdgLoginItems>(QCoreApplication::applicationFilePath());
     haptics_ = std::make_unique<NoHaptics>();
 }
@@ -60,8 +55,13 @@ bool SwayPlatform::start(QString* error) {
                        "border none'")
             .arg(::getpid())
             .arg(QLatin1String(kOverlayTitle));
-    if (!ipc.runCommand(rule)) {
-        *error = QStringLiteral("sway refused the overlay's window rule");
+    // The Studio floats at its own size, as a settings window does: tiled, it could be
+    // given less room than it needs.
+    const QString studioRule = QStringLiteral("for_window [pid=%1 title=\"^%2$\"] floating enable")
+                                   .arg(::getpid())
+                                   .arg(QLatin1String(kStudioTitle));
+    if (!ipc.runCommand(rule) || !ipc.runCommand(studioRule)) {
+        *error = QStringLiteral("sway refused Kaleidra's window rules");
         return false;
     }
     if (!workspace_->start()) {

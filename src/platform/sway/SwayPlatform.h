@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Platform.h"
+#include "platform/qt/BrowserExtensions.h"
 #include "platform/qt/QtDispatcher.h"
 #include "platform/qt/QtSounds.h"
 #include "platform/qt/SettingsUserDefaults.h"
@@ -10,6 +11,7 @@
 #include "platform/sway/SwayKeyboard.h"
 #include "platform/sway/SwayWindowServer.h"
 #include "platform/sway/SwayWorkspace.h"
+#include "platform/xdg/BrowserTabs.h"
 
 #include <QString>
 #include <memory>
@@ -23,6 +25,8 @@ class SwayPlatform final {
 public:
     /// The title of the overlay's window, by which sway's rules find it.
     static constexpr const char* kOverlayTitle = "Kaleidra Switcher";
+    /// The title of the Studio's window.
+    static constexpr const char* kStudioTitle = "Kaleidra";
 
     /// nullptr, with the reason, when sway does not answer on its socket (SWAYSOCK).
     static std::unique_ptr<SwayPlatform> create(const QString& socketPath, QString* error);
@@ -32,6 +36,8 @@ public:
     QtDispatcher& dispatcher() { return dispatcher_; }
     SwayWorkspace& workspace() { return *workspace_; }
     SwayKeyboard& keyboard() { return *keyboard_; }
+    /// The browsers' Kaleidra extensions; their hosts' connections go here.
+    BrowserExtensions& extensions() { return extensions_; }
 
 private:
     explicit SwayPlatform(QString socketPath);
@@ -43,7 +49,10 @@ private:
     std::unique_ptr<SwayAccessibility> accessibility_;
     std::unique_ptr<SwayWorkspace> workspace_;
     std::unique_ptr<SwayKeyboard> keyboard_;
-    std::unique_ptr<BrowserTabService> tabs_;
+    BrowserExtensions extensions_;
+    std::unique_ptr<xdg::DevToolsTabs> devTools_;
+    std::unique_ptr<xdg::BrowserWindows> browserWindows_;
+    std::unique_ptr<xdg::BrowserTabs> tabs_;
     std::unique_ptr<LoginItems> loginItems_;
     std::unique_ptr<Haptics> haptics_;
     SettingsUserDefaults defaults_;

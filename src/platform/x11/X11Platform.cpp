@@ -1,7 +1,5 @@
 #include "platform/x11/X11Platform.h"
 
-#include "platform/x11/DevToolsPorts.h"
-#include "platform/x11/DevToolsTabs.h"
 #include "platform/xdg/XdgLoginItems.h"
 
 #include <QCoreApplication>
@@ -22,6 +20,40 @@ public:
 };
 
 } // namespace
+
+/// The managed windows, as the browsers' tabs need them.
+class X11BrowserWindows final : public xdg::BrowserWindows {
+public:
+    X11BrowserWindows(const X11Connection& x, X11Applications& apps,
+                      X11Accessibility& accessibility)
+        : x_(x), apps_(apps), accessibility_(accessibility) {}
+    std::optional<std::int32_t> browserPid(const QString& browser) override {
+        for (const auto& app : apps_.applications())
+            if (app.localizedName == browser)
+                return app.pid;
+        return std::nullopt;
+    }
+    std::optional<std::vector<Window>> windows() override {
+        auto clients = apps_.clientsFrontToBack();
+        if (!clients)
+            return std::nullopt;
+        std::vector<Window> list;
+        for (const auto& client : *clients)
+            list.push_back({client.window, client.pid.value_or(0), client.title});
+        return list;
+    }
+    bool isActive(std::uint64_t id) override { return x_.activeWindow() == id; }
+    bool activate(std::uint64_t id) override {
+        return accessibility_.activate(static_cast<xcb_window_t>(id));
+    }
+
+private:
+    const X11Connection& x_;
+    X11Applications& apps_;
+    X11Accessibility& accessibility_;
+};
+
+namespace {} // namespace
 
 std::unique_ptr<X11Platform> X11Platform::create() {
     std::unique_ptr<X11Platform> backend(new X11Platform());
@@ -47,33 +79,11 @@ X11Platform::X11Platform() {
     accessibility_ = std::make_unique<X11Accessibility>(x_, *apps_);
     workspace_ = std::make_unique<X11Workspace>(x_, *apps_, *accessibility_);
     keyboard_ = std::make_unique<X11Keyboard>(x_);
-    // Each browser's DevTools port: "Kaleidra_DevToolsPort/<browser>" in the settings.
-    QMap<QString, quint16> ports;
-    for (const char* browser : {"Google Chrome", "Brave Browser", "Chromium"}) {
-        const auto text = defaults_.string(QStringLiteral("Kaleidra_DevToolsPort/") + browser);
-        const uint port = text ? text->toUInt() : 0;
-        if (port > 0 && port < 65536)
-            ports.insert(QString::fromLatin1(browser), static_cast<quint16>(port));
-    }
-    // The others: the running browser's own endpoint, from its command line or profile. The
-    // core names Chromium by its own name, the desktop entry perhaps otherwise.
     X11Applications* apps = apps_.get();
-    auto find = [apps](const QString& browser) -> std::optional<quint16> {
-        static const QMap<QString, QString> identifiers{
-            {QStringLiteral("Chromium"), QStringLiteral("org.chromium.Chromium")},
-            {QStringLiteral("Google Chrome"), QStringLiteral("com.google.Chrome")},
-            {QStringLiteral("Brave Browser"), QStringLiteral("com.brave.Browser")},
-        };
-        for (const auto& app : apps->applications())
-            if (app.localizedName == browser ||
-                (app.bundleIdentifier && app.bundleIdentifier == identifiers.value(browser)))
-                if (auto port = devtools::portOfProcess(app.pid))
-                    return port;
-        return std::nullopt;
-    };
-    devTools_ = std::make_unique<DevToolsTabs>(ports, 1500, find);
-    tabs_ = std::make_unique<X11BrowserTabs>(extensions_, *devTools_, *apps_, *accessibility_, x_,
-                                             dispatcher_);
+    devTools_ = xdg::devToolsOfDesktop(defaults_, [apps] { return apps->applications(); });
+    browserWindows_ = std::make_unique<X11BrowserWindows>(x_, *apps_, *accessibility_);
+    tabs_ =
+        std::make_unique<xdg::BrowserTabs>(extensions_, *devTools_, *browserWindows_, dispatcher_);
     loginItems_ = std::make_unique<xdg::XdgLoginItems>(QCoreApplication::applicationFilePath());
     haptics_ = std::make_unique<NoHaptics>();
 

@@ -8,16 +8,18 @@
 #include "platform/qt/SteadyClock.h"
 #include "platform/x11/X11Accessibility.h"
 #include "platform/x11/X11Applications.h"
-#include "platform/x11/X11BrowserTabs.h"
 #include "platform/x11/X11Connection.h"
 #include "platform/x11/X11Keyboard.h"
 #include "platform/x11/X11WindowServer.h"
 #include "platform/x11/X11Workspace.h"
+#include "platform/xdg/BrowserTabs.h"
 
 #include <QAbstractNativeEventFilter>
 #include <memory>
 
 namespace kaleidra::platform::x11 {
+
+class X11BrowserWindows;
 
 /// The Linux desktop backend: X11 through Qt's own XCB connection, plus the portable Qt
 /// services. Create it on the GUI thread after the QGuiApplication, on the "xcb" platform.
@@ -49,8 +51,9 @@ private:
     std::unique_ptr<X11Workspace> workspace_;
     std::unique_ptr<X11Keyboard> keyboard_;
     BrowserExtensions extensions_;
-    std::unique_ptr<DevToolsTabs> devTools_;
-    std::unique_ptr<X11BrowserTabs> tabs_;
+    std::unique_ptr<xdg::DevToolsTabs> devTools_;
+    std::unique_ptr<X11BrowserWindows> browserWindows_;
+    std::unique_ptr<xdg::BrowserTabs> tabs_;
     std::unique_ptr<LoginItems> loginItems_;
     std::unique_ptr<Haptics> haptics_;
     SettingsUserDefaults defaults_;

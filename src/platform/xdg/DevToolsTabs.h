@@ -7,7 +7,7 @@
 #include <functional>
 #include <optional>
 
-namespace kaleidra::platform::x11 {
+namespace kaleidra::platform::xdg {
 
 /// The tabs of Chromium-family browsers through their DevTools HTTP endpoint on 127.0.0.1,
 /// for a browser that opened one and has no Kaleidra extension. Every exchange has short
@@ -46,4 +46,4 @@ private:
     PortFinder find_;
 };
 
-} // namespace kaleidra::platform::x11
+} // namespace kaleidra::platform::xdg

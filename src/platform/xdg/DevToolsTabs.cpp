@@ -1,4 +1,4 @@
-#include "platform/x11/DevToolsTabs.h"
+#include "platform/xdg/DevToolsTabs.h"
 
 #include <QElapsedTimer>
 #include <QHostAddress>
@@ -8,7 +8,7 @@
 #include <QRegularExpression>
 #include <QTcpSocket>
 
-namespace kaleidra::platform::x11 {
+namespace kaleidra::platform::xdg {
 
 namespace {
 constexpr qsizetype kMaxAnswer = 8 << 20; // no tab list is larger; garbage is cut off here
@@ -138,4 +138,4 @@ bool DevToolsTabs::closeTab(const TabTarget& target) {
     return actOnTab(target, QStringLiteral("close"));
 }
 
-} // namespace kaleidra::platform::x11
+} // namespace kaleidra::platform::xdg

@@ -1,38 +1,34 @@
-#include "platform/x11/X11BrowserTabs.h"
+#include "platform/xdg/BrowserTabs.h"
 
-#include "platform/x11/X11Accessibility.h"
-#include "platform/x11/X11Applications.h"
-#include "platform/x11/X11Connection.h"
+#include "platform/xdg/DevToolsPorts.h"
 
 #include <QElapsedTimer>
 #include <QStandardPaths>
 #include <QThread>
 #include <algorithm>
 
-namespace kaleidra::platform::x11 {
+namespace kaleidra::platform::xdg {
 
 namespace {
 constexpr int kWindowWaitMs = 2000; // a browser retitles its window soon after the switch
 constexpr qint64 kAskAgainMs = 250;
 } // namespace
 
-X11BrowserTabs::X11BrowserTabs(BrowserExtensions& extensions, DevToolsTabs& devTools,
-                               X11Applications& apps, X11Accessibility& accessibility,
-                               const X11Connection& x, Dispatcher& dispatcher)
-    : extensions_(extensions), devTools_(devTools), apps_(apps), accessibility_(accessibility),
-      x_(x), dispatcher_(dispatcher) {}
+BrowserTabs::BrowserTabs(BrowserExtensions& extensions, DevToolsTabs& devTools,
+                         BrowserWindows& windows, Dispatcher& dispatcher)
+    : extensions_(extensions), devTools_(devTools), windows_(windows), dispatcher_(dispatcher) {}
 
-BrowserTabService& X11BrowserTabs::serviceFor(const QString& browser) {
+BrowserTabService& BrowserTabs::serviceFor(const QString& browser) {
     if (extensions_.browserPid(browser) || !devTools_.hasEndpoint(browser))
         return extensions_;
     return devTools_;
 }
 
-TabListing X11BrowserTabs::listTabs(const QString& browser) {
+TabListing BrowserTabs::listTabs(const QString& browser) {
     return serviceFor(browser).listTabs(browser);
 }
 
-bool X11BrowserTabs::selectTab(const TabTarget& target) {
+bool BrowserTabs::selectTab(const TabTarget& target) {
     if (!serviceFor(target.browser).selectTab(target))
         return false;
     // Not on the caller's thread: the browser switches and retitles its window in its time.
@@ -41,15 +37,15 @@ bool X11BrowserTabs::selectTab(const TabTarget& target) {
     return true;
 }
 
-bool X11BrowserTabs::closeTab(const TabTarget& target) {
+bool BrowserTabs::closeTab(const TabTarget& target) {
     return serviceFor(target.browser).closeTab(target);
 }
 
-void X11BrowserTabs::onTabsChanged(std::function<void()> changed) {
+void BrowserTabs::onTabsChanged(std::function<void()> changed) {
     extensions_.onTabsChanged(std::move(changed));
 }
 
-std::vector<BrowserConnection> X11BrowserTabs::connections() {
+std::vector<BrowserConnection> BrowserTabs::connections() {
     const struct {
         const char* browser;
         QStringList programs;
@@ -104,31 +100,29 @@ std::vector<BrowserConnection> X11BrowserTabs::connections() {
     return list;
 }
 
-void X11BrowserTabs::activateWindowShowing(const TabTarget& target) {
+void BrowserTabs::activateWindowShowing(const TabTarget& target) {
     // The browser's window that shows the tab is titled after it ("<title> - Chromium").
     // Wait for the retitle, then make that window the active one; the extension may have
     // asked the window manager already.
     std::optional<std::int32_t> pid;
     if (auto extension = extensions_.browserPid(target.browser))
         pid = static_cast<std::int32_t>(*extension);
-    for (const auto& app : apps_.applications())
-        if (!pid && app.localizedName == target.browser)
-            pid = app.pid;
+    if (!pid)
+        pid = windows_.browserPid(target.browser);
     if (!pid || target.title.isEmpty())
         return;
     // Asked again while another takes the front meanwhile (the application's own
-    // activation, say), never more often than the window manager can answer.
+    // activation, say), never more often than the desktop can answer.
     QElapsedTimer clock;
     clock.start();
     qint64 askedAt = -kAskAgainMs;
     while (clock.elapsed() < kWindowWaitMs) {
-        if (auto clients = apps_.clientsFrontToBack())
-            for (const auto& client : *clients)
-                if (client.pid == pid && client.title.startsWith(target.title)) {
-                    if (x_.activeWindow() == client.window)
+        if (auto windows = windows_.windows())
+            for (const auto& window : *windows)
+                if (window.pid == pid && window.title.startsWith(target.title)) {
+                    if (windows_.isActive(window.id))
                         return;
-                    if (clock.elapsed() - askedAt >= kAskAgainMs &&
-                        accessibility_.activate(client.window))
+                    if (clock.elapsed() - askedAt >= kAskAgainMs && windows_.activate(window.id))
                         askedAt = clock.elapsed();
                     break;
                 }
@@ -136,4 +130,32 @@ void X11BrowserTabs::activateWindowShowing(const TabTarget& target) {
     }
 }
 
-} // namespace kaleidra::platform::x11
+std::unique_ptr<DevToolsTabs>
+devToolsOfDesktop(UserDefaults& defaults,
+                  std::function<std::vector<RunningApplication>()> applications) {
+    QMap<QString, quint16> ports;
+    for (const char* browser : {"Google Chrome", "Brave Browser", "Chromium"}) {
+        const auto text = defaults.string(QStringLiteral("Kaleidra_DevToolsPort/") + browser);
+        const uint port = text ? text->toUInt() : 0;
+        if (port > 0 && port < 65536)
+            ports.insert(QString::fromLatin1(browser), static_cast<quint16>(port));
+    }
+    // The core names Chromium by its own name, the desktop entry perhaps otherwise.
+    auto find = [applications =
+                     std::move(applications)](const QString& browser) -> std::optional<quint16> {
+        static const QMap<QString, QString> identifiers{
+            {QStringLiteral("Chromium"), QStringLiteral("org.chromium.Chromium")},
+            {QStringLiteral("Google Chrome"), QStringLiteral("com.google.Chrome")},
+            {QStringLiteral("Brave Browser"), QStringLiteral("com.brave.Browser")},
+        };
+        for (const auto& app : applications())
+            if (app.localizedName == browser ||
+                (app.bundleIdentifier && app.bundleIdentifier == identifiers.value(browser)))
+                if (auto port = devtools::portOfProcess(app.pid))
+                    return port;
+        return std::nullopt;
+    };
+    return std::make_unique<DevToolsTabs>(ports, 1500, find);
+}
+
+} // namespace kaleidra::platform::xdg

@@ -1,10 +1,10 @@
-#include "platform/x11/DevToolsPorts.h"
+#include "platform/xdg/DevToolsPorts.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
-namespace kaleidra::platform::x11::devtools {
+namespace kaleidra::platform::xdg::devtools {
 
 namespace {
 
@@ -72,4 +72,4 @@ std::optional<quint16> portOfProcess(std::int32_t pid) {
     return portFromArguments(arguments, config);
 }
 
-} // namespace kaleidra::platform::x11::devtools
+} // namespace kaleidra::platform::xdg::devtools

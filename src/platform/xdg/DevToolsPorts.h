@@ -7,7 +7,7 @@
 
 /// Where a running Chromium-family browser's DevTools endpoint listens, found rather than
 /// assumed: each browser has its own, and most have none.
-namespace kaleidra::platform::x11::devtools {
+namespace kaleidra::platform::xdg::devtools {
 
 /// The port a browser started with these arguments (argv[0] first) listens on: a positive
 /// --remote-debugging-port, else the port its profile's DevToolsActivePort file names (the
@@ -19,4 +19,4 @@ std::optional<quint16> portFromArguments(const QStringList& arguments, const QSt
 /// configuration folder (XDG_CONFIG_HOME, else ~/.config).
 std::optional<quint16> portOfProcess(std::int32_t pid);
 
-} // namespace kaleidra::platform::x11::devtools
+} // namespace kaleidra::platform::xdg::devtools
