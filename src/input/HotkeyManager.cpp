@@ -357,7 +357,8 @@ void HotkeyManager::setupEventTap() {
 void HotkeyManager::setTriggerHolder(std::optional<platform::TriggerHolder> holder) {
     const bool same = holder.has_value() == triggerHolder_.has_value() &&
                       (!holder || (holder->name == triggerHolder_->name &&
-                                   holder->howToFree == triggerHolder_->howToFree));
+                                   holder->howToFree == triggerHolder_->howToFree &&
+                                   holder->namesEveryTrigger == triggerHolder_->namesEveryTrigger));
     if (same)
         return;
     triggerHolder_ = std::move(holder);
@@ -379,8 +380,9 @@ QString HotkeyManager::triggerHolder() const {
 QString HotkeyManager::triggerHelp() const {
     if (!triggerHolder_ || triggerHolder_->howToFree.isEmpty())
         return {};
-    // The program's own steps name its Alt+Tab; for another trigger, the general advice.
-    if (trigger_ == trigger::kDefault)
+    // The program's own steps name its Alt+Tab (unless they follow the trigger); for another
+    // trigger, the general advice.
+    if (trigger_ == trigger::kDefault || triggerHolder_->namesEveryTrigger)
         return triggerHolder_->howToFree;
     return QStringLiteral("Turn off the %1 binding in your window manager's keyboard settings.")
         .arg(trigger::label(trigger_, *platform_.words, true));

@@ -69,6 +69,9 @@ enum class TapDecision { Pass, Consume };
 struct TriggerHolder {
     QString name;      ///< the program's name; empty when it cannot be told
     QString howToFree; ///< how to free the keys in that program; empty when unknown
+    /// Whether howToFree names the triggers Kaleidra was given, whichever they are; else it
+    /// names Alt+Tab only.
+    bool namesEveryTrigger = false;
 };
 
 using TapId = std::uint64_t;

@@ -149,4 +149,31 @@ QVariantMap Vocabulary::toMap() const {
     return map;
 }
 
+const Vocabulary& Vocabulary::sway() {
+    // Linux's words, where sway differs from an X desktop: sway keeps every key and hands the
+    // trigger over through a binding in its configuration; the pictures come from its outputs.
+    static const Vocabulary words = [] {
+        Vocabulary w = x11();
+        w.windowCountSuffix = QStringLiteral(" active windows detected on this computer from sway");
+        w.permissionGrantedNote = QStringLiteral(
+            "Active system-wide • Bound in sway's configuration and switches windows smoothly");
+        w.permissionMissingNote =
+            QStringLiteral("Not bound in %1's configuration: add Kaleidra's lines there and "
+                           "reload it, and Kaleidra follows the keys within seconds.");
+        w.permissionGrantedBadge = QStringLiteral("Active & Bound");
+        w.bannerGranted = QStringLiteral("Alt+Tab: Bound in sway ✓");
+        w.bannerPending = QStringLiteral("Alt+Tab: Not bound in %1 ✕");
+        w.bannerHelp = QStringLiteral(
+            "Under Wayland sway keeps every key: the trigger reaches Kaleidra through a binding "
+            "in sway's configuration. Add the lines below; Kaleidra looks again every few "
+            "seconds.");
+        w.capturePermissionNote =
+            QStringLiteral("Captured from sway's outputs on this computer for 3D live window "
+                           "previews so you can distinguish open windows.");
+        w.footer = QStringLiteral("Kaleidra for Linux • Built natively for sway (Wayland)");
+        return w;
+    }();
+    return words;
+}
+
 } // namespace kaleidra::platform

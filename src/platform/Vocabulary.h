@@ -109,6 +109,8 @@ public:
     static const Vocabulary& macOS();
     /// The texts a Linux user on an X11 desktop reads.
     static const Vocabulary& x11();
+    /// Linux's words on sway (Wayland).
+    static const Vocabulary& sway();
 
     /// The names of the places above, which a platform may leave empty.
     static bool isPlace(const QString& name);

@@ -446,6 +446,12 @@ private slots:
         QCOMPARE(k.hotkeys->triggerHelp(),
                  QStringLiteral("Turn off the ⌘Tab binding in your window manager's keyboard "
                                 "settings."));
+        // A holder whose steps follow the trigger (sway's lines to add) keeps its own words.
+        k.fake.setTriggerHolder(
+            TriggerHolder{QStringLiteral("sway"), QStringLiteral("lines"), true});
+        k.hotkeys->setTrigger({kSuper, keys::kGrave});
+        k.fake.drain();
+        QCOMPARE(k.hotkeys->triggerHelp(), QStringLiteral("lines"));
         k.fake.setTriggerHolder(std::nullopt);
         k.hotkeys->setTrigger(trigger::kDefault);
         k.fake.drain();

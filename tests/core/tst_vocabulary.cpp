@@ -19,23 +19,34 @@ class TestVocabulary : public QObject {
 private slots:
     void everyTextExistsOnEveryPlatform() {
         const QVariantMap mac = Vocabulary::macOS().toMap();
-        const QVariantMap x11 = Vocabulary::x11().toMap();
-        QCOMPARE(mac.keys(), x11.keys());
         QCOMPARE(mac.size(), Vocabulary::staticMetaObject.propertyCount());
-        for (const QString& key : mac.keys()) {
-            QVERIFY2(!mac[key].toString().isEmpty(), qPrintable(key));
-            // A place a platform has not (no Safari on Linux) may be empty; a text may not.
-            QVERIFY2(!x11[key].toString().isEmpty() || Vocabulary::isPlace(key), qPrintable(key));
-            const auto mac1 = mac[key].toString().count(QLatin1String("%1"));
-            const auto x111 = x11[key].toString().count(QLatin1String("%1"));
-            QVERIFY2(mac1 <= 1 && x111 <= 1, qPrintable(key)); // one argument at most
+        for (const Vocabulary* words : {&Vocabulary::x11(), &Vocabulary::sway()}) {
+            const QVariantMap texts = words->toMap();
+            QCOMPARE(mac.keys(), texts.keys());
+            for (const QString& key : mac.keys()) {
+                QVERIFY2(!mac[key].toString().isEmpty(), qPrintable(key));
+                // A place a platform has not (no Safari on Linux) may be empty; a text may not.
+                QVERIFY2(!texts[key].toString().isEmpty() || Vocabulary::isPlace(key),
+                         qPrintable(key));
+                const auto mac1 = mac[key].toString().count(QLatin1String("%1"));
+                const auto linux1 = texts[key].toString().count(QLatin1String("%1"));
+                QVERIFY2(mac1 <= 1 && linux1 <= 1, qPrintable(key)); // one argument at most
+            }
         }
     }
 
     void linuxTextsNameNoMacThing() {
-        const QVariantMap x11 = Vocabulary::x11().toMap();
-        for (auto it = x11.begin(); it != x11.end(); ++it)
-            QVERIFY2(!kMacWords.match(it.value().toString()).hasMatch(),
+        for (const Vocabulary* words : {&Vocabulary::x11(), &Vocabulary::sway()}) {
+            const QVariantMap texts = words->toMap();
+            for (auto it = texts.begin(); it != texts.end(); ++it)
+                QVERIFY2(!kMacWords.match(it.value().toString()).hasMatch(),
+                         qPrintable(it.key() + ": " + it.value().toString()));
+        }
+        // Nor, on sway, an X thing.
+        const QVariantMap sway = Vocabulary::sway().toMap();
+        for (auto it = sway.begin(); it != sway.end(); ++it)
+            QVERIFY2(!it.value().toString().contains(
+                         QRegularExpression(QStringLiteral("\\bX(11| server)\\b"))),
                      qPrintable(it.key() + ": " + it.value().toString()));
     }
 

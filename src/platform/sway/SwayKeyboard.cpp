@@ -132,7 +132,8 @@ std::optional<TriggerHolder> SwayKeyboard::triggerHeldElsewhere() {
     return TriggerHolder{QStringLiteral("sway"),
                          QStringLiteral("Add these lines to sway's configuration "
                                         "(~/.config/sway/config) and reload it:\n") +
-                             bindingLines().join(QLatin1Char('\n'))};
+                             bindingLines().join(QLatin1Char('\n')),
+                         true};
 }
 
 std::optional<KeyEvent> SwayKeyboard::pressFor(const QString& command) const {

@@ -86,7 +86,7 @@ Platform SwayPlatform::platform() {
     p.loginItems = loginItems_.get();
     p.clock = &clock_;
     p.dispatcher = &dispatcher_;
-    p.words = &Vocabulary::x11();
+    p.words = &Vocabulary::sway();
     return p;
 }
 
