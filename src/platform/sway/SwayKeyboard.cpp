@@ -68,6 +68,9 @@ SwayKeyboard::SwayKeyboard(QString socketPath, SwayEvents& events, QObject* pare
         nextId_++);
     modifierWatch_.setInterval(kModifierWatchMs);
     connect(&modifierWatch_, &QTimer::timeout, this, &SwayKeyboard::watchModifiers);
+    focusRetry_.setSingleShot(true);
+    focusRetry_.setInterval(kFocusRetryMs);
+    connect(&focusRetry_, &QTimer::timeout, this, &SwayKeyboard::focusCaptured);
     if (qGuiApp)
         connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, &SwayKeyboard::focusArrived);
 }
@@ -174,39 +177,41 @@ bool SwayKeyboard::captureKeyboard(std::uintptr_t window) {
         return false;
     // From now on, the focus arriving is the capture's, also when sway lists the window only
     // after the caller has stopped asking: until then the capture keeps asking by itself.
-    captured_ = ours;
+    if (ours != captured_) {
+        captured_ = ours;
+        focusAttempts_ = 0;
+        placed_ = false;
+    }
     focusArrived(QGuiApplication::focusWindow());
-    focusAttempts_ = 0;
     return focusCaptured();
 }
 
 bool SwayKeyboard::focusCaptured() {
-    if (!captured_ || QGuiApplication::focusWindow() == captured_)
-        return captured_;
-    const auto windows = readWindows(path_);
+    focusRetry_.stop();
+    if (!captured_)
+        return false;
+    if (QGuiApplication::focusWindow() == captured_)
+        return true;
     const std::int32_t pid = static_cast<std::int32_t>(::getpid());
     std::optional<SwayWindow> container;
-    for (const SwayWindow& w : windows.value_or(std::vector<SwayWindow>{}))
+    for (const SwayWindow& w : readWindows(path_).value_or(std::vector<SwayWindow>{}))
         if (w.pid == pid && w.title == captured_->title())
             container = w;
     bool focused = false;
     if (container) {
         SwayIpc ipc(path_);
         const QString criteria = QStringLiteral("[con_id=%1] ").arg(container->id);
-        // On the output it was placed on (sway opens it on the focused one), floating.
+        // Once, where it belongs: sway opens it floating on the focused output.
         if (const QScreen* screen = captured_->screen();
-            ipc.open() && screen && container->floating)
-            ipc.runCommand(criteria + QStringLiteral("move absolute position %1 %2")
-                                          .arg(screen->geometry().x())
-                                          .arg(screen->geometry().y()));
+            !placed_ && ipc.open() && screen && container->floating)
+            placed_ = ipc.runCommand(criteria + QStringLiteral("move absolute position %1 %2")
+                                                    .arg(screen->geometry().x())
+                                                    .arg(screen->geometry().y()));
         focused = container->focused || ipc.runCommand(criteria + QStringLiteral("focus"));
     }
     // Not listed yet (it is still mapping), or the focus not here yet: again in a moment.
     if (++focusAttempts_ < kFocusAttempts)
-        QTimer::singleShot(kFocusRetryMs, this, [this, window = captured_] {
-            if (window && window == captured_)
-                focusCaptured();
-        });
+        focusRetry_.start();
     return focused;
 }
 
@@ -214,6 +219,7 @@ void SwayKeyboard::releaseKeyboard() {
     captured_.clear();
     switching_ = false;
     modifierWatch_.stop();
+    focusRetry_.stop();
 }
 
 void SwayKeyboard::focusArrived(QWindow* window) {

@@ -91,7 +91,9 @@ private:
     static constexpr int kModifierWatchMs = 25;
     static constexpr int kFocusRetryMs = 50;
     static constexpr int kFocusAttempts = 40;
+    QTimer focusRetry_;
     int focusAttempts_ = 0;
+    bool placed_ = false; ///< the captured window was moved onto its screen
     QTimer modifierWatch_;
     std::uint64_t switchModifier_ = keys::kOptionFlag;
     bool switching_ = false; ///< a binding opened the overlay; the release of its modifier ends it
