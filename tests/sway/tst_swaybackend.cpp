@@ -93,6 +93,16 @@ private slots:
         QVERIFY(!server_->captureWindow(*r->number, bounds));
         QCOMPARE(server_->contentChangedSinceCapture(*r->number), std::optional<bool>(false));
 
+        // Shown again, floating over the other: were it one of ours (the overlay), the other's
+        // picture would show it, so none is taken.
+        QVERIFY(ipc.runCommand(QStringLiteral("[con_id=%1] scratchpad show").arg(*r->number)));
+        QVERIFY(desktop_.waitFor(
+            [&] { return titled(list(WindowListOption::OnScreenOnly), "Right"); }));
+        const QRectF under(*l->bounds->x, *l->bounds->y, *l->bounds->width, *l->bounds->height);
+        SwayWindowServer ours(desktop_.socketPath(), apps_, QStringLiteral("grim"), right);
+        QVERIFY(!ours.captureWindow(*l->number, under));
+        QVERIFY(server_->captureWindow(*l->number, under));
+
         desktop_.stopChild(right);
         desktop_.stopChild(left);
     }

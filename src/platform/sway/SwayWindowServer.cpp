@@ -4,12 +4,14 @@
 #include "platform/sway/SwayIpc.h"
 
 #include <QProcess>
+#include <algorithm>
 #include <limits>
 
 namespace kaleidra::platform::sway {
 
-SwayWindowServer::SwayWindowServer(QString socketPath, SwayApplications& apps, QString grim)
-    : path_(std::move(socketPath)), apps_(apps), grim_(std::move(grim)) {}
+SwayWindowServer::SwayWindowServer(QString socketPath, SwayApplications& apps, QString grim,
+                                   std::int32_t ownPid)
+    : path_(std::move(socketPath)), apps_(apps), grim_(std::move(grim)), ownPid_(ownPid) {}
 
 std::optional<std::vector<SwayWindow>> SwayWindowServer::windows() { return readWindows(path_); }
 
@@ -61,15 +63,21 @@ std::optional<bool> SwayWindowServer::contentChangedSinceCapture(std::uint32_t n
 }
 
 std::optional<QImage> SwayWindowServer::captureWindow(std::uint32_t number, const QRectF& bounds) {
-    QRect rect;
-    {
-        std::lock_guard lock(mutex_);
-        const auto it = seen_.find(number);
-        // Only what an output shows can be photographed; a hidden window keeps its picture.
-        if (it == seen_.end() || !it->second.visible || it->second.rect.isEmpty())
+    // Where the window is now. Only what an output shows can be photographed: a hidden window
+    // keeps its picture, and so does one that a window of ours (the overlay, the Studio)
+    // covers in part, which would be in the picture.
+    const auto now = windows();
+    if (!now)
+        return std::nullopt;
+    const auto target = std::find_if(now->begin(), now->end(), [&](const SwayWindow& w) {
+        return w.id == static_cast<std::int64_t>(number);
+    });
+    if (target == now->end() || !target->visible || target->rect.isEmpty())
+        return std::nullopt;
+    const QRect rect = target->rect;
+    for (const SwayWindow& w : *now)
+        if (w.pid == ownPid_ && w.visible && w.rect.intersects(rect))
             return std::nullopt;
-        rect = it->second.rect;
-    }
     const QSize size =
         thumbnailPixelSize(bounds.size().isEmpty() ? QSizeF(rect.size()) : bounds.size(), 1.0);
     if (size.isEmpty())

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <map>
 #include <mutex>
+#include <unistd.h>
 
 namespace kaleidra::platform::sway {
 
@@ -21,9 +22,11 @@ public:
     /// How long grim may take for one picture.
     static constexpr int kCaptureTimeoutMs = 2000;
 
-    /// `socketPath`: sway's IPC socket; `grim`: the program that takes the pictures.
+    /// `socketPath`: sway's IPC socket; `grim`: the program that takes the pictures;
+    /// `ownPid`: the process whose windows (the overlay, the Studio) must never be in a
+    /// picture, our own.
     SwayWindowServer(QString socketPath, SwayApplications& apps,
-                     QString grim = QStringLiteral("grim"));
+                     QString grim = QStringLiteral("grim"), std::int32_t ownPid = ::getpid());
 
     std::optional<std::vector<WindowListEntry>> copyWindowList(WindowListOption option) override;
     std::optional<QImage> captureWindow(std::uint32_t number, const QRectF& bounds) override;
@@ -46,6 +49,7 @@ private:
     QString path_;
     SwayApplications& apps_;
     QString grim_;
+    std::int32_t ownPid_;
     std::mutex mutex_;
     std::map<std::uint32_t, Seen> seen_; ///< by window number, as the last list had them
 };
