@@ -171,6 +171,9 @@ const Vocabulary& Vocabulary::sway() {
             QStringLiteral("Captured from sway's outputs on this computer for 3D live window "
                            "previews so you can distinguish open windows.");
         w.footer = QStringLiteral("Kaleidra for Linux • Built natively for sway (Wayland)");
+        w.launchAtLoginNote = QStringLiteral(
+            "Writes an autostart entry, which sway starts through an autostart runner (dex); "
+            "or add “exec kaleidra --background” to sway's configuration.");
         return w;
     }();
     return words;

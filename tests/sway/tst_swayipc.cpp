@@ -4,6 +4,7 @@
 #include "platform/sway/SwayKeyboard.h"
 #include "platform/sway/SwayTree.h"
 
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QtTest>
 
@@ -113,6 +114,41 @@ private slots:
         QCOMPARE(list[1].title, QStringLiteral("odd pid"));
         QVERIFY(!list[1].pid);
         QVERIFY(windowsOf(QJsonDocument(QJsonArray{1, 2})).empty());
+    }
+
+    void theFocusedOutput_data() {
+        QTest::addColumn<QByteArray>("outputs");
+        QTest::addColumn<QRect>("rect");
+        auto output = [](bool active, bool focused, QRect r) {
+            return QJsonObject{{"name", "OUT"},
+                               {"active", active},
+                               {"focused", focused},
+                               {"rect", QJsonObject{{"x", r.x()},
+                                                    {"y", r.y()},
+                                                    {"width", r.width()},
+                                                    {"height", r.height()}}}};
+        };
+        auto list = [](std::initializer_list<QJsonObject> outputs) {
+            QJsonArray array;
+            for (const auto& o : outputs)
+                array.append(o);
+            return QJsonDocument(array).toJson();
+        };
+        const QJsonObject left = output(true, false, {0, 0, 1280, 800});
+        QTest::newRow("the focused one") << list({left, output(true, true, {1280, 0, 1920, 1080})})
+                                         << QRect(1280, 0, 1920, 1080);
+        QTest::newRow("none focused") << list({left}) << QRect();
+        QTest::newRow("focused but off")
+            << list({output(false, true, {0, 0, 800, 600})}) << QRect();
+        QTest::newRow("no size") << list({output(true, true, {0, 0, 0, 600})}) << QRect();
+        QTest::newRow("absurd size")
+            << list({output(true, true, {0, 0, 99999999, 600})}) << QRect();
+        QTest::newRow("not a list") << QByteArray("{\"rect\": {}}") << QRect();
+    }
+    void theFocusedOutput() {
+        QFETCH(QByteArray, outputs);
+        QFETCH(QRect, rect);
+        QCOMPARE(focusedOutputOf(QJsonDocument::fromJson(outputs)).value_or(QRect()), rect);
     }
 
     void initTestCase() {

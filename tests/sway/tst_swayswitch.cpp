@@ -1,11 +1,15 @@
 #include "SwayDesktop.h"
+#include "platform/sway/SwayIpc.h"
 #include "platform/sway/SwayTree.h"
 
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <csignal>
 
 using kaleidra::platform::sway::readWindows;
+using kaleidra::platform::sway::SwayIpc;
 using kaleidra::platform::sway::SwayWindow;
 using kaleidra::test::SwayDesktop;
 
@@ -198,6 +202,35 @@ private slots:
         // about to replace: the overlay finds it let go when the focus comes.
         QVERIFY(type({"-M", "alt", "-P", "Alt_L", "-k", "Tab", "-p", "Alt_L", "-m", "alt"}));
         QVERIFY2(focusedIs(QStringLiteral("Third")), qPrintable(focused()));
+        QVERIFY(desktop_.waitFor([&] { return !overlayShows(); }));
+    }
+
+    void theOverlayOpensOnTheFocusedOutput() {
+        // A second output, right of the first, and the focus there (as the pointer takes it).
+        SwayIpc ipc(desktop_.socketPath());
+        QVERIFY(ipc.runCommand(QStringLiteral("create_output")));
+        QRect second;
+        QVERIFY(desktop_.waitFor([&] {
+            const auto outputs = ipc.request(kaleidra::platform::sway::ipc::kGetOutputs);
+            for (const QJsonValue& o : outputs ? outputs->array() : QJsonArray())
+                if (o[QLatin1String("name")].toString() != QLatin1String("HEADLESS-1")) {
+                    const QJsonObject r = o[QLatin1String("rect")].toObject();
+                    second = QRect(r[QLatin1String("x")].toInt(), r[QLatin1String("y")].toInt(),
+                                   r[QLatin1String("width")].toInt(),
+                                   r[QLatin1String("height")].toInt());
+                }
+            return !second.isEmpty();
+        }));
+        QVERIFY(ipc.runCommand(QStringLiteral("focus output right")));
+        const pid_t held =
+            desktop_.spawn({QStringLiteral("wtype"), "-M", "alt", "-P", "Alt_L", "-k", "Tab", "-s",
+                            "3000", "-k", "Escape", "-p", "Alt_L", "-m", "alt"});
+        QVERIFY(held > 0);
+        QVERIFY(desktop_.waitFor([&] {
+            const auto overlay = titled(QStringLiteral("Kaleidra Switcher"));
+            return overlay && overlay->rect == second;
+        }));
+        QVERIFY(desktop_.waitForExit(held, 20000));
         QVERIFY(desktop_.waitFor([&] { return !overlayShows(); }));
     }
 };

@@ -201,12 +201,18 @@ bool SwayKeyboard::focusCaptured() {
     if (container) {
         SwayIpc ipc(path_);
         const QString criteria = QStringLiteral("[con_id=%1] ").arg(container->id);
-        // Once, where it belongs: sway opens it floating on the focused output.
-        if (const QScreen* screen = captured_->screen();
-            !placed_ && ipc.open() && screen && container->floating)
-            placed_ = ipc.runCommand(criteria + QStringLiteral("move absolute position %1 %2")
-                                                    .arg(screen->geometry().x())
-                                                    .arg(screen->geometry().y()));
+        // Once: over the whole of the focused output (the one under the pointer, as sway
+        // follows it), whatever size Qt gave the window.
+        if (!placed_ && container->floating && ipc.open())
+            if (const auto reply = ipc.request(ipc::kGetOutputs))
+                if (const auto output = focusedOutputOf(*reply))
+                    placed_ = ipc.runCommand(criteria +
+                                             QStringLiteral("resize set %1 px %2 px, move absolute "
+                                                            "position %3 px %4 px")
+                                                 .arg(output->width())
+                                                 .arg(output->height())
+                                                 .arg(output->x())
+                                                 .arg(output->y()));
         focused = container->focused || ipc.runCommand(criteria + QStringLiteral("focus"));
     }
     // Not listed yet (it is still mapping), or the focus not here yet: again in a moment.

@@ -5,6 +5,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <algorithm>
+#include <cstdlib>
 
 namespace kaleidra::platform::sway {
 
@@ -142,6 +143,27 @@ std::optional<std::vector<SwayWindow>> readWindows(const QString& socketPath) {
     if (!tree)
         return std::nullopt;
     return windowsOf(*tree);
+}
+
+std::optional<QRect> focusedOutputOf(const QJsonDocument& outputs) {
+    if (!outputs.isArray())
+        return std::nullopt;
+    for (const QJsonValue& value : outputs.array()) {
+        const QJsonObject output = value.toObject();
+        if (!output.value(QLatin1String("active")).toBool() ||
+            !output.value(QLatin1String("focused")).toBool())
+            continue;
+        const QJsonObject r = output.value(QLatin1String("rect")).toObject();
+        const QRect rect(r.value(QLatin1String("x")).toInt(), r.value(QLatin1String("y")).toInt(),
+                         r.value(QLatin1String("width")).toInt(),
+                         r.value(QLatin1String("height")).toInt());
+        // An output is at most 16384 pixels a side, somewhere within sway's layout.
+        if (rect.width() <= 0 || rect.height() <= 0 || rect.width() > 16384 ||
+            rect.height() > 16384 || std::abs(rect.x()) > 100000 || std::abs(rect.y()) > 100000)
+            return std::nullopt;
+        return rect;
+    }
+    return std::nullopt;
 }
 
 } // namespace kaleidra::platform::sway

@@ -37,4 +37,8 @@ std::vector<SwayWindow> windowsOf(const QJsonDocument& tree);
 /// nullopt when sway at this socket does not answer.
 std::optional<std::vector<SwayWindow>> readWindows(const QString& socketPath);
 
+/// The rectangle of the focused output in a get_outputs reply (the output sway opens new
+/// windows on, which follows the pointer); nullopt when none is active and focused.
+std::optional<QRect> focusedOutputOf(const QJsonDocument& outputs);
+
 } // namespace kaleidra::platform::sway

@@ -4,6 +4,7 @@
 
 #include <limits>
 #include <set>
+#include <unistd.h>
 
 namespace kaleidra::platform::sway {
 
@@ -56,6 +57,10 @@ bool SwayWorkspace::activate(std::int32_t pid, bool) {
 
 void SwayWorkspace::windowFocused(std::int64_t id, std::int32_t pid, const QString& appId) {
     if (pid <= 0 || id < 0 || id > std::numeric_limits<std::uint32_t>::max())
+        return;
+    // Our own windows are never cards: the overlay taking the focus at each switch changes no
+    // window's place, and is no reason to read the list again.
+    if (pid == static_cast<std::int32_t>(::getpid()))
         return;
     // The event names the window's application: no need to ask sway for the tree.
     Activation activation;
