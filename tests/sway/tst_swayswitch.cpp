@@ -30,6 +30,8 @@ class TestSwaySwitch : public QObject {
                    ? 700
                    : 250;
     }
+    /// How long a key is held down while the test looks at the overlay, as wtype's pause.
+    static QString hold() { return QString::number(12 * step()); }
     std::vector<SwayWindow> windows() const {
         return readWindows(desktop_.socketPath()).value_or(std::vector<SwayWindow>{});
     }
@@ -148,7 +150,7 @@ private slots:
         // Held open, as sway has it: floating, on every workspace, the whole output, focused.
         const pid_t held =
             desktop_.spawn({QStringLiteral("wtype"), "-M", "alt", "-P", "Alt_L", "-k", "Tab", "-s",
-                            "4000", "-k", "Escape", "-p", "Alt_L", "-m", "alt"});
+                            hold(), "-k", "Escape", "-p", "Alt_L", "-m", "alt"});
         QVERIFY(held > 0);
         QVERIFY(desktop_.waitFor([&] { return overlayShows(); }));
         QVERIFY(desktop_.waitFor([&] { return focused() == "Kaleidra Switcher"; }));
@@ -165,7 +167,7 @@ private slots:
         // Third, First, Second: Alt+Tab selects First, which closes while the overlay shows.
         const pid_t closer =
             desktop_.spawn({QStringLiteral("wtype"), "-M", "alt", "-P", "Alt_L", "-k", "Tab", "-s",
-                            "3000", "-p", "Alt_L", "-m", "alt", "-s", "300"});
+                            hold(), "-p", "Alt_L", "-m", "alt", "-s", "300"});
         QVERIFY(closer > 0);
         QVERIFY(desktop_.waitFor([&] { return focused() == "Kaleidra Switcher"; }));
         desktop_.stopChild(foot_["First"]);
@@ -224,12 +226,23 @@ private slots:
         QVERIFY(ipc.runCommand(QStringLiteral("focus output right")));
         const pid_t held =
             desktop_.spawn({QStringLiteral("wtype"), "-M", "alt", "-P", "Alt_L", "-k", "Tab", "-s",
-                            "3000", "-k", "Escape", "-p", "Alt_L", "-m", "alt"});
+                            hold(), "-k", "Escape", "-p", "Alt_L", "-m", "alt"});
         QVERIFY(held > 0);
-        QVERIFY(desktop_.waitFor([&] {
+        QRect shown;
+        const bool there = desktop_.waitFor([&] {
             const auto overlay = titled(QStringLiteral("Kaleidra Switcher"));
-            return overlay && overlay->rect == second;
-        }));
+            shown = overlay ? overlay->rect : QRect();
+            return shown == second;
+        });
+        QVERIFY2(there, qPrintable(QStringLiteral("%1,%2 %3x%4 on %5,%6 %7x%8")
+                                       .arg(shown.x())
+                                       .arg(shown.y())
+                                       .arg(shown.width())
+                                       .arg(shown.height())
+                                       .arg(second.x())
+                                       .arg(second.y())
+                                       .arg(second.width())
+                                       .arg(second.height())));
         QVERIFY(desktop_.waitForExit(held, 20000));
         QVERIFY(desktop_.waitFor([&] { return !overlayShows(); }));
     }

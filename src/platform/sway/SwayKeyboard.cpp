@@ -190,8 +190,6 @@ bool SwayKeyboard::focusCaptured() {
     focusRetry_.stop();
     if (!captured_)
         return false;
-    if (QGuiApplication::focusWindow() == captured_)
-        return true;
     const std::int32_t pid = static_cast<std::int32_t>(::getpid());
     std::optional<SwayWindow> container;
     for (const SwayWindow& w : readWindows(path_).value_or(std::vector<SwayWindow>{}))
@@ -215,8 +213,9 @@ bool SwayKeyboard::focusCaptured() {
                                                  .arg(output->y()));
         focused = container->focused || ipc.runCommand(criteria + QStringLiteral("focus"));
     }
-    // Not listed yet (it is still mapping), or the focus not here yet: again in a moment.
-    if (++focusAttempts_ < kFocusAttempts)
+    // Not listed yet (it is still mapping), or not focused yet: again in a moment. Qt's own
+    // focus window is no proof: it may name a window sway has not mapped yet.
+    if (!(container && container->focused && placed_) && ++focusAttempts_ < kFocusAttempts)
         focusRetry_.start();
     return focused;
 }
