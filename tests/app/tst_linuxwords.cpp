@@ -21,6 +21,9 @@ const QRegularExpression kMacWords(
     QStringLiteral("Option|⌥|\\bMac\\b|macOS|Apple|/Applications|System Settings|SMAppService|"
                    "CGWindow|Accessibility|Grant Access|Dock|Screen Recording|Safari|Haptic"));
 
+/// Whether this run checks sway's words (KALEIDRA_TEST_WORDS=sway) rather than X11's.
+bool sway() { return qgetenv("KALEIDRA_TEST_WORDS") == "sway"; }
+
 FakePlatform& sharedFake() {
     // The shared view model, sound and login managers read the installed platform once.
     static FakePlatform fake;
@@ -34,8 +37,9 @@ class TestLinuxWords : public QObject {
 
 private slots:
     void initTestCase() {
+        // The views read the installed words once: sway's are checked in a run of their own.
         auto p = sharedFake().platform();
-        p.words = &Vocabulary::x11();
+        p.words = sway() ? &Vocabulary::sway() : &Vocabulary::x11();
         Platform::install(p);
     }
 
@@ -118,6 +122,44 @@ private slots:
         SwitcherViewModel::shared().setSelectedSectionText(QStringLiteral("3D Switcher"));
         shell.settle();
         QVERIFY(!findItem(root, "permissionBanner")->isVisible());
+    }
+
+    void onSwayTheStudioSaysWhatToBind() {
+        // Sway keeps the keys until its configuration binds Kaleidra's commands: the Studio
+        // says so in sway's terms, with the lines to add, and names no X thing anywhere.
+        if (!sway())
+            QSKIP("runs as tst_linuxwords_sway, in sway's words");
+        FakePlatform fake;
+        fake.setTriggerHolder(TriggerHolder{QStringLiteral("sway"),
+                                            QStringLiteral("Add these lines:\nbindsym --no-repeat "
+                                                           "Mod1+Tab nop kaleidra next"),
+                                            true});
+        Shell shell(fake, 2, &Vocabulary::sway());
+        auto* window = shell.delegate->mainWindow();
+        shell.delegate->showMainWindow();
+        const QRegularExpression xWords(QStringLiteral("\\bX11\\b|X server|window manager"));
+        for (const char* section :
+             {"3D Switcher", "3D Arrangements", "Open Windows & Tabs", "Preferences"}) {
+            SwitcherViewModel::shared().setSelectedSectionText(QString::fromLatin1(section));
+            shell.settle();
+            for (const QString& text : visibleTexts(window->rootObject()))
+                QVERIFY2(!xWords.match(text).hasMatch() && !kMacWords.match(text).hasMatch(),
+                         qPrintable(QString::fromLatin1(section) + ": " + text));
+        }
+        QQuickItem* root = window->rootObject();
+        QCOMPARE(findItem(root, "accessibilityStatus")->property("text").toString(),
+                 QStringLiteral("Alt+Tab: Not bound in sway ✕"));
+        QVERIFY(findItem(root, "bannerHelp")
+                    ->property("text")
+                    .toString()
+                    .endsWith(QStringLiteral("\nbindsym --no-repeat Mod1+Tab nop kaleidra next")));
+        const QString description = findItem(findItem(root, "accessibilityRow"), "rowDescription")
+                                        ->property("text")
+                                        .toString();
+        QVERIFY2(description.startsWith(QStringLiteral("Not bound in sway's configuration")),
+                 qPrintable(description));
+        QVERIFY(visibleTexts(root).contains(
+            QStringLiteral("Kaleidra for Linux • Built natively for sway (Wayland)")));
     }
 
     void aChosenTriggerIsNamedEverywhere() {
