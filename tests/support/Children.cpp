@@ -96,4 +96,14 @@ std::string readLine(int fd, int milliseconds) {
     return {};
 }
 
+bool outputHolds(int fd, QByteArray& seen, const char* text) {
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+    char buffer[512];
+    for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;)
+        seen.append(buffer, n);
+    return seen.contains(text);
+}
+
+void closeFd(int fd) { ::close(fd); }
+
 } // namespace kaleidra::test

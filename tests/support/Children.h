@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QStringList>
 #include <string>
 #include <sys/types.h>
@@ -19,7 +20,36 @@ std::vector<std::string> environmentWithout(const std::vector<std::string>& name
 /// Waits for a child to end, at most this long; true when it has (its status in status).
 bool waitForChild(pid_t pid, int milliseconds, int* status = nullptr);
 
+/// Closes a file descriptor.
+void closeFd(int fd);
+
 /// Reads one line from fd within the time; empty on timeout or end.
 std::string readLine(int fd, int milliseconds);
+
+/// Reads what is there on a non-blocking fd onto `seen`; whether `seen` now holds `text`.
+bool outputHolds(int fd, QByteArray& seen, const char* text);
+
+/// The real Kaleidra, its settings under `home`, started by a desktop's `spawn(argv, &fd)`;
+/// its pid once it says it has started (`waitFor(predicate, ms)`), else 0, and it is ended by
+/// `stop(pid)`.
+template <typename Spawn, typename WaitFor, typename Stop>
+pid_t startKaleidra(const QString& path, const QString& home, int milliseconds, Spawn spawn,
+                    WaitFor waitFor, Stop stop) {
+    qputenv("XDG_CONFIG_HOME", (home + QStringLiteral("/config")).toLocal8Bit());
+    qputenv("XDG_DATA_HOME", (home + QStringLiteral("/data")).toLocal8Bit());
+    int out = -1;
+    const pid_t app = spawn(QStringList{path}, &out);
+    if (app <= 0)
+        return 0;
+    QByteArray seen;
+    const bool launched =
+        waitFor([&] { return outputHolds(out, seen, "launched successfully"); }, milliseconds);
+    closeFd(out);
+    if (!launched) {
+        stop(app);
+        return 0;
+    }
+    return app;
+}
 
 } // namespace kaleidra::test

@@ -116,29 +116,11 @@ pid_t SwayDesktop::startFoot(const QString& title) {
 }
 
 pid_t SwayDesktop::startKaleidra(const QString& path, const QString& home, int milliseconds) {
-    qputenv("XDG_CONFIG_HOME", (home + QStringLiteral("/config")).toLocal8Bit());
-    qputenv("XDG_DATA_HOME", (home + QStringLiteral("/data")).toLocal8Bit());
-    int out = -1;
-    const pid_t app = spawn({path}, &out);
-    if (app <= 0)
-        return 0;
-    ::fcntl(out, F_SETFL, O_NONBLOCK);
-    QByteArray seen;
-    const bool launched = waitFor(
-        [&] {
-            char buffer[512];
-            const ssize_t n = ::read(out, buffer, sizeof buffer);
-            if (n > 0)
-                seen.append(buffer, n);
-            return seen.contains("launched successfully");
-        },
-        milliseconds);
-    ::close(out);
-    if (!launched) {
-        stopChild(app);
-        return 0;
-    }
-    return app;
+    return test::startKaleidra(
+        path, home, milliseconds,
+        [this](const QStringList& argv, int* out) { return spawn(argv, out); },
+        [this](auto predicate, int ms) { return waitFor(predicate, ms); },
+        [this](pid_t pid) { stopChild(pid); });
 }
 
 bool SwayDesktop::waitForExit(pid_t pid, int milliseconds, int* status) {
