@@ -50,7 +50,16 @@ bool SwayDesktop::start(QString* error, QSize output, const QString& config) {
                                  "WLR_BACKENDS=headless",
                                  "WLR_RENDERER=pixman",
                                  "WLR_LIBINPUT_NO_DEVICES=1"};
-    QStringList argv{QStringLiteral("sway"), QStringLiteral("-c"), conf.fileName()};
+    // Sway ends with this process even when a test is killed: as another user it would not
+    // get the parent's death signal, so a shell beside it watches this process (gone, or a
+    // zombie nobody has reaped yet).
+    const QString watch =
+        QStringLiteral("sway -c \"$1\" & s=$!; trap 'kill $s; wait $s; exit 0' TERM INT; "
+                       "while [ -e /proc/$2/status ] && ! grep -q '^State:.*Z' /proc/$2/status && "
+                       "kill -0 $s 2>/dev/null; do sleep 0.5; done; "
+                       "kill $s 2>/dev/null; wait $s");
+    QStringList argv{QStringLiteral("sh"), QStringLiteral("-c"), watch,
+                     QStringLiteral("sh"), conf.fileName(),      QString::number(::getpid())};
     if (root)
         argv = QStringList{QStringLiteral("setpriv"), QStringLiteral("--reuid=65534"),
                            QStringLiteral("--regid=65534"), QStringLiteral("--clear-groups")} +

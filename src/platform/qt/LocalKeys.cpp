@@ -59,7 +59,7 @@ std::uint16_t LocalKeys::coreKeyCode(int qtKey) {
 }
 
 bool LocalKeys::isTextInputFocused() {
-    QObject* focus = qGuiApp ? qGuiApp->focusObject() : nullptr;
+    QObject* focus = QGuiApplication::focusObject();
     if (!focus)
         return false;
     QInputMethodQueryEvent query(Qt::ImEnabled);
@@ -68,7 +68,7 @@ bool LocalKeys::isTextInputFocused() {
 }
 
 void LocalKeys::clearTextInputFocus() {
-    if (QObject* focus = qGuiApp ? qGuiApp->focusObject() : nullptr)
+    if (QObject* focus = QGuiApplication::focusObject())
         focus->setProperty("focus", false);
 }
 

@@ -71,8 +71,9 @@ SwayKeyboard::SwayKeyboard(QString socketPath, SwayEvents& events, QObject* pare
     focusRetry_.setSingleShot(true);
     focusRetry_.setInterval(kFocusRetryMs);
     connect(&focusRetry_, &QTimer::timeout, this, &SwayKeyboard::focusCaptured);
-    if (qGuiApp)
-        connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, &SwayKeyboard::focusArrived);
+    // A program without a GUI (a test of the bindings) has no windows to focus.
+    if (auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        connect(gui, &QGuiApplication::focusWindowChanged, this, &SwayKeyboard::focusArrived);
 }
 
 bool SwayKeyboard::configurationBindsKaleidra(const QString& config) {
