@@ -48,8 +48,8 @@ public:
     bool preflightListenAccess() override { return true; }
     bool requestListenAccess() override { return true; }
     void releaseKeyboard() override;
-    /// Focuses the window's container, on the output the window was given; false while sway
-    /// does not list it yet.
+    /// Sets the window's container over the whole focused output and focuses it; false while
+    /// sway does not list it yet (the capture keeps asking by itself for a while).
     bool captureKeyboard(std::uintptr_t window) override;
     /// Sway, with the lines to add to its configuration, while it binds none of Kaleidra's
     /// commands.
