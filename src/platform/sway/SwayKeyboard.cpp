@@ -7,7 +7,6 @@
 #include <QJsonObject>
 #include <QKeyEvent>
 #include <QRegularExpression>
-#include <QScreen>
 #include <QTimer>
 #include <unistd.h>
 

@@ -4,20 +4,10 @@
 #include "platform/sway/SwayIpc.h"
 #include "platform/xdg/XdgLoginItems.h"
 
-#include <QCoreApplication>
 #include <QIcon>
 #include <unistd.h>
 
 namespace kaleidra::platform::sway {
-
-namespace {
-
-class NoHaptics final : public Haptics {
-public:
-    void perform(HapticPattern) override {} // no tactile hardware on a desktop
-};
-
-} // namespace
 
 std::unique_ptr<SwayPlatform> SwayPlatform::create(const QString& socketPath, QString* error) {
     std::unique_ptr<SwayPlatform> backend(new SwayPlatform(socketPath));
@@ -33,13 +23,11 @@ SwayPlatform::SwayPlatform(QString socketPath) : path_(std::move(socketPath)) {
     workspace_ = std::make_unique<SwayWorkspace>(path_, apps_, *accessibility_);
     keyboard_ = std::make_unique<SwayKeyboard>(path_, workspace_->events());
     SwayWorkspace* workspace = workspace_.get();
-    devTools_ =
-        xdg::devToolsOfDesktop(defaults_, [workspace] { return workspace->runningApplications(); });
+    devTools_ = xdg::devToolsOfDesktop(services_.defaults(),
+                                       [workspace] { return workspace->runningApplications(); });
     browserWindows_ = std::make_unique<SwayBrowserWindows>(path_, apps_, *accessibility_);
-    tabs_ =
-        std::make_unique<xdg::BrowserTabs>(extensions_, *devTools_, *browserWindows_, dispatcher_);
-    loginItems_ = std::make_unique<xdg::XdgLoginItems>(QCoreApplication::applicationFilePath());
-    haptics_ = std::make_unique<NoHaptics>();
+    tabs_ = std::make_unique<xdg::BrowserTabs>(services_.extensions(), *devTools_, *browserWindows_,
+                                               services_.dispatcher());
 }
 
 bool SwayPlatform::start(QString* error) {
@@ -71,21 +59,15 @@ bool SwayPlatform::start(QString* error) {
     return true;
 }
 
-SwayPlatform::~SwayPlatform() { dispatcher_.waitForBackgroundWork(); }
+SwayPlatform::~SwayPlatform() { services_.dispatcher().waitForBackgroundWork(); }
 
 Platform SwayPlatform::platform() {
-    Platform p;
+    Platform p = services_.platform();
     p.windowServer = windowServer_.get();
     p.accessibility = accessibility_.get();
     p.keyboard = keyboard_.get();
     p.tabs = tabs_.get();
     p.workspace = workspace_.get();
-    p.defaults = &defaults_;
-    p.sounds = &sounds_;
-    p.haptics = haptics_.get();
-    p.loginItems = loginItems_.get();
-    p.clock = &clock_;
-    p.dispatcher = &dispatcher_;
     p.words = &Vocabulary::sway();
     return p;
 }

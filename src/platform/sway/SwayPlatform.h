@@ -1,17 +1,13 @@
 #pragma once
 
 #include "platform/Platform.h"
-#include "platform/qt/BrowserExtensions.h"
-#include "platform/qt/QtDispatcher.h"
-#include "platform/qt/QtSounds.h"
-#include "platform/qt/SettingsUserDefaults.h"
-#include "platform/qt/SteadyClock.h"
 #include "platform/sway/SwayAccessibility.h"
 #include "platform/sway/SwayApplications.h"
 #include "platform/sway/SwayKeyboard.h"
 #include "platform/sway/SwayWindowServer.h"
 #include "platform/sway/SwayWorkspace.h"
 #include "platform/xdg/BrowserTabs.h"
+#include "platform/xdg/XdgServices.h"
 
 #include <QString>
 #include <memory>
@@ -33,32 +29,24 @@ public:
     ~SwayPlatform();
 
     Platform platform();
-    QtDispatcher& dispatcher() { return dispatcher_; }
-    SwayWorkspace& workspace() { return *workspace_; }
-    SwayKeyboard& keyboard() { return *keyboard_; }
+    QtDispatcher& dispatcher() { return services_.dispatcher(); }
     /// The browsers' Kaleidra extensions; their hosts' connections go here.
-    BrowserExtensions& extensions() { return extensions_; }
+    BrowserExtensions& extensions() { return services_.extensions(); }
 
 private:
     explicit SwayPlatform(QString socketPath);
     bool start(QString* error);
 
+    xdg::XdgServices services_;
     QString path_;
     SwayApplications apps_;
     std::unique_ptr<SwayWindowServer> windowServer_;
     std::unique_ptr<SwayAccessibility> accessibility_;
     std::unique_ptr<SwayWorkspace> workspace_;
     std::unique_ptr<SwayKeyboard> keyboard_;
-    BrowserExtensions extensions_;
     std::unique_ptr<xdg::DevToolsTabs> devTools_;
     std::unique_ptr<xdg::BrowserWindows> browserWindows_;
     std::unique_ptr<xdg::BrowserTabs> tabs_;
-    std::unique_ptr<LoginItems> loginItems_;
-    std::unique_ptr<Haptics> haptics_;
-    SettingsUserDefaults defaults_;
-    QtSounds sounds_;
-    SteadyClock clock_;
-    QtDispatcher dispatcher_;
 };
 
 } // namespace kaleidra::platform::sway

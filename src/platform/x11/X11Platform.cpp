@@ -1,25 +1,12 @@
 #include "platform/x11/X11Platform.h"
 
-#include "platform/xdg/XdgLoginItems.h"
-
-#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QScreen>
-#include <cstdlib>
 #include <memory>
 #include <xcb/res.h>
 
 namespace kaleidra::platform::x11 {
-
-namespace {
-
-class NoHaptics final : public Haptics {
-public:
-    void perform(HapticPattern) override {} // no tactile hardware on a desktop
-};
-
-} // namespace
 
 /// The managed windows, as the browsers' tabs need them.
 class X11BrowserWindows final : public xdg::BrowserWindows {
@@ -80,12 +67,11 @@ X11Platform::X11Platform() {
     workspace_ = std::make_unique<X11Workspace>(x_, *apps_, *accessibility_);
     keyboard_ = std::make_unique<X11Keyboard>(x_);
     X11Applications* apps = apps_.get();
-    devTools_ = xdg::devToolsOfDesktop(defaults_, [apps] { return apps->applications(); });
+    devTools_ =
+        xdg::devToolsOfDesktop(services_.defaults(), [apps] { return apps->applications(); });
     browserWindows_ = std::make_unique<X11BrowserWindows>(x_, *apps_, *accessibility_);
-    tabs_ =
-        std::make_unique<xdg::BrowserTabs>(extensions_, *devTools_, *browserWindows_, dispatcher_);
-    loginItems_ = std::make_unique<xdg::XdgLoginItems>(QCoreApplication::applicationFilePath());
-    haptics_ = std::make_unique<NoHaptics>();
+    tabs_ = std::make_unique<xdg::BrowserTabs>(services_.extensions(), *devTools_, *browserWindows_,
+                                               services_.dispatcher());
 
     // Watch the root window's properties (the active window) without dropping the events
     // Qt itself asked for.
@@ -101,22 +87,16 @@ X11Platform::X11Platform() {
 X11Platform::~X11Platform() {
     if (qGuiApp)
         qGuiApp->removeNativeEventFilter(this);
-    dispatcher_.waitForBackgroundWork();
+    services_.dispatcher().waitForBackgroundWork();
 }
 
 Platform X11Platform::platform() {
-    Platform p;
+    Platform p = services_.platform();
     p.windowServer = windowServer_.get();
     p.accessibility = accessibility_.get();
     p.keyboard = keyboard_.get();
     p.tabs = tabs_.get();
     p.workspace = workspace_.get();
-    p.defaults = &defaults_;
-    p.sounds = &sounds_;
-    p.haptics = haptics_.get();
-    p.loginItems = loginItems_.get();
-    p.clock = &clock_;
-    p.dispatcher = &dispatcher_;
     p.words = &Vocabulary::x11();
     return p;
 }

@@ -1,11 +1,6 @@
 #pragma once
 
 #include "platform/Platform.h"
-#include "platform/qt/BrowserExtensions.h"
-#include "platform/qt/QtDispatcher.h"
-#include "platform/qt/QtSounds.h"
-#include "platform/qt/SettingsUserDefaults.h"
-#include "platform/qt/SteadyClock.h"
 #include "platform/x11/X11Accessibility.h"
 #include "platform/x11/X11Applications.h"
 #include "platform/x11/X11Connection.h"
@@ -13,6 +8,7 @@
 #include "platform/x11/X11WindowServer.h"
 #include "platform/x11/X11Workspace.h"
 #include "platform/xdg/BrowserTabs.h"
+#include "platform/xdg/XdgServices.h"
 
 #include <QAbstractNativeEventFilter>
 #include <memory>
@@ -34,9 +30,9 @@ public:
     X11Accessibility& accessibility() { return *accessibility_; }
     X11Workspace& workspace() { return *workspace_; }
     X11Keyboard& keyboard() { return *keyboard_; }
-    QtDispatcher& dispatcher() { return dispatcher_; }
+    QtDispatcher& dispatcher() { return services_.dispatcher(); }
     /// The browsers' Kaleidra extensions; their hosts' connections go here.
-    BrowserExtensions& extensions() { return extensions_; }
+    BrowserExtensions& extensions() { return services_.extensions(); }
     const X11Connection& connection() const { return x_; }
 
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
@@ -44,22 +40,16 @@ public:
 private:
     X11Platform();
 
+    xdg::XdgServices services_;
     X11Connection x_;
     std::unique_ptr<X11Applications> apps_;
     std::unique_ptr<X11WindowServer> windowServer_;
     std::unique_ptr<X11Accessibility> accessibility_;
     std::unique_ptr<X11Workspace> workspace_;
     std::unique_ptr<X11Keyboard> keyboard_;
-    BrowserExtensions extensions_;
     std::unique_ptr<xdg::DevToolsTabs> devTools_;
     std::unique_ptr<X11BrowserWindows> browserWindows_;
     std::unique_ptr<xdg::BrowserTabs> tabs_;
-    std::unique_ptr<LoginItems> loginItems_;
-    std::unique_ptr<Haptics> haptics_;
-    SettingsUserDefaults defaults_;
-    QtSounds sounds_;
-    SteadyClock clock_;
-    QtDispatcher dispatcher_;
 };
 
 } // namespace kaleidra::platform::x11

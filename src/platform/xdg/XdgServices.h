@@ -1,0 +1,44 @@
+#pragma once
+
+#include "platform/Platform.h"
+#include "platform/qt/BrowserExtensions.h"
+#include "platform/qt/QtDispatcher.h"
+#include "platform/qt/QtSounds.h"
+#include "platform/qt/SettingsUserDefaults.h"
+#include "platform/qt/SteadyClock.h"
+#include "platform/xdg/XdgLoginItems.h"
+
+namespace kaleidra::platform::xdg {
+
+/// What every Linux desktop backend has alike, whatever shows its windows: the settings,
+/// sounds, a clock, the main and background queues, the browsers' extensions, autostart, and
+/// no haptics. A backend holds one ahead of its own services, which use it, and waits for its
+/// background work before those go.
+class XdgServices {
+public:
+    XdgServices();
+
+    /// A platform with these services; the desktop's own are the backend's to fill in.
+    Platform platform();
+
+    SettingsUserDefaults& defaults() { return defaults_; }
+    QtDispatcher& dispatcher() { return dispatcher_; }
+    /// The browsers' Kaleidra extensions; their hosts' connections go here.
+    BrowserExtensions& extensions() { return extensions_; }
+
+private:
+    class NoHaptics final : public Haptics {
+    public:
+        void perform(HapticPattern) override {} // no tactile hardware on a desktop
+    };
+
+    QtDispatcher dispatcher_;
+    SettingsUserDefaults defaults_;
+    QtSounds sounds_;
+    SteadyClock clock_;
+    BrowserExtensions extensions_;
+    XdgLoginItems loginItems_;
+    NoHaptics haptics_;
+};
+
+} // namespace kaleidra::platform::xdg
