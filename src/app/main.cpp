@@ -225,14 +225,10 @@ int main(int argc, char** argv) {
         remote = command;
     }
     if (remote) {
-        if (SingleInstance::sendToRunning(*remote))
+        QString why;
+        if (SingleInstance::sendToRunning(*remote, 3000, &why) == SingleInstance::Reached::Yes)
             return 0;
-        std::fprintf(stderr,
-                     "kaleidra: no Kaleidra runs on this display (%s); start it "
-                     "first.\n",
-                     SingleInstance::displayName().isEmpty()
-                         ? "none"
-                         : qPrintable(SingleInstance::displayName()));
+        std::fprintf(stderr, "kaleidra: %s\n", qPrintable(why));
         return 1;
     }
     const bool demoDesktop = options.isSet("demo");
@@ -258,12 +254,15 @@ int main(int argc, char** argv) {
     // decides, and every other start hands over and ends. A restart waits for the Kaleidra
     // that started it to end.
     SingleInstance single;
-    if (!single.claim(options.isSet("after-restart") ? 5000 : 0)) {
-        if (single.handOverToRunning())
+    QString why;
+    if (!single.claim(options.isSet("after-restart") ? 5000 : 0, &why)) {
+        if (why.isEmpty() &&
+            SingleInstance::handOverToRunning(10000, &why) == SingleInstance::Reached::Yes) {
             std::printf("Kaleidra is already running: showing its Studio.\n");
-        else
-            std::fprintf(stderr, "Kaleidra is already running, but does not answer.\n");
-        return 0;
+            return 0;
+        }
+        std::fprintf(stderr, "kaleidra: %s\n", qPrintable(why));
+        return 1;
     }
 
     std::unique_ptr<platform::x11::X11Platform> x11;
@@ -335,8 +334,13 @@ int main(int argc, char** argv) {
         extensions = [&sway](QLocalSocket* socket, qint64 pid) {
             sway->extensions().accept(socket, pid);
         };
-    single.listen([&delegate] { delegate.showMainWindow(); }, extensions,
-                  [&delegate](RemoteCommand command) { delegate.performRemoteCommand(command); });
+    if (!single.listen(
+            [&delegate] { delegate.showMainWindow(); }, extensions,
+            [&delegate](RemoteCommand command) { delegate.performRemoteCommand(command); }, &why))
+        std::fprintf(stderr,
+                     "kaleidra: %s; kaleidra --next and the others, a second start and "
+                     "the browsers' tabs do not reach this Kaleidra.\n",
+                     qPrintable(why));
 
     const int code = app.exec();
     platform::Platform::current().keyboard->releaseKeyboard();

@@ -48,6 +48,18 @@ QString WindowListModel::imageUrl(const WindowItem& item, const char* kind) {
         .arg(image->cacheKey());
 }
 
+QString WindowListModel::oneLine(const QString& text) {
+    // Titles, names and addresses come from other programs and web pages: a line break or
+    // other control character in one would break the line it is drawn on (the HUD grew a
+    // line for each), so each shows as a space.
+    QString line = text;
+    for (QChar& c : line)
+        if (c.category() == QChar::Other_Control || c == QChar::LineSeparator ||
+            c == QChar::ParagraphSeparator)
+            c = QLatin1Char(' ');
+    return line;
+}
+
 QVariant WindowListModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= rowCount())
         return {};
@@ -57,17 +69,17 @@ QVariant WindowListModel::data(const QModelIndex& index, int role) const {
     case IdRole:
         return item.id();
     case AppNameRole:
-        return item.appName();
+        return oneLine(item.appName());
     case WindowTitleRole:
-        return item.windowTitle();
+        return oneLine(item.windowTitle());
     case IsTabRole:
         return item.isTab();
     case TabBrowserRole:
-        return item.tabBrowser().value_or(QString());
+        return oneLine(item.tabBrowser().value_or(QString()));
     case TabURLRole:
-        return item.tabURL().value_or(QString());
+        return oneLine(item.tabURL().value_or(QString()));
     case DomainNameRole:
-        return item.domainName().value_or(QString());
+        return oneLine(item.domainName().value_or(QString()));
     case OwnerPIDRole:
         return item.ownerPID();
     case IconSourceRole:

@@ -66,6 +66,8 @@ public:
 
     /// Where images of items are served from (see ItemImageProvider).
     static QString imageUrl(const WindowItem& item, const char* kind);
+    /// Outside text as one line: line breaks and other control characters become spaces.
+    static QString oneLine(const QString& text);
 
 signals:
     void countChanged();

@@ -131,6 +131,41 @@ private slots:
         check("filtered selection");
 #undef check
     }
+
+    void outsideTextShowsOnOneLine_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("line feeds") << "a\nb\n\n"
+                                    << "a b  ";
+        QTest::newRow("carriage return, tab, escape") << "a\r\n\tb\x1b[31m"
+                                                      << "a   b [31m";
+        QTest::newRow("Unicode line and paragraph breaks, NEL")
+            << QStringLiteral("a\u2028b\u2029c\u0085d") << "a b c d";
+        QTest::newRow("ordinary text is untouched") << QStringLiteral("Zürich — ❤ 東京 <b>x</b>")
+                                                    << QStringLiteral("Zürich — ❤ 東京 <b>x</b>");
+    }
+
+    void outsideTextShowsOnOneLine() {
+        // A window's name and title, as the views get them (a tab's browser and address go
+        // the same way).
+        QFETCH(QString, text);
+        QFETCH(QString, shown);
+        CoreFixture core;
+        core.fake.addAppWindow(1, text, 1, text);
+        auto& manager = core.start();
+        WindowListModel model(manager);
+        QVERIFY(model.rowCount() >= 1);
+        for (int row = 0; row < model.rowCount(); ++row)
+            for (int role : {WindowListModel::AppNameRole, WindowListModel::WindowTitleRole}) {
+                const QString value = model.index(row).data(role).toString();
+                QVERIFY2(!value.contains(QRegularExpression(
+                             QStringLiteral("[\\x00-\\x1f\\x7f-\\x9f\\x{2028}\\x{2029}]"))),
+                         qPrintable(value));
+            }
+        QCOMPARE(model.index(0).data(WindowListModel::WindowTitleRole).toString(), shown);
+        QCOMPARE(model.selectedItem().value(QStringLiteral("appName")).toString().size(),
+                 text.size());
+    }
 };
 
 QTEST_MAIN(TestWindowListModel)

@@ -110,8 +110,13 @@ void SwayDesktop::stop() {
 pid_t SwayDesktop::spawn(const QStringList& argv, int* stdoutFd) {
     auto env = environmentWithout(
         {"WAYLAND_DISPLAY=", "XDG_RUNTIME_DIR=", "SWAYSOCK=", "DISPLAY=", "QT_QPA_PLATFORM="});
-    env.push_back("WAYLAND_DISPLAY=" + display_.toStdString());
-    env.push_back("XDG_RUNTIME_DIR=" + dir_.path().toStdString());
+    if (::geteuid() == 0) {
+        env.push_back("WAYLAND_DISPLAY=" + dir_.filePath(display_).toStdString());
+        env.push_back("XDG_RUNTIME_DIR=" + clientDir_.path().toStdString());
+    } else {
+        env.push_back("WAYLAND_DISPLAY=" + display_.toStdString());
+        env.push_back("XDG_RUNTIME_DIR=" + dir_.path().toStdString());
+    }
     env.push_back("SWAYSOCK=" + socket_.toStdString());
     const pid_t pid = spawnChild(argv, env, stdoutFd);
     if (pid > 0)

@@ -57,6 +57,10 @@ public:
 
 private:
     QTemporaryDir dir_;
+    /// The runtime folder of the programs started here: sway's, or as root (sway then runs
+    /// as nobody) one of root's own, since a program keeps its sockets only in its own user's
+    /// folder; they reach sway's display by its full path.
+    QTemporaryDir clientDir_;
     QString socket_;
     QString display_;
     std::vector<pid_t> children_; // oldest first; sway is the first

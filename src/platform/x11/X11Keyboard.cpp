@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <memory>
 #include <sys/socket.h>
+#include <unistd.h>
 #include <xcb/xinput.h>
 
 namespace kaleidra::platform::x11 {
@@ -121,6 +122,8 @@ X11Keyboard::~X11Keyboard() {
     stopRawListener();
     releaseKeyboard();
     ungrabTriggerKeys();
+    if (marker_)
+        xcb_destroy_window(x_.get(), marker_);
     if (symbols_)
         xcb_key_symbols_free(symbols_);
 }
@@ -254,13 +257,65 @@ bool X11Keyboard::grabTriggerKeys() {
     triggerGrabbed_ = true;
     if (!ok)
         ungrabTriggerKeys();
+    else
+        announceTriggerHeld(true);
     return ok;
+}
+
+void X11Keyboard::announceTriggerHeld(bool held) {
+    xcb_connection_t* c = x_.get();
+    if (!markerSelection_) {
+        static constexpr char kName[] = "_KALEIDRA_TRIGGER";
+        Reply<xcb_intern_atom_reply_t> atom(
+            xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, sizeof kName - 1, kName), nullptr));
+        if (!atom)
+            return;
+        markerSelection_ = atom->atom;
+    }
+    if (held && !marker_) {
+        marker_ = xcb_generate_id(c);
+        xcb_create_window(c, 0, marker_, x_.root(), -1, -1, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+                          XCB_COPY_FROM_PARENT, 0, nullptr);
+        const std::uint32_t pid = std::uint32_t(::getpid());
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, marker_, x_.atom(Atom::_NET_WM_PID),
+                            XCB_ATOM_CARDINAL, 32, 1, &pid);
+    }
+    if (held) {
+        xcb_set_selection_owner(c, marker_, markerSelection_, XCB_CURRENT_TIME);
+    } else if (marker_) {
+        // Let go only of what is ours: clearing the owner clears another Kaleidra's too.
+        Reply<xcb_get_selection_owner_reply_t> owner(xcb_get_selection_owner_reply(
+            c, xcb_get_selection_owner(c, markerSelection_), nullptr));
+        if (owner && owner->owner == marker_)
+            xcb_set_selection_owner(c, XCB_NONE, markerSelection_, XCB_CURRENT_TIME);
+    }
+    xcb_flush(c);
 }
 
 std::optional<TriggerHolder> X11Keyboard::triggerHeldElsewhere() {
     if (!grabRefused_)
         return std::nullopt;
-    // X does not say which client holds a grab; nearly always it is the window manager.
+    // X does not say which client holds a grab. Another Kaleidra on this display says so by
+    // owning its selection (the server drops it when that Kaleidra ends); else it is nearly
+    // always the window manager.
+    xcb_connection_t* c = x_.get();
+    if (!markerSelection_)
+        announceTriggerHeld(false);
+    if (markerSelection_) {
+        Reply<xcb_get_selection_owner_reply_t> owner(xcb_get_selection_owner_reply(
+            c, xcb_get_selection_owner(c, markerSelection_), nullptr));
+        if (owner && owner->owner != XCB_NONE && owner->owner != marker_) {
+            const auto pid = x_.readProperty(owner->owner, Atom::_NET_WM_PID, 4);
+            const auto values = pid ? pid->values32() : std::vector<std::uint32_t>{};
+            const QString process =
+                values.empty() ? QString() : QStringLiteral(" (process %1)").arg(values.front());
+            return TriggerHolder{
+                QStringLiteral("another Kaleidra%1").arg(process),
+                QStringLiteral("Another Kaleidra%1 runs on this display: quit it from its tray "
+                               "menu, and this one takes the keys within seconds.")
+                    .arg(process)};
+        }
+    }
     const QString name = x_.windowManagerName();
     return TriggerHolder{name, howToFreeAltTab(name)};
 }
@@ -308,6 +363,8 @@ void X11Keyboard::ungrabTriggerKeys() {
     for (const Grab& g : grabs_)
         xcb_ungrab_key(c, g.keycode, x_.root(), g.modifiers);
     grabs_.clear();
+    if (marker_)
+        announceTriggerHeld(false);
     xcb_flush(c);
     triggerGrabbed_ = false;
 }

@@ -107,6 +107,11 @@ private:
     std::uint64_t switchModifier_ = keys::kOptionFlag;
     bool triggerGrabbed_ = false;
     bool grabRefused_ = false; // the last grab of the trigger met another client's
+    /// A window of ours, never mapped, that owns the selection telling other Kaleidras on
+    /// this display that we hold the trigger (X names no grab's holder).
+    xcb_window_t marker_ = 0;
+    xcb_atom_t markerSelection_ = 0;
+    void announceTriggerHeld(bool held);
     bool keyboardGrabbed_ = false;
     bool captured_ = false; // the keyboard goes to a window of ours (captureKeyboard)
     bool pointerCaptured_ = false;
