@@ -81,7 +81,9 @@ void AppDelegate::start() {
     windows_.setOverlayVisibleQuery([self] { return self && self->isOverlayVisible(); });
     hotkeys_.setOverlayVisibleQuery([self] { return self && self->isOverlayVisible(); });
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState s) {
-        if (s != Qt::ApplicationActive)
+        // The overlay's own activation is no reason to listen anew: that would let go of the
+        // keyboard it holds while it shows.
+        if (s != Qt::ApplicationActive || isOverlayVisible())
             return;
         hotkeys_.checkAccessibility();
         hotkeys_.startListening();

@@ -99,6 +99,18 @@ void WindowManager::focusWindow(WindowItem item) {
     const auto app = workspace.runningApplication(item.ownerPID());
     if (!app)
         return;
+    if (ax.addressesWindowsByNumber()) {
+        // Where windows are steered one by one, the window alone comes forward: bringing its
+        // application forward first would activate the application's front window on the
+        // way (another window of the same process, often under the same title), which then
+        // counts as used and takes a place in the order of use that is not its own.
+        if (const auto chosen = windowOf(ax, item)) {
+            if (ax.isMinimized(*chosen) == std::optional(true))
+                ax.setMinimized(*chosen, false);
+            ax.raise(*chosen);
+        }
+        return;
+    }
     if (app->bundleIdentifier)
         workspace.yieldActivation(*app->bundleIdentifier);
     const UIElement appElement = ax.applicationElement(item.ownerPID());

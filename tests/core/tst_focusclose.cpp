@@ -111,8 +111,10 @@ private slots:
             if (i.windowID() == 101)
                 behind = i;
         d.manager->focusWindow(behind);
-        QVERIFY(d.fake.accessibilityLog().contains("raise 10:101"));
-        QVERIFY(!d.fake.accessibilityLog().contains("raise 10:103"));
+        // That window alone: neither the application's front window nor its others are
+        // brought forward on the way (each would count as used).
+        QCOMPARE(d.fake.accessibilityLog(), QStringList({"raise 10:101"}));
+        QVERIFY(d.fake.workspaceLog().isEmpty());
 
         d.manager->closeWindow(behind);
         d.fake.drain();

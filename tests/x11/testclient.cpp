@@ -7,9 +7,9 @@
 //                       [--bad-icon] [--no-delete] [--log-keys] [--twin RRGGBB]
 //                       [--net-name-bytes HEX | --no-net-name] [--wm-name-type ATOM]
 //
-// --twin makes a second window, same title and class, in another colour; its id follows
-// the first as "twin ID". --wm-name-type sets the type WM_NAME is stored with (STRING by
-// default: UTF8_STRING, COMPOUND_TEXT, …), and the _NET_WM_NAME options replace or drop
+// --twin makes a further window, same title and class, in another colour (once per --twin);
+// each id follows the first as "twin ID". --wm-name-type sets the type WM_NAME is stored with
+// (STRING by default: UTF8_STRING, COMPOUND_TEXT, …), and the _NET_WM_NAME options replace or drop
 // the UTF-8 title, so that every way a client may name its window can be tried.
 
 #include <cstdint>
@@ -56,7 +56,7 @@ int main(int argc, char** argv) {
     bool logKeys = false;
     int width = 400, height = 300, iconW = 0, iconH = 0;
     std::uint32_t color = 0x3366cc;
-    std::optional<std::uint32_t> twinColor;
+    std::vector<std::uint32_t> twinColors;
     std::optional<std::string> netName;
     bool withNetName = true;
     std::string wmNameType = "STRING";
@@ -86,7 +86,7 @@ int main(int argc, char** argv) {
         else if (arg == "--color")
             color = static_cast<std::uint32_t>(std::stoul(next(), nullptr, 16));
         else if (arg == "--twin")
-            twinColor = static_cast<std::uint32_t>(std::stoul(next(), nullptr, 16));
+            twinColors.push_back(static_cast<std::uint32_t>(std::stoul(next(), nullptr, 16)));
         else if (arg == "--net-name-bytes")
             netName = fromHex(next());
         else if (arg == "--no-net-name")
@@ -153,8 +153,8 @@ int main(int argc, char** argv) {
             std::printf("%u\n", w);
             std::fflush(stdout);
             announced = true;
-            if (twinColor) {
-                const xcb_window_t twin = makeWindow(*twinColor);
+            for (const std::uint32_t twinColor : twinColors) {
+                const xcb_window_t twin = makeWindow(twinColor);
                 mapped.push_back(twin);
                 std::printf("twin %u\n", twin);
                 std::fflush(stdout);

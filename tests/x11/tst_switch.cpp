@@ -13,7 +13,7 @@ using kaleidra::test::XDesktop;
 
 namespace {
 constexpr xcb_keysym_t kAlt = 0xffe9, kShift = 0xffe1, kTab = 0xff09, kEscape = 0xff1b, kW = 0x77,
-                       kA = 0x61, kGrave = 0x60;
+                       kA = 0x61, kGrave = 0x60, kReturn = 0xff0d;
 }
 
 /// The real Kaleidra on a real desktop: real keys in, the window manager's active window out.
@@ -91,6 +91,37 @@ class TestSwitch : public QObject {
             desktop_.key(kShift, false);
         QTest::qWait(step());
         desktop_.key(kAlt, false);
+    }
+
+    /// Switches of so many Tabs each, checking that each lands on the window that many back
+    /// in `recency` (most recent first, kept up to date); what landed elsewhere.
+    QStringList switchesAlongRecency(const std::vector<xcb_window_t>& windows,
+                                     std::vector<xcb_window_t>& recency,
+                                     const std::vector<int>& tabs) {
+        auto name = [&](xcb_window_t w) {
+            const auto at = std::find(windows.begin(), windows.end(), w);
+            return at == windows.end() ? QStringLiteral("another window")
+                                       : QStringLiteral("%1 #%2")
+                                             .arg(desktop_.windowName(w))
+                                             .arg(at - windows.begin());
+        };
+        QStringList wrong;
+        for (std::size_t i = 0; i < tabs.size(); ++i) {
+            const xcb_window_t expected = recency[std::size_t(tabs[i])];
+            switchWith(tabs[i]);
+            desktop_.waitFor([&] { return desktop_.activeWindow() == expected; }, 3000);
+            const xcb_window_t landed = desktop_.activeWindow();
+            if (landed != expected)
+                wrong << QStringLiteral("switch %1 (%2 Tabs): %3, not %4")
+                             .arg(i + 1)
+                             .arg(tabs[i])
+                             .arg(name(landed), name(expected));
+            // The order goes on from where the user is now.
+            std::erase(recency, landed);
+            recency.insert(recency.begin(), landed);
+            QTest::qWait(3 * step());
+        }
+        return wrong;
     }
 
 private slots:
@@ -286,6 +317,49 @@ private slots:
         desktop_.waitForExit(red->pid, 5000);
     }
 
+    void recencyHoldsAmongNamesakes() {
+        // Three windows of one process under one title beside three others: twenty switches
+        // of one to three Tabs, each landing on the window that many back in the order of use.
+        QTest::qWait(3 * step());
+        auto trio = desktop_.startClient(
+            {"--title", "Trio", "--color", "ff0000", "--twin", "00ff00", "--twin", "0000ff"});
+        QVERIFY(trio);
+        QByteArray out;
+        QVERIFY(desktop_.waitFor([&] {
+            out += desktop_.readOutput(*trio);
+            return out.count("twin ") == 2 && out.endsWith('\n');
+        }));
+        std::vector<xcb_window_t> windows{trio->window};
+        for (const QByteArray& line : out.split('\n'))
+            if (line.startsWith("twin "))
+                windows.push_back(static_cast<xcb_window_t>(line.mid(5).toULong()));
+        std::vector<XDesktop::Client> others;
+        for (const char* title : {"Other A", "Other B", "Other C"}) {
+            auto c = desktop_.startClient({"--title", title});
+            QVERIFY(c);
+            others.push_back(*c);
+            windows.push_back(c->window);
+        }
+        auto end = qScopeGuard([&] {
+            for (const auto& c : others)
+                ::kill(c.pid, SIGTERM);
+            ::kill(trio->pid, SIGTERM);
+            for (const auto& c : others)
+                desktop_.waitForExit(c.pid, 5000);
+            desktop_.waitForExit(trio->pid, 5000);
+        });
+        // The order of use, most recent first: interleaved, each made active in turn.
+        std::vector<xcb_window_t> recency;
+        for (std::size_t i : {0u, 3u, 1u, 4u, 2u, 5u}) {
+            QVERIFY(activate(windows[i]));
+            QTest::qWait(3 * step());
+            recency.insert(recency.begin(), windows[i]);
+        }
+        const QStringList wrong = switchesAlongRecency(
+            windows, recency, {1, 2, 3, 1, 3, 2, 2, 1, 3, 3, 1, 2, 1, 1, 3, 2, 3, 1, 2, 2});
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QStringLiteral("; "))));
+    }
+
     void theListFollowsWindowsOpeningAndClosing() {
         // A user opens windows and closes them between switches; each Alt+Tab goes back to
         // the window they were in before the current one.
@@ -350,6 +424,53 @@ private slots:
         QVERIFY(run("--show"));
         QVERIFY(run("--commit"));
         QVERIFY(desktop_.waitFor([&] { return desktop_.activeWindow() == start; }));
+    }
+
+    void aCommandsOverlayKeepsTheKeyboard() {
+        // Opened from a shell with no key held, the overlay holds the keyboard for as long as
+        // it shows: typing never reaches the window below, Escape dismisses, Return commits,
+        // a click beside the cards dismisses.
+        auto run = [&](const char* command) {
+            int status = -1;
+            const pid_t pid =
+                desktop_.spawn({QStringLiteral(KALEIDRA_APP), QString::fromLatin1(command)});
+            return desktop_.waitForExit(pid, 10000, &status) && WIFEXITED(status) &&
+                   WEXITSTATUS(status) == 0;
+        };
+        auto keysReach = [&](const XDesktop::Client& c) {
+            desktop_.readOutput(c);
+            desktop_.tap(kA);
+            return desktop_.waitFor([&] { return desktop_.readOutput(c).contains("key "); },
+                                    4 * step());
+        };
+        QTest::qWait(3 * step());
+        const auto front = std::find_if(clients_.begin(), clients_.end(), [&](const auto& c) {
+            return c.window == desktop_.activeWindow();
+        });
+        QVERIFY(front != clients_.end());
+        const XDesktop::Client below = *front;
+        QVERIFY(keysReach(below));
+
+        QVERIFY(run("--show"));
+        QTest::qWait(2000); // long past the opening
+        QVERIFY(!keysReach(below));
+        desktop_.tap(kEscape);
+        QTest::qWait(3 * step());
+        QCOMPARE(desktop_.activeWindow(), below.window);
+        QVERIFY(keysReach(below));
+
+        QVERIFY(run("--show"));
+        QTest::qWait(2000);
+        desktop_.click(3, 797); // a corner, beside every card
+        QTest::qWait(3 * step());
+        QCOMPARE(desktop_.activeWindow(), below.window);
+        QVERIFY(keysReach(below));
+
+        QVERIFY(run("--show"));
+        QTest::qWait(2000);
+        desktop_.tap(kReturn);
+        QVERIFY(desktop_.waitFor([&] { return desktop_.activeWindow() != below.window; }));
+        QTest::qWait(3 * step());
     }
 
     void typingPicksTheWindow() {

@@ -467,11 +467,28 @@ std::optional<KeyEvent> X11Keyboard::translate(std::uint8_t type, std::uint8_t k
 bool X11Keyboard::handleEvent(const xcb_generic_event_t* event) {
     const int type = event->response_type & 0x7f;
     if (type == XCB_MAPPING_NOTIFY) {
-        const bool regrab = triggerGrabbed_;
-        ungrabTriggerKeys();
+        if (reinterpret_cast<const xcb_mapping_notify_event_t*>(event)->request ==
+            XCB_MAPPING_POINTER)
+            return false;
+        // The trigger's keys follow the new keymap without a moment in which they are not
+        // held (a press then would go to the window in front): the new grabs are made before
+        // the old ones that no longer apply are let go. A layout switched back and forth
+        // keeps its keycodes, and so every grab.
+        if (!triggerGrabbed_) {
+            loadKeymap();
+            return false;
+        }
+        const std::vector<Grab> before = std::move(grabs_);
+        grabs_.clear();
         loadKeymap();
-        if (regrab)
-            grabTriggerKeys();
+        grabTriggerKeys();
+        xcb_connection_t* c = x_.get();
+        for (const Grab& old : before)
+            if (std::none_of(grabs_.begin(), grabs_.end(), [&](const Grab& g) {
+                    return g.keycode == old.keycode && g.modifiers == old.modifiers;
+                }))
+                xcb_ungrab_key(c, old.keycode, x_.root(), old.modifiers);
+        xcb_flush(c);
         return false;
     }
     if (type != XCB_KEY_PRESS && type != XCB_KEY_RELEASE)
