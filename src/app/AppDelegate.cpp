@@ -71,6 +71,9 @@ AppDelegate::~AppDelegate() {
 AppDelegate* AppDelegate::shared() { return sharedDelegate; }
 
 void AppDelegate::start() {
+    // A preference that cannot be saved is said in the Studio, naming the file.
+    platform_.defaults->onSaveFailed(
+        [](const QString& problem) { SwitcherViewModel::shared().setSaveProblem(problem); });
     const QImage icon = appIcon(256);
     QGuiApplication::setWindowIcon(QIcon(QPixmap::fromImage(icon)));
     images_->setAppIcon(icon); // the Studio's header shows it

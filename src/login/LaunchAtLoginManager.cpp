@@ -75,25 +75,37 @@ void LaunchAtLoginManager::setEnabled(bool enabled) {
 void LaunchAtLoginManager::applyState(bool enabled) {
     auto& service = *platform_.loginItems;
     const bool registered = service.status() == platform::LoginItemStatus::Enabled;
+    std::optional<QString> error;
     if (enabled) {
         if (!registered) {
-            if (auto error = service.registerMainApp())
-                log_(kTag + platform_.words->loginNoteLine + *error);
-            else
-                log_(kTag + platform_.words->loginRegisteredLine);
-        } else if (auto error = service.refreshRegistration()) {
+            error = service.registerMainApp();
+            log_(kTag + (error ? platform_.words->loginNoteLine + *error
+                               : platform_.words->loginRegisteredLine));
+        } else if ((error = service.refreshRegistration())) {
             log_(kTag + platform_.words->loginNoteLine + *error);
         }
         installLaunchAgent();
     } else {
         if (registered) {
-            if (auto error = service.unregisterMainApp())
-                log_(kTag + platform_.words->loginNoteLine + *error);
-            else
-                log_(kTag + platform_.words->loginUnregisteredLine);
+            error = service.unregisterMainApp();
+            log_(kTag + (error ? platform_.words->loginNoteLine + *error
+                               : platform_.words->loginUnregisteredLine));
         }
         removeLaunchAgent();
     }
+    setProblem(error ? QStringLiteral("Launch at login could not be saved: %1.").arg(*error)
+                     : QString());
+}
+
+void LaunchAtLoginManager::setProblem(const QString& problem) {
+    if (problem == problem_)
+        return;
+    problem_ = problem;
+    if (!problem.isEmpty() && !toldOfProblem_) {
+        std::fprintf(stderr, "kaleidra: %s\n", qPrintable(problem));
+        toldOfProblem_ = true;
+    }
+    emit problemChanged();
 }
 
 QString LaunchAtLoginManager::agentFilePath() const {

@@ -20,6 +20,7 @@ class LaunchAtLoginManager : public QObject {
     QML_ELEMENT
     QML_SINGLETON
     Q_PROPERTY(bool isEnabled READ isEnabled WRITE setEnabled NOTIFY isEnabledChanged)
+    Q_PROPERTY(QString problem READ problem NOTIFY problemChanged)
 
 public:
     static constexpr const char* kDefaultsKey = "Kaleidra_LaunchAtLogin";
@@ -46,10 +47,19 @@ public:
     /// The launch-agent file's text for an application at this path (escaped for XML).
     static QString agentFileText(const QString& applicationPath);
 
+    /// Why the last change of the switch could not be carried out, naming the file or
+    /// folder; empty when it was.
+    QString problem() const { return problem_; }
+
 signals:
     void isEnabledChanged();
+    void problemChanged();
 
 private:
+    /// Notes what went wrong (empty: nothing did); said once on stderr.
+    void setProblem(const QString& problem);
+    QString problem_;
+    bool toldOfProblem_ = false;
     void installLaunchAgent();
     void removeLaunchAgent();
     QString applicationPath() const;

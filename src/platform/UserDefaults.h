@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 #include <optional>
 
 namespace kaleidra::platform {
@@ -23,6 +24,11 @@ public:
     /// False when the stored preferences could not be read: the values are the defaults,
     /// kept in memory, and nothing outside the process changes on their account.
     virtual bool wasRead() const { return true; }
+    /// Runs `failed` with one line (what could not be saved, and where) each time a value
+    /// could not be written; the value stays in use for this run all the same.
+    virtual void onSaveFailed(std::function<void(const QString& problem)> failed) {
+        static_cast<void>(failed);
+    }
 };
 
 } // namespace kaleidra::platform

@@ -217,4 +217,11 @@ QString SwitcherViewModel::soundDisplayName(const QString& sound) const {
     return s ? rawValue(*s) : QString();
 }
 
+void SwitcherViewModel::setSaveProblem(const QString& problem) {
+    if (problem == saveProblem_)
+        return;
+    saveProblem_ = problem;
+    emit saveProblemChanged();
+}
+
 } // namespace kaleidra

@@ -33,6 +33,7 @@ class SwitcherViewModel : public QObject {
     Q_PROPERTY(QString selectedSection READ selectedSectionText WRITE setSelectedSectionText NOTIFY
                    selectedSectionChanged)
     Q_PROPERTY(QString searchText READ searchText WRITE setSearchText NOTIFY searchTextChanged)
+    Q_PROPERTY(QString saveProblem READ saveProblem NOTIFY saveProblemChanged)
     Q_PROPERTY(QString neonTheme READ neonThemeText WRITE setNeonThemeText NOTIFY neonThemeChanged)
     Q_PROPERTY(
         QString soundEffect READ soundEffectText WRITE setSoundEffectText NOTIFY soundEffectChanged)
@@ -128,7 +129,13 @@ public:
     /// Plays the switch sound of the current choice (the Test Sound button, theme chips).
     Q_INVOKABLE void playSwitchSound() const;
 
+    /// The last preference that could not be saved, in one line that says where; empty
+    /// while every one was.
+    QString saveProblem() const { return saveProblem_; }
+    void setSaveProblem(const QString& problem);
+
 signals:
+    void saveProblemChanged();
     void currentStyleChanged();
     void selectedSectionChanged();
     void searchTextChanged();
@@ -139,6 +146,7 @@ signals:
     void overlayScreenChanged();
 
 private:
+    QString saveProblem_;
     platform::UserDefaults& defaults_;
     const platform::Vocabulary& words_;
     SwitcherStyle currentStyle_ = SwitcherStyle::vortex3D;

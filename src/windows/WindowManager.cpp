@@ -69,8 +69,8 @@ WindowManager::WindowManager(const platform::Platform& platform, SoundEffectMana
     leaveOutMinimized_ = filter(kLeaveOutMinimizedKey);
     const auto stored = platform_.defaults->string(QString::fromLatin1(kBrowserTabModeKey));
     const auto mode = stored ? browserTabModeFromRawValue(*stored) : std::nullopt;
-    // Always through the setter: it writes the full raw value back and starts a refresh.
-    setBrowserTabMode(mode.value_or(BrowserTabMode::recentTabs));
+    // A value that cannot be read leaves the default in use and the file as it was.
+    applyBrowserTabMode(mode.value_or(BrowserTabMode::recentTabs));
 }
 
 namespace {
@@ -138,12 +138,16 @@ QVariantList WindowManager::browserConnections() const {
 }
 
 void WindowManager::setBrowserTabMode(BrowserTabMode mode) {
+    platform_.defaults->setString(QString::fromLatin1(kBrowserTabModeKey), rawValue(mode));
+    applyBrowserTabMode(mode);
+}
+
+void WindowManager::applyBrowserTabMode(BrowserTabMode mode) {
     const bool changed = browserTabMode_ != mode;
     browserTabMode_ = mode;
     if (changed)
         emit browserTabModeChanged();
     enumerator_->setTabMode(mode);
-    platform_.defaults->setString(QString::fromLatin1(kBrowserTabModeKey), rawValue(mode));
     if (mode == BrowserTabMode::disabled) {
         // Off: the tabs go now, not at a scan that will never come.
         pendingTabs_.reset();

@@ -191,6 +191,8 @@ signals:
     void browserConnectionsChanged();
 
 private:
+    /// Uses the mode (and starts a refresh) without storing it.
+    void applyBrowserTabMode(BrowserTabMode mode);
     void apply(WindowEnumerator::Result result);
     bool isHidden(const WindowItem& item) const;
     /// Whether the filters and the scope let the item through.

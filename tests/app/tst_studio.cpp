@@ -109,6 +109,7 @@ private slots:
         vm.setSelectedSection(KaleidraSection::switcher);
         vm.setCurrentStyle(SwitcherStyle::vortex3D);
         vm.setSoundEffect(SwitcherSoundEffect::tink);
+        vm.setSaveProblem({});
     }
 
     // ---- the window shell ----
@@ -711,6 +712,27 @@ private slots:
         QCOMPARE(login.isEnabled(), !before);
         studio.click(studio.item("launchToggle"));
         QCOMPARE(login.isEnabled(), before);
+    }
+
+    void aPreferenceThatCannotBeSavedIsSaid() {
+        // The store refuses the write (a read-only or full folder): the choice is in use all
+        // the same, the stored value stays, and the Studio says what was not saved and where.
+        FakePlatform fake;
+        Shell shell(fake, 1);
+        Studio studio(shell, QStringLiteral("Preferences"));
+        const QString key = QString::fromLatin1(WindowManager::kBrowserTabModeKey);
+        const auto stored = fake.storedValue(key);
+        QVERIFY(!studio.item("saveProblem")->isVisible());
+        const QString problem = QStringLiteral(
+            "Preferences could not be saved to /home/u/.config/Kaleidra/Kaleidra.conf: "
+            "Read-only file system.");
+        fake.failSaves(problem);
+        studio.choose("browserTabPicker", 2);
+        shell.settle();
+        QCOMPARE(shell.windows->browserTabMode(), BrowserTabMode::allTabs);
+        QCOMPARE(fake.storedValue(key), stored);
+        QVERIFY(studio.item("saveProblem")->isVisible());
+        QCOMPARE(studio.item("saveProblem")->property("text").toString(), problem);
     }
 
     void triggersAndFiltersInThePreferences() {

@@ -33,7 +33,7 @@ class TestWindowManager : public QObject {
     Q_OBJECT
 
 private slots:
-    void storedModeIsReadAndWrittenBack_data() {
+    void storedModeIsReadAndLeftAsItWas_data() {
         QTest::addColumn<QVariant>("stored");
         QTest::addColumn<int>("mode");
         QTest::newRow("nothing stored") << QVariant() << int(BrowserTabMode::recentTabs);
@@ -48,7 +48,7 @@ private slots:
         QTest::newRow("not text") << QVariant(true) << int(BrowserTabMode::recentTabs);
     }
 
-    void storedModeIsReadAndWrittenBack() {
+    void storedModeIsReadAndLeftAsItWas() {
         QFETCH(QVariant, stored);
         QFETCH(int, mode);
         CoreFixture core;
@@ -56,9 +56,8 @@ private slots:
             core.fake.setStoredValue(kModeKey, stored);
         auto& manager = core.start();
         QCOMPARE(int(manager.browserTabMode()), mode);
-        // The full raw value is always written back at start.
-        QCOMPARE(core.fake.storedValue(kModeKey),
-                 QVariant(rawValue(static_cast<BrowserTabMode>(mode))));
+        // Nothing is written at start: a value that cannot be read stays as it was.
+        QCOMPARE(core.fake.storedValue(kModeKey).value_or(QVariant()), stored);
     }
 
     void settingTheModeStoresAndRefreshes() {

@@ -3,9 +3,11 @@
 #include "platform/qt/SettingsUserDefaults.h"
 
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace kaleidra;
 using namespace kaleidra::platform;
@@ -78,6 +80,67 @@ private slots:
         if (kind == "huge")
             QCOMPARE(contents(path()), before);
         QVERIFY(!QFileInfo::exists(path() + QStringLiteral(".lock")));
+    }
+
+    void aWriteThatFailsIsSaidAndNothingIsLost_data() {
+        QTest::addColumn<bool>("readOnly");
+        QTest::addColumn<QString>("says");
+        QTest::newRow("a read-only folder") << true << "Read-only file system";
+        QTest::newRow("a full disk") << false << "No space left on device";
+    }
+
+    void aWriteThatFailsIsSaidAndNothingIsLost() {
+        // The settings folder on a small file system of its own: made read-only, or filled.
+        QFETCH(bool, readOnly);
+        QFETCH(QString, says);
+        QTemporaryDir mount;
+        const QByteArray at = QFile::encodeName(mount.path());
+        if (::geteuid() != 0 ||
+            QProcess::execute(QStringLiteral("mount"),
+                              {"-t", "tmpfs", "-o", "size=64k", "tmpfs", mount.path()}) != 0)
+            QSKIP("needs a file system of its own (mount, as root)");
+        auto unmount =
+            qScopeGuard([&] { QProcess::execute(QStringLiteral("umount"), {mount.path()}); });
+        const QString file = mount.path() + QStringLiteral("/Kaleidra.conf");
+        const QByteArray before = "[General]\ntheme=Crazy Pulse\nflag=true\n";
+        {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(before);
+        }
+        const QString filler = mount.path() + QStringLiteral("/filler");
+        if (readOnly) {
+            QCOMPARE(QProcess::execute(QStringLiteral("mount"), {"-o", "remount,ro", mount.path()}),
+                     0);
+        } else {
+            QFile f(filler);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            while (f.write(QByteArray(4096, 'x')) > 0 && f.flush()) {
+            }
+        }
+        SettingsUserDefaults defaults(file);
+        QVERIFY(defaults.wasRead());
+        QStringList problems;
+        defaults.onSaveFailed([&](const QString& problem) { problems << problem; });
+        defaults.setString("theme", "Sunset Gold");
+        defaults.setBoolean("flag", false);
+        // Each failure is said, naming the file and why; the values chosen stay in use.
+        QCOMPARE(problems.size(), 2);
+        QVERIFY2(problems.front().contains(file) && problems.front().contains(says),
+                 qPrintable(problems.front()));
+        QCOMPARE(defaults.string("theme"), QStringLiteral("Sunset Gold"));
+        QCOMPARE(defaults.boolean("flag"), false);
+        QCOMPARE(contents(file), before);
+        if (readOnly)
+            return;
+        // Room again: the next write saves every value still unsaved.
+        QVERIFY(QFile::remove(filler));
+        defaults.setString("mode", "All");
+        QVERIFY2(problems.size() == 2, qPrintable(problems.join('|')));
+        const QByteArray after = contents(file);
+        QVERIFY2(after.contains("theme=Sunset Gold") && after.contains("flag=false") &&
+                     after.contains("mode=All"),
+                 after.constData());
     }
 
     void unreadableSettingsRegisterNoLoginItem() {

@@ -162,13 +162,27 @@ private slots:
         QCOMPARE(moved.launchAgentsFolder(), std::nullopt);
     }
 
-    void unwritableAutostartFolderIsAnError() {
+    void anEntryThatCannotBeWrittenIsAnErrorNamingWhere_data() {
+        QTest::addColumn<QString>("blocked"); // a file or folder in the way, under the home
+        QTest::addColumn<QString>("named");   // what the error names, under the home
+        QTest::newRow("a file where the folder should be") << "autostart"
+                                                           << "/autostart";
+        QTest::newRow("a folder where the entry should be") << "autostart/kaleidra.desktop/x"
+                                                            << "/autostart/kaleidra.desktop";
+    }
+
+    void anEntryThatCannotBeWrittenIsAnErrorNamingWhere() {
+        QFETCH(QString, blocked);
+        QFETCH(QString, named);
         QTemporaryDir home;
-        QFile blocker(home.path() + "/autostart");
-        QVERIFY(blocker.open(QIODevice::WriteOnly)); // a file where the folder should be
+        QVERIFY(QDir().mkpath(QFileInfo(home.path() + "/" + blocked).absolutePath()));
+        QFile blocker(home.path() + "/" + blocked);
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
         blocker.close();
         XdgLoginItems items("/usr/bin/kaleidra", home.path() + "/autostart");
-        QVERIFY(items.registerMainApp().has_value());
+        const auto error = items.registerMainApp();
+        QVERIFY(error.has_value());
+        QVERIFY2(error->contains(home.path() + named), qPrintable(*error));
         QCOMPARE(items.status(), LoginItemStatus::NotRegistered);
     }
 

@@ -853,12 +853,15 @@ int FakePlatform::monitorCount() const {
 
 bool FakePlatform::contains(const QString& key) {
     std::lock_guard lock(mutex_);
-    return defaults_.count(key) > 0;
+    return unsaved_.count(key) > 0 || defaults_.count(key) > 0;
 }
 
 std::optional<QString> FakePlatform::string(const QString& key) {
     std::lock_guard lock(mutex_);
-    auto it = defaults_.find(key);
+    // A value that could not be saved is the one in use.
+    auto it = unsaved_.find(key);
+    if (it == unsaved_.end())
+        it = defaults_.find(key);
     if (it == defaults_.end() || it->second.typeId() != QMetaType::QString)
         return std::nullopt;
     return it->second.toString();
@@ -866,20 +869,43 @@ std::optional<QString> FakePlatform::string(const QString& key) {
 
 std::optional<bool> FakePlatform::boolean(const QString& key) {
     std::lock_guard lock(mutex_);
-    auto it = defaults_.find(key);
+    auto it = unsaved_.find(key);
+    if (it == unsaved_.end())
+        it = defaults_.find(key);
     if (it == defaults_.end() || it->second.typeId() != QMetaType::Bool)
         return std::nullopt;
     return it->second.toBool();
 }
 
-void FakePlatform::setString(const QString& key, const QString& value) {
-    std::lock_guard lock(mutex_);
-    defaults_[key] = value;
+void FakePlatform::setString(const QString& key, const QString& value) { store(key, value); }
+
+void FakePlatform::setBoolean(const QString& key, bool value) { store(key, value); }
+
+void FakePlatform::store(const QString& key, const QVariant& value) {
+    std::function<void(const QString&)> failed;
+    QString problem;
+    {
+        std::lock_guard lock(mutex_);
+        if (!saveProblem_) {
+            defaults_[key] = value;
+            return;
+        }
+        unsaved_[key] = value;
+        failed = saveFailed_;
+        problem = *saveProblem_;
+    }
+    if (failed)
+        failed(problem);
 }
 
-void FakePlatform::setBoolean(const QString& key, bool value) {
+void FakePlatform::failSaves(std::optional<QString> problem) {
     std::lock_guard lock(mutex_);
-    defaults_[key] = value;
+    saveProblem_ = std::move(problem);
+}
+
+void FakePlatform::onSaveFailed(std::function<void(const QString& problem)> failed) {
+    std::lock_guard lock(mutex_);
+    saveFailed_ = std::move(failed);
 }
 
 void FakePlatform::setStoredValue(const QString& key, const QVariant& value) {

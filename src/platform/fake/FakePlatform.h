@@ -177,6 +177,10 @@ public:
     void setBoolean(const QString& key, bool value) override;
     /// Test access to the raw store: a QString or a bool per key, or anything else.
     void setStoredValue(const QString& key, const QVariant& value);
+    /// From now on every write is refused with this problem (the value kept in memory, as
+    /// the real store keeps it); nullopt: writes succeed again.
+    void failSaves(std::optional<QString> problem);
+    void onSaveFailed(std::function<void(const QString& problem)> failed) override;
     std::optional<QVariant> storedValue(const QString& key) const;
 
     // Sounds
@@ -252,6 +256,11 @@ private:
     std::map<MonitorId, GlobalHandler> globalMonitors_;
     std::map<MonitorId, LocalHandler> localMonitors_;
     std::map<QString, QVariant> defaults_;
+    std::map<QString, QVariant> unsaved_; ///< written while saves fail
+    std::optional<QString> saveProblem_;
+    std::function<void(const QString&)> saveFailed_;
+    /// Stores a written value, or keeps it in memory and reports the failure.
+    void store(const QString& key, const QVariant& value);
     QStringList soundLog_;
     QStringList missingSounds_;
     int haptics_ = 0;

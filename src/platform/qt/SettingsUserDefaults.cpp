@@ -1,5 +1,6 @@
 #include "platform/qt/SettingsUserDefaults.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QLockFile>
 #include <QStandardPaths>
@@ -7,8 +8,10 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace kaleidra::platform {
 
@@ -68,11 +71,32 @@ SettingsUserDefaults::SettingsUserDefaults(const QString& iniFile) {
         return;
     }
     removeStaleLock(iniFile);
+    path_ = iniFile;
     settings_ = std::make_unique<QSettings>(iniFile, QSettings::IniFormat);
 }
 
 QVariant SettingsUserDefaults::value(const QString& key) const {
-    return settings_ ? settings_->value(key) : memory_.value(key);
+    if (memory_.contains(key) || !settings_)
+        return memory_.value(key);
+    return settings_->value(key);
+}
+
+QString SettingsUserDefaults::writeProblem() const {
+    // QSettings says only that it could not write: a file written beside it tells why.
+    const QString folder = QFileInfo(path_).absolutePath();
+    if (!QDir().mkpath(folder))
+        return QStringLiteral("the folder cannot be made");
+    QByteArray probe = QFile::encodeName(folder + QStringLiteral("/.kaleidra-write-XXXXXX"));
+    const int fd = ::mkstemp(probe.data());
+    if (fd < 0)
+        return QString::fromLocal8Bit(std::strerror(errno));
+    const QByteArray block(4096, '\n');
+    const bool written = ::write(fd, block.constData(), std::size_t(block.size())) == block.size();
+    const int error = errno;
+    ::close(fd);
+    ::unlink(probe.constData());
+    return written ? QStringLiteral("it cannot be written")
+                   : QString::fromLocal8Bit(std::strerror(error));
 }
 
 void SettingsUserDefaults::setValue(const QString& key, const QVariant& value) {
@@ -80,12 +104,30 @@ void SettingsUserDefaults::setValue(const QString& key, const QVariant& value) {
         memory_.insert(key, value);
         return;
     }
-    settings_->setValue(key, value);
+    // With any value an earlier write could not save: the file is to hold them all, written
+    // afresh (a QSettings keeps the first error it met for good).
+    if (!memory_.isEmpty())
+        settings_ = std::make_unique<QSettings>(path_, QSettings::IniFormat);
+    memory_.insert(key, value);
+    for (auto it = memory_.cbegin(); it != memory_.cend(); ++it)
+        settings_->setValue(it.key(), it.value());
     settings_->sync();
+    if (settings_->status() == QSettings::NoError) {
+        memory_.clear();
+        return;
+    }
+    // The values stay in use for this run all the same; the file keeps what it had.
+    const QString problem =
+        QStringLiteral("Preferences could not be saved to %1: %2.").arg(path_, writeProblem());
+    if (!toldOfFailure_)
+        std::fprintf(stderr, "kaleidra: %s\n", qPrintable(problem));
+    toldOfFailure_ = true;
+    if (saveFailed_)
+        saveFailed_(problem);
 }
 
 bool SettingsUserDefaults::contains(const QString& key) {
-    return settings_ ? settings_->contains(key) : memory_.contains(key);
+    return memory_.contains(key) || (settings_ && settings_->contains(key));
 }
 
 std::optional<QString> SettingsUserDefaults::string(const QString& key) {

@@ -9,7 +9,8 @@
 namespace kaleidra::platform {
 
 /// User defaults in QSettings under organisation and application "Kaleidra"; each value is
-/// written through at once. Main thread only.
+/// written through at once. Main thread only. A value that cannot be written stays in use for
+/// the run, and the failure is reported (onSaveFailed) and said once on stderr.
 ///
 /// A settings file that cannot be read (not a regular file, unreadable, absurdly large) is
 /// never opened, let alone overwritten: Kaleidra then runs on the defaults, kept in memory,
@@ -29,6 +30,9 @@ public:
     void setString(const QString& key, const QString& value) override;
     void setBoolean(const QString& key, bool value) override;
     bool wasRead() const override { return settings_ != nullptr; }
+    void onSaveFailed(std::function<void(const QString& problem)> failed) override {
+        saveFailed_ = std::move(failed);
+    }
 
     /// Why the file at this path cannot serve as the store; nullopt when it can (also when
     /// it does not exist yet).
@@ -38,8 +42,14 @@ private:
     QVariant value(const QString& key) const;
     void setValue(const QString& key, const QVariant& value);
 
+    /// Why the folder of the file cannot take a write now (read-only, full…).
+    QString writeProblem() const;
+
     std::unique_ptr<QSettings> settings_; // null: running on the defaults in memory
-    QVariantMap memory_;
+    QString path_;
+    QVariantMap memory_; ///< the values in use that the file does not hold
+    std::function<void(const QString&)> saveFailed_;
+    bool toldOfFailure_ = false;
 };
 
 } // namespace kaleidra::platform

@@ -52,18 +52,15 @@ std::optional<QString> XdgLoginItems::registerMainApp() {
     if (!text)
         return QStringLiteral("the program's path cannot be written in a desktop entry");
     QSaveFile file(entryPath());
-    if (!file.open(QIODevice::WriteOnly))
-        return file.errorString();
-    file.write(text->toUtf8());
-    if (!file.commit())
-        return file.errorString();
+    if (!file.open(QIODevice::WriteOnly) || file.write(text->toUtf8()) < 0 || !file.commit())
+        return QStringLiteral("cannot write %1 (%2)").arg(entryPath(), file.errorString());
     return std::nullopt;
 }
 
 std::optional<QString> XdgLoginItems::unregisterMainApp() {
     QFile entry(entryPath());
     if (entry.exists() && !entry.remove())
-        return entry.errorString();
+        return QStringLiteral("cannot remove %1 (%2)").arg(entryPath(), entry.errorString());
     return std::nullopt;
 }
 
@@ -72,7 +69,7 @@ std::optional<QString> XdgLoginItems::refreshRegistration() {
         return std::nullopt;
     QFile entry(entryPath());
     if (!entry.open(QIODevice::ReadOnly))
-        return entry.errorString();
+        return QStringLiteral("cannot read %1 (%2)").arg(entryPath(), entry.errorString());
     const auto text = entryText(applicationPath_);
     if (text && entry.read(64 * 1024) == text->toUtf8())
         return std::nullopt;

@@ -270,10 +270,35 @@ Rectangle {
             }
         }
 
+        // What could not be saved, and where: the choice stays in use for this run.
+        Rectangle {
+            id: saveNotice
+            readonly property string problem: SwitcherViewModel.saveProblem !== ""
+                                              ? SwitcherViewModel.saveProblem
+                                              : LaunchAtLoginManager.problem
+            visible: problem !== ""
+            y: banner.y + banner.height
+            width: parent.width
+            height: visible ? 28 : 0
+            color: StudioColors.withAlpha(StudioColors.yellow, 0.12)
+            Row {
+                x: 12; spacing: 6
+                anchors.verticalCenter: parent.verticalCenter
+                Symbol { name: "exclamationmark.triangle.fill"; size: 12; color: StudioColors.yellow }
+                PlainText {
+                    objectName: "saveProblem"
+                    width: saveNotice.width - 42
+                    text: saveNotice.problem
+                    font.pixelSize: 11; color: StudioColors.yellow
+                    elide: Text.ElideMiddle
+                }
+            }
+        }
+
         Item {
             id: content
             objectName: "sectionContent"
-            y: banner.y + banner.height
+            y: saveNotice.y + saveNotice.height
             width: parent.width
             height: parent.height - y
             clip: true
