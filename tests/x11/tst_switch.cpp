@@ -1,6 +1,7 @@
 #include "XDesktop.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -59,6 +60,8 @@ class TestSwitch : public QObject {
             if (!desktop_.waitForExit(app_, 5000))
                 return false;
         }
+        // Kaleidra writes no settings until one changes: the folder may not be there yet.
+        QDir().mkpath(home_.path() + "/config/Kaleidra");
         QFile conf(home_.path() + "/config/Kaleidra/Kaleidra.conf");
         if (!conf.open(QIODevice::Append))
             return false;
@@ -564,6 +567,7 @@ private slots:
         ::kill(app_, SIGTERM);
         QVERIFY(desktop_.waitForExit(app_, 5000));
         app_ = 0;
+        QDir().mkpath(home_.path() + "/config/Kaleidra");
         QFile conf(home_.path() + "/config/Kaleidra/Kaleidra.conf");
         QVERIFY(conf.open(QIODevice::Append));
         conf.write("\n[General]\ncom.kaleidra.hidden_applications=xterm\n");
