@@ -20,6 +20,7 @@
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
+#include <utility>
 
 namespace kaleidra {
 
@@ -72,8 +73,8 @@ bool isPrivateFolder(const QString& path, QString* why) {
     return true;
 }
 
-/// Sets `why`, when asked for, to the text and says that nothing was done with it.
-void refuse(QString* why, const QString& text) {
+/// Puts the text in `why` when the caller asked for a reason.
+void explain(QString* why, const QString& text) {
     if (why)
         *why = text;
 }
@@ -142,8 +143,8 @@ std::optional<QString> SingleInstance::folder(QString* why) {
             reason = QStringLiteral("XDG_RUNTIME_DIR (%1) is not an absolute path").arg(runtime);
         else if (isPrivateFolder(runtime, &reason))
             return QDir::cleanPath(runtime);
-        refuse(why, reason + QStringLiteral(": Kaleidra keeps its socket and lock only in a "
-                                            "folder of yours alone"));
+        explain(why, reason + QStringLiteral(": Kaleidra keeps its socket and lock only in a "
+                                             "folder of yours alone"));
         return std::nullopt;
     }
     // No session runtime folder (a start outside a login session): one of the user's own
@@ -160,13 +161,13 @@ std::optional<QString> SingleInstance::folder(QString* why) {
     const QString path = QDir::cleanPath(cache + QStringLiteral("/kaleidra-") + host.left(64));
     QDir().mkpath(cache);
     if (::mkdir(QFile::encodeName(path).constData(), 0700) != 0 && errno != EEXIST) {
-        refuse(why, QStringLiteral("cannot make the folder %1 for Kaleidra's socket and lock: %2")
-                        .arg(path, errorText()));
+        explain(why, QStringLiteral("cannot make the folder %1 for Kaleidra's socket and lock: %2")
+                         .arg(path, errorText()));
         return std::nullopt;
     }
     if (!isPrivateFolder(path, &reason)) {
-        refuse(why, reason + QStringLiteral(": Kaleidra keeps its socket and lock only in a "
-                                            "folder of yours alone"));
+        explain(why, reason + QStringLiteral(": Kaleidra keeps its socket and lock only in a "
+                                             "folder of yours alone"));
         return std::nullopt;
     }
     return path;
@@ -190,16 +191,16 @@ bool SingleInstance::claim(int waitMs, QString* why) {
         lockFd_ = ::open(QFile::encodeName(path).constData(),
                          O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
         if (lockFd_ < 0) {
-            refuse(why,
-                   QStringLiteral("cannot open the instance lock %1: %2").arg(path, errorText()));
+            explain(why,
+                    QStringLiteral("cannot open the instance lock %1: %2").arg(path, errorText()));
             return false;
         }
         struct stat st {};
         if (::fstat(lockFd_, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::getuid()) {
-            refuse(why, QStringLiteral("the instance lock %1 is not a file of yours (it belongs "
-                                       "to user %2); it was left alone")
-                            .arg(path)
-                            .arg(st.st_uid));
+            explain(why, QStringLiteral("the instance lock %1 is not a file of yours (it belongs "
+                                        "to user %2); it was left alone")
+                             .arg(path)
+                             .arg(st.st_uid));
             ::close(lockFd_);
             lockFd_ = -1;
             return false;
@@ -211,8 +212,8 @@ bool SingleInstance::claim(int waitMs, QString* why) {
         if (::flock(lockFd_, LOCK_EX | LOCK_NB) == 0)
             return true;
         if (errno != EWOULDBLOCK && errno != EINTR) {
-            refuse(why, QStringLiteral("cannot take the instance lock %1: %2")
-                            .arg(lockPath(), errorText()));
+            explain(why, QStringLiteral("cannot take the instance lock %1: %2")
+                             .arg(lockPath(), errorText()));
             return false;
         }
         if (clock.elapsed() >= waitMs)
@@ -259,7 +260,7 @@ int SingleInstance::connectToRunning(Reached* failure, QString* why) {
     sockaddr_un address{};
     if (std::size_t(name.size()) >= sizeof(address.sun_path)) {
         *failure = Reached::NotTrusted;
-        refuse(
+        explain(
             why,
             QStringLiteral("the socket path %1 is longer than a socket's name may be").arg(path));
         return -1;
@@ -269,7 +270,7 @@ int SingleInstance::connectToRunning(Reached* failure, QString* why) {
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) {
         *failure = Reached::NoAnswer;
-        refuse(why, QStringLiteral("cannot make a socket: %1").arg(errorText()));
+        explain(why, QStringLiteral("cannot make a socket: %1").arg(errorText()));
         return -1;
     }
     // A busy listener's queue makes connect wait for room, this long at most; so do writes.
@@ -290,11 +291,11 @@ int SingleInstance::connectToRunning(Reached* failure, QString* why) {
     if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0 || peer.uid != ::getuid()) {
         ::close(fd);
         *failure = Reached::NotTrusted;
-        refuse(why, QStringLiteral("the socket %1 is served by user %2's process %3, not by "
-                                   "yours: nothing was sent to it")
-                        .arg(path)
-                        .arg(peer.uid)
-                        .arg(peer.pid));
+        explain(why, QStringLiteral("the socket %1 is served by user %2's process %3, not by "
+                                    "yours: nothing was sent to it")
+                         .arg(path)
+                         .arg(peer.uid)
+                         .arg(peer.pid));
         return -1;
     }
     return fd;
@@ -330,13 +331,13 @@ SingleInstance::Reached SingleInstance::sendLine(const QByteArray& line, int wai
         // None running is final soon: one may be starting this moment, but not for long.
         const qint64 patience = failure == Reached::NoneRuns ? std::min(waitMs, 1000) : waitMs;
         if (clock.elapsed() >= patience) {
-            refuse(why, failure == Reached::NoneRuns
-                            ? QStringLiteral("no Kaleidra runs on this display (%1); start it "
-                                             "first.")
-                                  .arg(display)
-                            : QStringLiteral("a Kaleidra runs on this display (%1) but did not "
-                                             "answer in time.")
-                                  .arg(display));
+            explain(why, failure == Reached::NoneRuns
+                             ? QStringLiteral("no Kaleidra runs on this display (%1); start it "
+                                              "first.")
+                                   .arg(display)
+                             : QStringLiteral("a Kaleidra runs on this display (%1) but did not "
+                                              "answer in time.")
+                                   .arg(display));
             return failure;
         }
         QThread::msleep(50);
@@ -359,14 +360,14 @@ bool SingleInstance::listen(std::function<void()> onHandOver, ExtensionHandler o
     onExtension_ = std::move(onExtension);
     onCommand_ = std::move(onCommand);
     if (lockFd_ < 0) {
-        refuse(why, QStringLiteral("the instance lock is not held"));
+        explain(why, QStringLiteral("the instance lock is not held"));
         return false;
     }
     const QString path = socketPath();
     const QByteArray name = QFile::encodeName(path);
     sockaddr_un address{};
     if (name.isEmpty() || std::size_t(name.size()) >= sizeof(address.sun_path)) {
-        refuse(
+        explain(
             why,
             QStringLiteral("the socket path %1 is longer than a socket's name may be").arg(path));
         return false;
@@ -374,9 +375,9 @@ bool SingleInstance::listen(std::function<void()> onHandOver, ExtensionHandler o
     struct stat st {};
     if (::lstat(name.constData(), &st) == 0) {
         if (st.st_uid != ::getuid()) {
-            refuse(why, QStringLiteral("%1 belongs to user %2, not to you; it was left alone")
-                            .arg(path)
-                            .arg(st.st_uid));
+            explain(why, QStringLiteral("%1 belongs to user %2, not to you; it was left alone")
+                             .arg(path)
+                             .arg(st.st_uid));
             return false;
         }
         // Only the lock's holder listens, so a name already there was left by a crash.
@@ -387,7 +388,7 @@ bool SingleInstance::listen(std::function<void()> onHandOver, ExtensionHandler o
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (fd < 0 || ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
         ::chmod(name.constData(), 0600) != 0 || ::listen(fd, SOMAXCONN) != 0) {
-        refuse(why, QStringLiteral("cannot listen on %1: %2").arg(path, errorText()));
+        explain(why, QStringLiteral("cannot listen on %1: %2").arg(path, errorText()));
         if (fd >= 0)
             ::close(fd);
         return false;
@@ -479,13 +480,15 @@ void SingleInstance::acceptPending() {
 
 bool SingleInstance::dropIdlest() {
     const qint64 now = nowMs();
+    // Only one quiet for a while: a new one may not have been read yet. One that has not
+    // said who it is goes before a browser's that is merely quiet.
     QLocalSocket* idlest = nullptr;
-    qint64 quietest = kIdleMs - 1;
+    std::pair<bool, qint64> quietest{false, kIdleMs - 1};
     for (auto it = connections_.cbegin(); it != connections_.cend(); ++it) {
-        // One not yet greeted counts before a browser's that is merely quiet.
-        const qint64 quiet = now - it->lastHeardMs + (it->greeted ? 0 : kGreetingMs);
-        if (quiet > quietest) {
-            quietest = quiet;
+        const qint64 quiet = now - it->lastHeardMs;
+        const std::pair<bool, qint64> rank{!it->greeted, quiet};
+        if (quiet >= kIdleMs && rank > quietest) {
+            quietest = rank;
             idlest = it.key();
         }
     }
