@@ -150,6 +150,9 @@ private slots:
             // Another user took the names Kaleidra once used in the shared /tmp before it
             // started: a listening socket and a held lock.
             const QString ready = shared_.path() + QStringLiteral("/ready");
+            // Whatever an earlier Kaleidra left under those names goes first.
+            QFile::remove(oldName());
+            QFile::remove(oldName() + QStringLiteral(".lock"));
             const char* squatter = R"(
 import fcntl, os, socket, sys
 name, heard, ready = sys.argv[1:4]
@@ -363,8 +366,12 @@ open(sys.argv[2], "w").write("closed" if left else "open")
     }
 
     void commandsAtOnce() {
-        // Many commands started at the same moment each reach the Kaleidra that runs.
+        // Many commands started at the same moment each reach the Kaleidra that runs, also
+        // while it is too busy to take them for a moment (here: stopped for a second and a
+        // half, as a loaded machine may hold it).
         QVERIFY(app_ > 0);
+        ::kill(app_, SIGSTOP);
+        auto resume = qScopeGuard([&] { ::kill(app_, SIGCONT); });
         const int count = step() > 1 ? 50 : 200;
         const QProcessEnvironment e = environment(desktop_.display(), runtime_.path());
         std::vector<std::string> env;
@@ -374,6 +381,8 @@ open(sys.argv[2], "w").write("closed" if left else "open")
         for (int i = 0; i < count; ++i)
             commands.push_back(kaleidra::test::spawnChild(
                 {QStringLiteral(KALEIDRA_APP), QStringLiteral("--next")}, env, nullptr));
+        QTest::qWait(1500);
+        ::kill(app_, SIGCONT);
         int reached = 0;
         for (pid_t pid : commands) {
             int status = 0;
