@@ -96,6 +96,15 @@ class TestSwitch : public QObject {
         desktop_.key(kAlt, false);
     }
 
+    /// `kaleidra --COMMAND` to its end, as a window manager's key binding runs it; true when
+    /// it reached the running Kaleidra.
+    bool run(const char* command) {
+        int status = -1;
+        const pid_t pid =
+            desktop_.spawn({QStringLiteral(KALEIDRA_APP), QString::fromLatin1(command)});
+        return desktop_.waitForExit(pid, 10000, &status) && WIFEXITED(status) &&
+               WEXITSTATUS(status) == 0;
+    }
     /// Switches of so many Tabs each, checking that each lands on the window that many back
     /// in `recency` (most recent first, kept up to date); what landed elsewhere.
     QStringList switchesAlongRecency(const std::vector<xcb_window_t>& windows,
@@ -395,13 +404,6 @@ private slots:
     void aShellDrivesTheSwitcher() {
         // What a window manager's key bindings run: a second kaleidra with a command, which
         // hands it to the running one and ends. No key is held.
-        auto run = [&](const char* command) {
-            int status = -1;
-            const pid_t pid =
-                desktop_.spawn({QStringLiteral(KALEIDRA_APP), QString::fromLatin1(command)});
-            return desktop_.waitForExit(pid, 10000, &status) && WIFEXITED(status) &&
-                   WEXITSTATUS(status) == 0;
-        };
         QTest::qWait(3 * step());
         const xcb_window_t start = desktop_.activeWindow();
         QVERIFY(run("--next"));
@@ -433,13 +435,6 @@ private slots:
         // Opened from a shell with no key held, the overlay holds the keyboard for as long as
         // it shows: typing never reaches the window below, Escape dismisses, Return commits,
         // a click beside the cards dismisses.
-        auto run = [&](const char* command) {
-            int status = -1;
-            const pid_t pid =
-                desktop_.spawn({QStringLiteral(KALEIDRA_APP), QString::fromLatin1(command)});
-            return desktop_.waitForExit(pid, 10000, &status) && WIFEXITED(status) &&
-                   WEXITSTATUS(status) == 0;
-        };
         auto keysReach = [&](const XDesktop::Client& c) {
             desktop_.readOutput(c);
             desktop_.tap(kA);
