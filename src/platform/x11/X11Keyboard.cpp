@@ -262,16 +262,22 @@ bool X11Keyboard::grabTriggerKeys() {
     return ok;
 }
 
-void X11Keyboard::announceTriggerHeld(bool held) {
-    xcb_connection_t* c = x_.get();
+xcb_atom_t X11Keyboard::markerSelection() {
     if (!markerSelection_) {
+        xcb_connection_t* c = x_.get();
         static constexpr char kName[] = "_KALEIDRA_TRIGGER";
         Reply<xcb_intern_atom_reply_t> atom(
             xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, sizeof kName - 1, kName), nullptr));
-        if (!atom)
-            return;
-        markerSelection_ = atom->atom;
+        if (atom)
+            markerSelection_ = atom->atom;
     }
+    return markerSelection_;
+}
+
+void X11Keyboard::announceTriggerHeld(bool held) {
+    xcb_connection_t* c = x_.get();
+    if (!markerSelection())
+        return;
     if (held && !marker_) {
         marker_ = xcb_generate_id(c);
         xcb_create_window(c, 0, marker_, x_.root(), -1, -1, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
@@ -299,9 +305,7 @@ std::optional<TriggerHolder> X11Keyboard::triggerHeldElsewhere() {
     // owning its selection (the server drops it when that Kaleidra ends); else it is nearly
     // always the window manager.
     xcb_connection_t* c = x_.get();
-    if (!markerSelection_)
-        announceTriggerHeld(false);
-    if (markerSelection_) {
+    if (markerSelection()) {
         Reply<xcb_get_selection_owner_reply_t> owner(xcb_get_selection_owner_reply(
             c, xcb_get_selection_owner(c, markerSelection_), nullptr));
         if (owner && owner->owner != XCB_NONE && owner->owner != marker_) {

@@ -111,7 +111,10 @@ private:
     /// this display that we hold the trigger (X names no grab's holder).
     xcb_window_t marker_ = 0;
     xcb_atom_t markerSelection_ = 0;
+    /// Owns the selection while `held`, else lets go of it if it is still ours.
     void announceTriggerHeld(bool held);
+    /// The selection's atom, interned on first use; 0 when the server does not answer.
+    xcb_atom_t markerSelection();
     bool keyboardGrabbed_ = false;
     bool captured_ = false; // the keyboard goes to a window of ours (captureKeyboard)
     bool pointerCaptured_ = false;
