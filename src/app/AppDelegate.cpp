@@ -97,7 +97,7 @@ void AppDelegate::start() {
     followTrigger();
     connect(&hotkeys_, &HotkeyManager::triggersChanged, this, &AppDelegate::followTrigger);
     hotkeys_.startAutoCheckingAccessibility();
-    std::printf("Kaleidra launched successfully! VuzEva HUD ready.\n");
+    std::printf("Kaleidra launched successfully.\n");
     std::fflush(stdout);
 }
 
@@ -222,15 +222,15 @@ void AppDelegate::wireTriggers() {
     QPointer<AppDelegate> self(this);
     hotkeys_.onApplicationWindowsRequested = [self](bool forward) {
         if (self)
-            self->handleVuzEvaAdvance(forward, true);
+            self->advanceSwitcher(forward, true);
     };
     hotkeys_.onToggleRequested = [self] {
         if (self)
-            self->handleVuzEvaAdvance(true);
+            self->advanceSwitcher(true);
     };
     hotkeys_.onPreviousRequested = [self] {
         if (self)
-            self->handleVuzEvaAdvance(false);
+            self->advanceSwitcher(false);
     };
     hotkeys_.onOptionReleased = [self] {
         if (!self || !self->isOverlayVisible())
@@ -306,7 +306,7 @@ SwitcherScope AppDelegate::openingScope(bool applicationOnly) const {
     return scope;
 }
 
-void AppDelegate::handleVuzEvaAdvance(bool forward, bool applicationOnly) {
+void AppDelegate::advanceSwitcher(bool forward, bool applicationOnly) {
     if (isOverlayVisible()) {
         if (forward)
             windows_.selectNext();
@@ -330,13 +330,13 @@ void AppDelegate::performRemoteCommand(RemoteCommand command) {
     switch (command) {
     case RemoteCommand::Show:
         if (!isOverlayVisible())
-            handleVuzEvaAdvance(true);
+            advanceSwitcher(true);
         break;
     case RemoteCommand::Next:
-        handleVuzEvaAdvance(true);
+        advanceSwitcher(true);
         break;
     case RemoteCommand::Previous:
-        handleVuzEvaAdvance(false);
+        advanceSwitcher(false);
         break;
     case RemoteCommand::Commit:
         if (isOverlayVisible())

@@ -55,7 +55,7 @@ public:
     void focusCurrentAndHideOverlay();
     /// Alt+Tab (forward) or Alt+Shift+Tab: opens the overlay or moves the selection. Opened
     /// for the application, it lists only the windows of the application the user is in.
-    void handleVuzEvaAdvance(bool forward, bool applicationOnly = false);
+    void advanceSwitcher(bool forward, bool applicationOnly = false);
 
     /// A command from another process (kaleidra --next …): show opens the switcher, next and
     /// previous open it or move the selection as Tab and Shift+Tab do, commit brings the
@@ -68,7 +68,7 @@ public slots:
     void hideOverlay();
     void showMainWindow();
     void showPreferences();
-    void triggerSwitcherManually() { handleVuzEvaAdvance(true); }
+    void triggerSwitcherManually() { advanceSwitcher(true); }
     /// Starts a new Kaleidra and ends this one (through the hotkey manager's operation).
     void restartApp();
     /// Installs this copy where the system installs applications and starts it from there; on

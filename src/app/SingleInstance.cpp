@@ -79,6 +79,21 @@ void explain(QString* why, const QString& text) {
         *why = text;
 }
 
+/// The Unix socket address of this path; false, with why, when the path is too long for one.
+bool unixAddress(const QString& path, sockaddr_un* address, QString* why) {
+    const QByteArray name = QFile::encodeName(path);
+    *address = {};
+    if (name.isEmpty() || std::size_t(name.size()) >= sizeof(address->sun_path)) {
+        explain(
+            why,
+            QStringLiteral("the socket path %1 is longer than a socket's name may be").arg(path));
+        return false;
+    }
+    address->sun_family = AF_UNIX;
+    std::memcpy(address->sun_path, name.constData(), std::size_t(name.size()));
+    return true;
+}
+
 bool lockFree(const QString& path) {
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0)
@@ -96,7 +111,7 @@ SingleInstance::~SingleInstance() {
         socket->disconnect(this);
     if (listenFd_ >= 0) {
         // Still ours, since we still hold the lock: the next Kaleidra finds no stale name.
-        ::unlink(QFile::encodeName(listeningPath_).constData());
+        ::unlink(QFile::encodeName(socketPath_).constData());
         ::close(listenFd_);
     }
     if (lockFd_ >= 0)
@@ -173,9 +188,13 @@ std::optional<QString> SingleInstance::folder(QString* why) {
     return path;
 }
 
+QString SingleInstance::socketPathIn(const QString& folder) {
+    return folder + QStringLiteral("/kaleidra-") + instanceKey();
+}
+
 QString SingleInstance::socketPath() {
     const auto dir = folder();
-    return dir ? *dir + QStringLiteral("/kaleidra-") + instanceKey() : QString();
+    return dir ? socketPathIn(*dir) : QString();
 }
 
 QString SingleInstance::lockPath() {
@@ -185,9 +204,11 @@ QString SingleInstance::lockPath() {
 
 bool SingleInstance::claim(int waitMs, QString* why) {
     if (lockFd_ < 0) {
-        if (!folder(why))
+        const auto dir = folder(why);
+        if (!dir)
             return false;
-        const QString path = lockPath();
+        socketPath_ = socketPathIn(*dir);
+        const QString path = socketPath_ + QStringLiteral(".lock");
         lockFd_ = ::open(QFile::encodeName(path).constData(),
                          O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
         if (lockFd_ < 0) {
@@ -212,19 +233,14 @@ bool SingleInstance::claim(int waitMs, QString* why) {
         if (::flock(lockFd_, LOCK_EX | LOCK_NB) == 0)
             return true;
         if (errno != EWOULDBLOCK && errno != EINTR) {
-            explain(why, QStringLiteral("cannot take the instance lock %1: %2")
-                             .arg(lockPath(), errorText()));
+            explain(why, QStringLiteral("cannot take the instance lock %1.lock: %2")
+                             .arg(socketPath_, errorText()));
             return false;
         }
         if (clock.elapsed() >= waitMs)
             return false; // another Kaleidra holds it: `why` stays empty
         QThread::msleep(20);
     }
-}
-
-bool SingleInstance::lockHeld() {
-    const QString path = lockPath();
-    return !path.isEmpty() && !lockFree(path);
 }
 
 QByteArray remoteCommandWord(RemoteCommand command) {
@@ -251,22 +267,13 @@ std::optional<RemoteCommand> remoteCommandFromWord(const QByteArray& word) {
 }
 
 int SingleInstance::connectToRunning(Reached* failure, QString* why) {
-    if (!folder(why)) {
-        *failure = Reached::NotTrusted;
-        return -1;
-    }
-    const QString path = socketPath();
-    const QByteArray name = QFile::encodeName(path);
+    const auto dir = folder(why);
+    const QString path = dir ? socketPathIn(*dir) : QString();
     sockaddr_un address{};
-    if (std::size_t(name.size()) >= sizeof(address.sun_path)) {
+    if (!dir || !unixAddress(path, &address, why)) {
         *failure = Reached::NotTrusted;
-        explain(
-            why,
-            QStringLiteral("the socket path %1 is longer than a socket's name may be").arg(path));
         return -1;
     }
-    address.sun_family = AF_UNIX;
-    std::memcpy(address.sun_path, name.constData(), std::size_t(name.size()));
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) {
         *failure = Reached::NoAnswer;
@@ -283,7 +290,8 @@ int SingleInstance::connectToRunning(Reached* failure, QString* why) {
     while (connected != 0 && errno == EINTR);
     if (connected != 0) {
         ::close(fd);
-        *failure = lockHeld() ? Reached::NoAnswer : Reached::NoneRuns;
+        // Whether one runs, the lock says.
+        *failure = lockFree(path + QStringLiteral(".lock")) ? Reached::NoneRuns : Reached::NoAnswer;
         return -1;
     }
     ucred peer{};
@@ -363,15 +371,11 @@ bool SingleInstance::listen(std::function<void()> onHandOver, ExtensionHandler o
         explain(why, QStringLiteral("the instance lock is not held"));
         return false;
     }
-    const QString path = socketPath();
+    const QString& path = socketPath_;
     const QByteArray name = QFile::encodeName(path);
     sockaddr_un address{};
-    if (name.isEmpty() || std::size_t(name.size()) >= sizeof(address.sun_path)) {
-        explain(
-            why,
-            QStringLiteral("the socket path %1 is longer than a socket's name may be").arg(path));
+    if (!unixAddress(path, &address, why))
         return false;
-    }
     struct stat st {};
     if (::lstat(name.constData(), &st) == 0) {
         if (st.st_uid != ::getuid()) {
@@ -383,8 +387,6 @@ bool SingleInstance::listen(std::function<void()> onHandOver, ExtensionHandler o
         // Only the lock's holder listens, so a name already there was left by a crash.
         ::unlink(name.constData());
     }
-    address.sun_family = AF_UNIX;
-    std::memcpy(address.sun_path, name.constData(), std::size_t(name.size()));
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (fd < 0 || ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
         ::chmod(name.constData(), 0600) != 0 || ::listen(fd, SOMAXCONN) != 0) {
@@ -394,7 +396,6 @@ bool SingleInstance::listen(std::function<void()> onHandOver, ExtensionHandler o
         return false;
     }
     listenFd_ = fd;
-    listeningPath_ = path;
     notifier_ = new QSocketNotifier(qintptr(fd), QSocketNotifier::Read, this);
     connect(notifier_, &QSocketNotifier::activated, this, &SingleInstance::acceptPending);
     resume_ = new QTimer(this);

@@ -101,8 +101,8 @@ private:
         bool handedOver = false; ///< a browser's, which the extensions' hub ends
     };
     static Reached sendLine(const QByteArray& line, int waitMs, QString* why);
-    /// Whether some process holds this display's lock now.
-    static bool lockHeld();
+    /// The socket's path in that folder.
+    static QString socketPathIn(const QString& folder);
     void acceptPending();
     /// Closes the connection idle longest (no greeting, or nothing heard for a while); false
     /// when every open one is busy.
@@ -113,7 +113,7 @@ private:
 
     int listenFd_ = -1;
     int lockFd_ = -1;
-    QString listeningPath_;
+    QString socketPath_; ///< where the lock's holder listens: the lock is beside it
     QSocketNotifier* notifier_ = nullptr;
     QTimer* resume_ = nullptr;
     QHash<QLocalSocket*, Connection> connections_;

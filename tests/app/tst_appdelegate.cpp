@@ -71,11 +71,11 @@ private slots:
         FakePlatform fake;
         Shell shell(fake, count);
         QVERIFY(!shell.delegate->isOverlayVisible());
-        shell.delegate->handleVuzEvaAdvance(forward);
+        shell.delegate->advanceSwitcher(forward);
         QVERIFY(shell.delegate->isOverlayVisible());
         QCOMPARE(shell.windows->selectedIndex(), selected);
         // A further advance moves the selection instead.
-        shell.delegate->handleVuzEvaAdvance(true);
+        shell.delegate->advanceSwitcher(true);
         QCOMPARE(shell.windows->selectedIndex(), (selected + 1) % count);
         shell.delegate->hideOverlay();
     }
@@ -129,7 +129,7 @@ private slots:
     void releaseFloorWaitsForTheOverlayToHaveShown() {
         FakePlatform fake;
         Shell shell(fake, 3);
-        shell.delegate->handleVuzEvaAdvance(true);
+        shell.delegate->advanceSwitcher(true);
         fake.advanceClock(0.01);
         shell.hotkeys->onOptionReleased();
         shell.settle();
@@ -302,7 +302,7 @@ private slots:
     void overlayShowsTheSelectionAndNineCardsAtMost() {
         FakePlatform fake;
         Shell shell(fake, 12);
-        shell.delegate->handleVuzEvaAdvance(true);
+        shell.delegate->advanceSwitcher(true);
         shell.windows->setSelectedIndex(0);
         QCoreApplication::processEvents();
         QQuickItem* root = shell.delegate->overlayWindow()->rootObject();
@@ -332,7 +332,7 @@ private slots:
         shell.windows->refreshWindows();
         shell.settle();
         QCOMPARE(shell.windows->count(), 4);
-        shell.delegate->handleVuzEvaAdvance(true);
+        shell.delegate->advanceSwitcher(true);
         QQuickItem* root = shell.delegate->overlayWindow()->rootObject();
         auto select = [&](int index) {
             shell.windows->setSelectedIndex(index);
@@ -373,7 +373,7 @@ private slots:
         auto& vm = SwitcherViewModel::shared();
         const QString before = vm.currentStyleText();
         vm.setCurrentStyleText(style);
-        shell.delegate->handleVuzEvaAdvance(true);
+        shell.delegate->advanceSwitcher(true);
         QQuickView* view = shell.delegate->overlayWindow();
         view->resize(1280, 800); // a common laptop screen: the tightest fit
         QQuickItem* root = view->rootObject();
@@ -411,7 +411,7 @@ private slots:
         shell.settle();
         QCOMPARE(shell.windows->count(), 0);
         // With nothing to switch to the overlay still opens, with the small bar.
-        shell.delegate->handleVuzEvaAdvance(true);
+        shell.delegate->advanceSwitcher(true);
         QCoreApplication::processEvents();
         QVERIFY(shell.delegate->isOverlayVisible());
         QCOMPARE(shell.windows->selectedIndex(), 0);
@@ -424,7 +424,7 @@ private slots:
     void cardPillsAndBorders() {
         FakePlatform fake;
         Shell shell(fake, 2);
-        shell.delegate->handleVuzEvaAdvance(true);
+        shell.delegate->advanceSwitcher(true);
         QCoreApplication::processEvents();
         QQuickItem* root = shell.delegate->overlayWindow()->rootObject();
         const auto faces = findItems(root, "cardSlot");

@@ -597,7 +597,7 @@ private slots:
         QCOMPARE(shell.windows->count(), 3);
 
         QList<QQuickItem*> roots;
-        shell.delegate->handleVuzEvaAdvance(true);
+        shell.delegate->advanceSwitcher(true);
         roots << shell.delegate->overlayWindow()->rootObject();
         for (int i = 0; i < 3; ++i) {
             shell.windows->setSelectedIndex(i);
