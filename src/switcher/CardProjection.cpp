@@ -16,12 +16,14 @@ QMatrix4x4 cardMatrix(double tx, double ty, double s, double ry, double rz, QSiz
                           0, 1, 0, 0,                      //
                           0, 0, 0, 0,                      //
                           float(-std::sin(theta) / eye), 0, 0, 1);
+    // Read from the bottom up: the card's centre to the origin, scaled, turned, rotated in
+    // the plane, and put back where the offset takes it.
     QMatrix4x4 m;
-    m.translate(float(cx), float(cy));
+    m.translate(float(tx + cx), float(ty + cy));
     m.rotate(float(rz), 0, 0, 1);
     m *= turn;
     m.scale(float(s));
-    m.translate(float(tx - cx), float(ty - cy));
+    m.translate(float(-cx), float(-cy));
     return m;
 }
 

@@ -1,6 +1,7 @@
 #include "switcher/CardProjection.h"
 #include "switcher/SwitcherStyle.h"
 
+#include <QPainterPath>
 #include <QtTest>
 #include <cmath>
 
@@ -34,6 +35,48 @@ void compareRecord(const CardTransform& actual, const Record& expected) {
                                       .arg(i)
                                       .arg(describe(got), describe(expected))));
     }
+}
+/// The area of a region drawn by a painter path.
+double area(const QPainterPath& path) {
+    double sum = 0;
+    for (const QPolygonF& polygon : path.toFillPolygons()) {
+        double twice = 0;
+        for (qsizetype i = 0; i < polygon.size(); ++i) {
+            const QPointF a = polygon.at(i), b = polygon.at((i + 1) % polygon.size());
+            twice += a.x() * b.y() - b.x() * a.y();
+        }
+        sum += std::abs(twice) / 2;
+    }
+    return sum;
+}
+
+/// The visible share, in percent, of each card's face (580 x 416 of a 580 x 426 card) for
+/// relative indexes -4 … 4 of nine windows, as drawn: a card is covered by every card with a
+/// higher drawing order, and among equal orders by the later one in the list.
+std::array<double, 9> visibleShares(SwitcherStyle style) {
+    const QSizeF card(580, 426);
+    std::array<QPainterPath, 9> faces;
+    std::array<double, 9> order{};
+    for (int rel = -4; rel <= 4; ++rel) {
+        const auto t = transform(style, rel, 9);
+        const QMatrix4x4 m = cardMatrix(t.translationX(), t.translationY(), t.scale(),
+                                        t.rotationY(), t.rotationZ(), card);
+        QPolygonF face;
+        for (QPointF corner : {QPointF(0, 0), QPointF(580, 0), QPointF(580, 416), QPointF(0, 416)})
+            face << m.map(corner);
+        face << face.first();
+        faces.at(rel + 4).addPolygon(face);
+        order.at(rel + 4) = t.zIndex();
+    }
+    std::array<double, 9> shares{};
+    for (std::size_t i = 0; i < faces.size(); ++i) {
+        QPainterPath seen = faces.at(i);
+        for (std::size_t j = 0; j < faces.size(); ++j)
+            if (order.at(j) > order.at(i) || (order.at(j) == order.at(i) && j > i))
+                seen = seen.subtracted(faces.at(j));
+        shares.at(i) = 100 * area(seen) / area(faces.at(i));
+    }
+    return shares;
 }
 } // namespace
 
@@ -164,8 +207,9 @@ private slots:
     }
 
     // The card's placement as drawn: corners of a 580 x 426 card (face and reflection)
-    // projected by hand: offset, scale about the centre, the turn about the vertical axis
-    // seen from max(580, 426) / 0.45 away, the plane rotation.
+    // projected by hand: offset; then about the card's centre where the offset put it, the
+    // scale, the turn about the vertical axis seen from max(580, 426) / 0.45 away, the plane
+    // rotation.
     void projectedCorners_data() {
         using Placement = std::array<double, 5>; // tx, ty, scale, rotationY, rotationZ
         using Corners = std::array<QPointF, 4>;  // top left, top right, bottom right, bottom left
@@ -175,24 +219,25 @@ private slots:
                                   << Corners{QPointF(0, 0), QPointF(580, 0), QPointF(580, 426),
                                              QPointF(0, 426)};
         QTest::newRow("offset and scale") << Placement{100, -20, 0.5, 0, 0}
-                                          << Corners{QPointF(195.0, 96.5), QPointF(485.0, 96.5),
-                                                     QPointF(485.0, 309.5), QPointF(195.0, 309.5)};
-        // Right of the centre and turned by a positive angle: the left edge goes away and
-        // comes out smaller, the right one nearer and larger.
+                                          << Corners{QPointF(245.0, 86.5), QPointF(535.0, 86.5),
+                                                     QPointF(535.0, 299.5), QPointF(245.0, 299.5)};
+        // Right of the centre and turned by a positive angle about its own centre: the left
+        // edge goes away and comes out smaller, the right one nearer and larger.
         QTest::newRow("turned right") << Placement{260, 10, 0.93, 28.5, 0}
-                                      << Corners{QPointF(265.73, 26.14), QPointF(844.52, -19.89),
-                                                 QPointF(844.52, 468.84), QPointF(265.73, 418.27)};
+                                      << Corners{QPointF(334.5, 42.89), QPointF(813.31, 2.94),
+                                                 QPointF(813.31, 443.06), QPointF(334.5, 403.11)};
+        // Past the side: the back shows, mirrored, where the offset put the card.
         QTest::newRow("turned past the side")
             << Placement{-415.7, -8.7, 0.84, -96, 0}
-            << Corners{QPointF(404.2, -130.22), QPointF(302.02, 10.25), QPointF(302.02, 399.83),
-                       QPointF(404.2, 529.28)};
+            << Corners{QPointF(-94.34, -16.04), QPointF(-147.13, 53.69), QPointF(-147.13, 354.91),
+                       QPointF(-94.34, 424.64)};
         QTest::newRow("tilted in the plane")
             << Placement{0, -18, 1.15, 0, -8}
-            << Corners{QPointF(-77.23, -3.65), QPointF(583.28, -96.48), QPointF(651.46, 388.65),
-                       QPointF(-9.04, 481.48)};
+            << Corners{QPointF(-74.34, -1.15), QPointF(586.16, -93.98), QPointF(654.34, 391.15),
+                       QPointF(-6.16, 483.98)};
         QTest::newRow("all at once") << Placement{135, -34, 0.9, -42, -2}
-                                     << Corners{QPointF(169.94, -22.61), QPointF(520.54, 19.37),
-                                                QPointF(531.71, 339.05), QPointF(184.37, 390.47)};
+                                     << Corners{QPointF(193.04, -34.78), QPointF(589.82, 4.32),
+                                                QPointF(601.6, 341.76), QPointF(208.51, 408.44)};
     }
 
     void projectedCorners() {
@@ -211,24 +256,52 @@ private slots:
         }
     }
 
-    void theSideCardsOfTheRoundArrangementsStaySmall() {
-        // Sphere 360 and Cylinder Spin turn their side cards to face the middle, away from the
-        // viewer: drawn, none is taller than the selected card, for 5 and 12 windows.
-        for (auto style : {SwitcherStyle::sphere360, SwitcherStyle::cylinderSpin})
-            for (int count : {5, 12})
-                for (int rel = -4; rel <= 4; ++rel) {
-                    const auto t = transform(style, rel, count);
-                    const QMatrix4x4 m = cardMatrix(t.translationX(), t.translationY(), t.scale(),
-                                                    t.rotationY(), t.rotationZ(), QSizeF(580, 426));
-                    // Each vertical edge, as drawn: no taller than the card itself.
-                    for (double x : {0.0, 580.0}) {
-                        const double height = m.map(QPointF(x, 426)).y() - m.map(QPointF(x, 0)).y();
-                        QVERIFY2(
-                            height <= 426.01,
-                            qPrintable(
-                                QStringLiteral("%1 of %2: %3").arg(rel).arg(count).arg(height)));
-                    }
-                }
+    // How much of each side card the cards in front of it leave to be seen, with nine windows
+    // and the middle one selected: every arrangement shows its shape, not the selected card
+    // alone. The bounds hold the shares of the arrangements' design, for the cards
+    // nearest … farthest from the selection on either side (the drums' farther cards are
+    // behind them, and Vortex 3D's nearest behind the selected card).
+    void sideCardsShowTheirShare_data() {
+        QTest::addColumn<SwitcherStyle>("style");
+        QTest::addColumn<int>("nearest");
+        QTest::addColumn<int>("farthest");
+        QTest::addColumn<double>("least"); // percent
+        QTest::addColumn<double>("most");
+        const auto row = [](SwitcherStyle style, int nearest, int farthest, double least,
+                            double most) {
+            QTest::newRow(qPrintable(rawValue(style)))
+                << style << nearest << farthest << least << most;
+        };
+        row(SwitcherStyle::vortex3D, 2, 4, 35, 65);
+        row(SwitcherStyle::orbitFlow, 1, 4, 18, 65);
+        row(SwitcherStyle::cylinderSpin, 1, 2, 20, 50);
+        row(SwitcherStyle::sphere360, 1, 2, 30, 55);
+        row(SwitcherStyle::aeroCascade, 1, 4, 10, 50);
+        row(SwitcherStyle::curvedTheater, 1, 4, 40, 95);
+        row(SwitcherStyle::matrixHUD, 1, 4, 30, 50);
+        row(SwitcherStyle::linearStream, 1, 4, 30, 55);
+        row(SwitcherStyle::quantumHelix, 1, 4, 4, 25);
+        row(SwitcherStyle::deckFan, 1, 4, 10, 50);
+        row(SwitcherStyle::gravityWell, 1, 4, 15, 80);
+    }
+
+    void sideCardsShowTheirShare() {
+        QFETCH(SwitcherStyle, style);
+        QFETCH(int, nearest);
+        QFETCH(int, farthest);
+        QFETCH(double, least);
+        QFETCH(double, most);
+        const auto shares = visibleShares(style);
+        QStringList table;
+        for (int rel = -4; rel <= 4; ++rel)
+            table << QStringLiteral("%1: %2 %").arg(rel).arg(shares.at(rel + 4), 0, 'f', 1);
+        for (int rel = -4; rel <= 4; ++rel) {
+            if (std::abs(rel) < nearest || std::abs(rel) > farthest)
+                continue;
+            const double share = shares.at(rel + 4);
+            QVERIFY2(share >= least && share <= most,
+                     qPrintable(QStringLiteral("card %1 (of %2)").arg(rel).arg(table.join(", "))));
+        }
     }
 };
 
