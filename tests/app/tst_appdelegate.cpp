@@ -321,6 +321,39 @@ private slots:
         shell.delegate->hideOverlay();
     }
 
+    void theFirstFrameIsTheSettledArrangement() {
+        // Opened before with another selection, the cards were last elsewhere: the first
+        // frame of the next opening shows each where the arrangement puts it, and the
+        // selected card's glow already on, as they are once everything has come to rest.
+        FakePlatform fake;
+        Shell shell(fake, 9);
+        auto& vm = SwitcherViewModel::shared();
+        const NeonColorTheme theme = vm.neonTheme();
+        vm.setNeonTheme(NeonColorTheme::neonCyan); // no moving colours
+        QQuickView* view = shell.delegate->overlayWindow();
+        view->resize(1280, 800);
+        shell.delegate->advanceSwitcher(true);
+        for (int step = 0; step < 4; ++step)
+            shell.delegate->advanceSwitcher(true);
+        QTest::qWait(1200);
+        shell.delegate->hideOverlay();
+
+        shell.delegate->advanceSwitcher(true);
+        QCOMPARE(shell.windows->selectedIndex(), 1);
+        const QImage first = view->grabWindow();
+        for (QQuickItem* slot : findItems(view->rootObject(), "cardSlot")) {
+            const auto placement = slot->property("placement").value<CardTransform>();
+            if (slot->isVisible())
+                QCOMPARE(slot->property("tx").toDouble(), placement.translationX());
+        }
+        QTest::qWait(1200);
+        const QImage settled = view->grabWindow();
+        QCOMPARE(first.size(), settled.size());
+        QVERIFY2(first == settled, "the first frame differs from the settled one");
+        shell.delegate->hideOverlay();
+        vm.setNeonTheme(theme);
+    }
+
     void hudDescribesTheSelection() {
         FakePlatform fake;
         fake.addAppWindow(50, QStringLiteral("Calculator"), 500, QStringLiteral("Calculator"));

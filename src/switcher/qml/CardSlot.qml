@@ -28,6 +28,9 @@ Item {
     objectName: "cardSlot"
     // A card leaving the drawn range fades out where it was headed; one entering fades in.
     readonly property bool drawn: isShown || opacity > 0.01
+    // Only a stage on screen moves its cards: what changes while it is hidden (the selection
+    // an opening makes, the windows found meanwhile) is where its first frame puts them.
+    readonly property bool moving: Window.visibility !== Window.Hidden
     visible: drawn
     width: 580; height: card.item ? card.item.height : 0
     x: ((parent ? parent.width : 0) - width) / 2
@@ -46,12 +49,12 @@ Item {
     property real s: placement.scale
     property real ry: placement.rotationY
     property real rz: placement.rotationZ
-    Behavior on tx { enabled: slot.drawn; SpringAnimation { spring: slot.springStiffness; damping: slot.springDamping; epsilon: 0.25 } }
-    Behavior on ty { enabled: slot.drawn; SpringAnimation { spring: slot.springStiffness; damping: slot.springDamping; epsilon: 0.25 } }
-    Behavior on s { enabled: slot.drawn; SpringAnimation { spring: slot.springStiffness; damping: slot.springDamping; epsilon: 0.002 } }
-    Behavior on ry { enabled: slot.drawn; SpringAnimation { spring: slot.springStiffness; damping: slot.springDamping; epsilon: 0.25 } }
-    Behavior on rz { enabled: slot.drawn; SpringAnimation { spring: slot.springStiffness; damping: slot.springDamping; epsilon: 0.25 } }
-    Behavior on opacity { SpringAnimation { spring: slot.springStiffness; damping: slot.springDamping; epsilon: 0.01 } }
+    Behavior on tx { enabled: slot.drawn && slot.moving; SpringAnimation { spring: slot.springStiffness; damping: slot.springDamping; epsilon: 0.25 } }
+    Behavior on ty { enabled: slot.drawn && slot.moving; SpringAnimation { spring: slot.springStiffness; damping: slot.springDamping; epsilon: 0.25 } }
+    Behavior on s { enabled: slot.drawn && slot.moving; SpringAnimation { spring: slot.springStiffness; damping: slot.springDamping; epsilon: 0.002 } }
+    Behavior on ry { enabled: slot.drawn && slot.moving; SpringAnimation { spring: slot.springStiffness; damping: slot.springDamping; epsilon: 0.25 } }
+    Behavior on rz { enabled: slot.drawn && slot.moving; SpringAnimation { spring: slot.springStiffness; damping: slot.springDamping; epsilon: 0.25 } }
+    Behavior on opacity { enabled: slot.moving; SpringAnimation { spring: slot.springStiffness; damping: slot.springDamping; epsilon: 0.01 } }
 
     // Offset, scale, the turn in perspective 0.45 and the plane rotation, as one matrix.
     transform: Matrix4x4 {

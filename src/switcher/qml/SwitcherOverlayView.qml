@@ -62,8 +62,9 @@ Item {
                 color: Qt.rgba(0, 0, 0, 0.8)
                 opacity: visible ? 1 : 0
                 scale: visible ? 1 : 0.95
-                Behavior on opacity { NumberAnimation { duration: 180 } }
-                Behavior on scale { NumberAnimation { duration: 180 } }
+                // It comes and goes with the windows while the overlay shows; it opens as it is.
+                Behavior on opacity { enabled: Window.visibility !== Window.Hidden; NumberAnimation { duration: 180 } }
+                Behavior on scale { enabled: Window.visibility !== Window.Hidden; NumberAnimation { duration: 180 } }
 
                 GradientBorder {
                     anchors.fill: parent

@@ -23,6 +23,8 @@ Item {
     readonly property bool cosmic: SwitcherViewModel.neonTheme === "Cosmic Pulse (Animated)"
     readonly property var ring: ["#00e6ff", "#a359ff", "#ff0080", "#00ff87", "#00e6ff"]
     readonly property var placeholderColors: cardBackground(appName, isTab)
+    // A selection made while the card is hidden shows at once when it opens.
+    readonly property bool fades: Window.visibility !== Window.Hidden
 
     /// A soft halo image around the face, made once for its size and colours.
     function halo(colors, conic, alpha, blur) {
@@ -49,7 +51,7 @@ Item {
         objectName: "cardShadow"
         x: (face.width - width) / 2; y: (face.height - height) / 2 + 2
         opacity: card.selected ? 0 : 1
-        Behavior on opacity { NumberAnimation { duration: 200 } }
+        Behavior on opacity { enabled: card.fades; NumberAnimation { duration: 200 } }
         source: card.halo([Qt.rgba(0, 0, 0, 1)], false, 0.35, 3)
     }
     HaloImage {
@@ -57,7 +59,7 @@ Item {
         x: (face.width - width) / 2; y: (face.height - height) / 2 + 4
         opacity: card.selected ? 1 : 0
         visible: opacity > 0
-        Behavior on opacity { NumberAnimation { duration: 200 } }
+        Behavior on opacity { enabled: card.fades; NumberAnimation { duration: 200 } }
         source: card.halo(card.cosmic ? card.ring.map((c) => Qt.color(c)) : [card.primary],
                           card.cosmic, 0.45, 12)
     }
@@ -281,7 +283,7 @@ Item {
             // Selection cross-fades the two borders, as it does the shadow and the glow.
             opacity: card.selected ? 0 : 1
             visible: opacity > 0
-            Behavior on opacity { NumberAnimation { duration: 200 } }
+            Behavior on opacity { enabled: card.fades; NumberAnimation { duration: 200 } }
             radius: 12
             color: "transparent"
             border.width: card.isTab ? 1.2 : 1.0
@@ -292,7 +294,7 @@ Item {
             anchors.fill: parent
             opacity: card.selected ? 1 : 0
             visible: opacity > 0
-            Behavior on opacity { NumberAnimation { duration: 200 } }
+            Behavior on opacity { enabled: card.fades; NumberAnimation { duration: 200 } }
             radius: 12
             conic: card.cosmic
             lineWidth: card.cosmic ? 2.8 : 2.2
