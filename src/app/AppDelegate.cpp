@@ -104,15 +104,26 @@ void AppDelegate::start() {
 void AppDelegate::createStudioWindow() {
     studio_ = new QQuickView(engine_, nullptr);
     const QScreen* screen = QGuiApplication::primaryScreen();
-    const QRect visible = screen ? screen->availableGeometry() : QRect(0, 0, 1440, 900);
-    const QSize size(std::min(visible.width() - 60, 1200), std::min(visible.height() - 60, 800));
+    const StudioPlacement placement =
+        studioPlacement(screen ? screen->availableGeometry() : QRect(0, 0, 1440, 900));
     studio_->setTitle(QStringLiteral("Kaleidra"));
-    studio_->setMinimumSize(QSize(1020, 680));
+    studio_->setMinimumSize(placement.minimum);
     studio_->setResizeMode(QQuickView::SizeRootObjectToView);
     studio_->setColor(QColor::fromRgbF(0.05f, 0.06f, 0.09f));
-    studio_->setGeometry(QRect(QPoint(0, 0), size.expandedTo(QSize(1020, 680))));
-    studio_->setPosition(visible.center() - QPoint(studio_->width() / 2, studio_->height() / 2));
+    studio_->setGeometry(placement.geometry);
     studio_->setSource(kStudio);
+}
+
+AppDelegate::StudioPlacement AppDelegate::studioPlacement(const QRect& available) {
+    // A margin of 30 around it, which holds the window manager's frame.
+    const QSize room = (available.size() - QSize(60, 60)).expandedTo(QSize(320, 240));
+    const QSize minimum = QSize(1020, 680).boundedTo(room);
+    const QSize size = QSize(1200, 800).boundedTo(room).expandedTo(minimum);
+    QRect geometry(QPoint(0, 0), size);
+    geometry.moveCenter(available.center());
+    geometry.moveTopLeft(QPoint(std::max(geometry.left(), available.left()),
+                                std::max(geometry.top(), available.top())));
+    return {geometry, minimum};
 }
 
 void AppDelegate::createOverlayPanel() {

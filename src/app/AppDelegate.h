@@ -83,6 +83,14 @@ public:
     /// Starts `program` to take over (with --after-restart) and quits once it has started;
     /// false, and this one keeps running, when it could not be started.
     static bool relaunchAs(const QString& program);
+    /// Where the Studio opens on a screen whose free area (the panels left out) is
+    /// `available`: its own size where there is room, else the room there is, never less than
+    /// its minimum nor a minimum larger than the screen, centred, wholly on the screen.
+    struct StudioPlacement {
+        QRect geometry;
+        QSize minimum;
+    };
+    static StudioPlacement studioPlacement(const QRect& available);
 
 private:
     void captureKeysForOverlay(int attempts);

@@ -1,5 +1,6 @@
 #include "switcher/CardProjection.h"
 
+#include <QPolygonF>
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -25,6 +26,40 @@ QMatrix4x4 cardMatrix(double tx, double ty, double s, double ry, double rz, QSiz
     m.scale(float(s));
     m.translate(float(-cx), float(-cy));
     return m;
+}
+
+namespace {
+QRectF drawnBounds(const CardTransform& t, QSizeF card) {
+    const QMatrix4x4 m = cardMatrix(t.translationX(), t.translationY(), t.scale(), t.rotationY(),
+                                    t.rotationZ(), card);
+    QPolygonF quad;
+    for (QPointF corner : {QPointF(0, 0), QPointF(card.width(), 0),
+                           QPointF(card.width(), card.height()), QPointF(0, card.height())})
+        quad << m.map(corner);
+    return quad.boundingRect().translated(-card.width() / 2, -card.height() / 2);
+}
+} // namespace
+
+QRectF arrangementBounds(SwitcherStyle style, int totalCount, int reach, QSizeF card) {
+    QRectF bounds;
+    for (int rel = -reach; rel <= reach; ++rel)
+        bounds |= drawnBounds(transform(style, rel, totalCount), card);
+    return bounds;
+}
+
+double stageFit(SwitcherStyle style, int totalCount, int reach, QSizeF card, QSizeF stage,
+                double below) {
+    if (stage.isEmpty())
+        return 1;
+    const QRectF all = arrangementBounds(style, totalCount, reach, card);
+    const QRectF selected = drawnBounds(transform(style, 0, totalCount), card);
+    double fit = 1;
+    if (all.top() < 0)
+        fit = std::min(fit, stage.height() / 2 / -all.top());
+    if (all.bottom() > 0)
+        fit = std::min(fit, (stage.height() / 2 + std::max(below, 0.0)) / all.bottom());
+    fit = std::min(fit, stage.width() / 2 / std::max(-selected.left(), selected.right()));
+    return std::max(fit, 0.1);
 }
 
 } // namespace kaleidra

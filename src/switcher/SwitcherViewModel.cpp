@@ -202,6 +202,12 @@ QString SwitcherViewModel::haloSource(const QVariantList& colors, bool conic, qr
            cardimages::haloId(size, qRound(corner), list, conic, alpha, blur);
 }
 
+qreal SwitcherViewModel::stageFit(const QString& style, int totalCount, int reach, qreal width,
+                                  qreal height, qreal below) const {
+    return kaleidra::stageFit(switcherStyleFromRawValue(style).value_or(currentStyle_), totalCount,
+                              reach, kCardSize, QSizeF(width, height), below);
+}
+
 QMatrix4x4 SwitcherViewModel::cardMatrix(qreal tx, qreal ty, qreal scale, qreal rotationY,
                                          qreal rotationZ, qreal width, qreal height) const {
     return kaleidra::cardMatrix(tx, ty, scale, rotationY, rotationZ, QSizeF(width, height));

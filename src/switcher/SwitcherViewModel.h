@@ -126,6 +126,11 @@ public:
     /// A card's placement as the matrix that draws it (see cardMatrix()).
     Q_INVOKABLE QMatrix4x4 cardMatrix(qreal tx, qreal ty, qreal scale, qreal rotationY,
                                       qreal rotationZ, qreal width, qreal height) const;
+    /// The scale at which a card stage shows an arrangement (see stageFit()): the cards
+    /// within `reach` of the selection, of the size a card is drawn at, keep clear of the
+    /// stage's top and of `below` under its bottom edge.
+    Q_INVOKABLE qreal stageFit(const QString& style, int totalCount, int reach, qreal width,
+                               qreal height, qreal below) const;
     /// Plays the switch sound of the current choice (the Test Sound button, theme chips).
     Q_INVOKABLE void playSwitchSound() const;
 

@@ -309,10 +309,12 @@ private slots:
         QVERIFY(root);
         const auto cards = findItems(root, "cardSlot");
         QCOMPARE(cards.size(), 12);
-        int shown = 0;
-        for (auto* s : cards)
-            shown += s->isVisible() ? 1 : 0;
-        QCOMPARE(shown, 5); // the selection at 0: cards 0 … 4
+        // The selection at 0: cards 0 … 4, once card 5 has faded out.
+        const auto shown = [&] {
+            return std::count_if(cards.begin(), cards.end(),
+                                 [](QQuickItem* slot) { return slot->isVisible(); });
+        };
+        QTRY_COMPARE(shown(), 5);
         // Only the drawn ones are built.
         QCOMPARE(findItems(root, "windowCard").size(), 5);
         QQuickItem* app = findItem(root, "hudAppName");
@@ -388,35 +390,46 @@ private slots:
 
     void noCardReachesTheHud_data() {
         QTest::addColumn<QString>("style");
-        QTest::addColumn<int>("count");
-        for (const char* style : {"Sphere 360", "Cylinder Spin"})
-            for (int count : {5, 12})
-                QTest::newRow(qPrintable(QStringLiteral("%1, %2 windows").arg(style).arg(count)))
-                    << QString::fromLatin1(style) << count;
+        QTest::addColumn<QSize>("screen"); // logical: a 1920 x 1080 screen at 2x is 960 x 540
+        const QList<QSize> screens{{512, 384}, {960, 540}, {1366, 768}, {1920, 1080}, {3840, 2160}};
+        for (const QString& style : SwitcherViewModel::shared().allStyles())
+            for (QSize screen : screens)
+                QTest::newRow(qPrintable(QStringLiteral("%1, %2x%3")
+                                             .arg(style)
+                                             .arg(screen.width())
+                                             .arg(screen.height())))
+                    << style << screen;
     }
 
     void noCardReachesTheHud() {
-        // The side cards of the round arrangements turn away from the viewer: as drawn (the
-        // slot's matrix, perspective included), none comes near the HUD, which is drawn over
-        // the stage in any case.
+        // Every arrangement, on screens from a 1024 x 768 one at 2x to a 4K one: as drawn
+        // (the slot's matrix, perspective included), no card comes near the HUD, the HUD and
+        // the selected card are wholly on screen, and the cards keep their own size where
+        // the screen has room for them.
         QFETCH(QString, style);
-        QFETCH(int, count);
+        QFETCH(QSize, screen);
         FakePlatform fake;
-        Shell shell(fake, count);
+        Shell shell(fake, 9);
         auto& vm = SwitcherViewModel::shared();
         const QString before = vm.currentStyleText();
         vm.setCurrentStyleText(style);
-        shell.delegate->advanceSwitcher(true);
         QQuickView* view = shell.delegate->overlayWindow();
-        view->resize(1280, 800); // a common laptop screen: the tightest fit
         QQuickItem* root = view->rootObject();
         QQuickItem* hud = findItem(root, "hud");
         QQuickItem* stage = findItem(root, "cardStage");
         QVERIFY(hud->parentItem()->z() > stage->z());
-        for (int selected : {0, count / 2, count - 1}) {
+        const QRectF shown(QPointF(0, 0), QSizeF(screen));
+        for (int selected : {0, 4, 8}) {
+            // An opening puts the cards in their places at once: the selection is made while
+            // the overlay is hidden, then it shows.
+            shell.delegate->advanceSwitcher(true);
+            shell.delegate->hideOverlay();
             shell.windows->setSelectedIndex(selected);
-            QTest::qWait(1200); // the springs come to rest
+            view->resize(screen);
+            view->show();
+            QCoreApplication::processEvents();
             const QRectF hudRect = hud->mapRectToItem(root, hud->boundingRect());
+            QVERIFY2(shown.contains(hudRect), "the HUD leaves the screen");
             int drawn = 0;
             for (QQuickItem* slot : findItems(root, "cardSlot")) {
                 if (!slot->isVisible() || slot->opacity() < 0.01)
@@ -426,15 +439,53 @@ private slots:
                                      slot->mapToItem(root, QPointF(slot->width(), 0)),
                                      slot->mapToItem(root, QPointF(slot->width(), slot->height())),
                                      slot->mapToItem(root, QPointF(0, slot->height()))};
-                QVERIFY2(!quad.boundingRect().intersects(hudRect),
-                         qPrintable(QStringLiteral("card %1 of %2 reaches the HUD")
-                                        .arg(slot->property("index").toInt())
-                                        .arg(count)));
+                const QString which = QStringLiteral("card %1, %2 selected")
+                                          .arg(slot->property("index").toInt())
+                                          .arg(selected);
+                QVERIFY2(quad.boundingRect().top() > hudRect.bottom(),
+                         qPrintable(which + QStringLiteral(" reaches the HUD")));
+                QVERIFY2(quad.boundingRect().bottom() <= screen.height(),
+                         qPrintable(which + QStringLiteral(" leaves the screen's bottom")));
+                if (slot->property("isSelected").toBool())
+                    QVERIFY2(shown.contains(quad.boundingRect()),
+                             qPrintable(which + QStringLiteral(" leaves the screen")));
             }
-            QVERIFY(drawn >= std::min(count, 5));
+            QCOMPARE(drawn, selected == 4 ? 9 : 5);
+            view->hide();
         }
-        shell.delegate->hideOverlay();
+        // Room enough, the cards keep their size.
+        const double scale = findItem(root, "cardScale")->scale();
+        if (screen.height() >= 1080)
+            QCOMPARE(scale, 1.0);
         vm.setCurrentStyleText(before);
+    }
+
+    void theStudioFitsTheScreen_data() {
+        QTest::addColumn<QRect>("available"); // the screen less its panels
+        QTest::addColumn<QRect>("geometry");
+        QTest::addColumn<QSize>("minimum");
+        QTest::newRow("1920x1080")
+            << QRect(0, 0, 1920, 1050) << QRect(360, 125, 1200, 800) << QSize(1020, 680);
+        QTest::newRow("1366x768") << QRect(0, 27, 1366, 741) << QRect(83, 57, 1200, 681)
+                                  << QSize(1020, 680);
+        QTest::newRow("1024x768") << QRect(0, 0, 1024, 740) << QRect(30, 30, 964, 680)
+                                  << QSize(964, 680);
+        QTest::newRow("1920x1080 at 2x")
+            << QRect(0, 0, 960, 525) << QRect(30, 30, 900, 465) << QSize(900, 465);
+        QTest::newRow("right of another screen")
+            << QRect(1920, 0, 1024, 768) << QRect(1950, 30, 964, 708) << QSize(964, 680);
+        QTest::newRow("4K") << QRect(0, 0, 3840, 2160) << QRect(1320, 680, 1200, 800)
+                            << QSize(1020, 680);
+    }
+
+    void theStudioFitsTheScreen() {
+        QFETCH(QRect, available);
+        QFETCH(QRect, geometry);
+        QFETCH(QSize, minimum);
+        const auto placement = AppDelegate::studioPlacement(available);
+        QCOMPARE(placement.geometry, geometry);
+        QCOMPARE(placement.minimum, minimum);
+        QVERIFY(available.contains(placement.geometry));
     }
 
     void emptyListShowsTheEmptyBar() {

@@ -90,6 +90,13 @@ Item {
                     anchors.centerIn: parent
                     spacing: 12
                     readonly property bool tab: overlay.selected.isTab === true
+                    function widthBesideTitle() {
+                        let sum = 0
+                        for (let i = 0; i < children.length; ++i)
+                            if (children[i].visible && children[i].objectName !== "hudTitle")
+                                sum += children[i].width + spacing
+                        return sum
+                    }
                     Image {
                         visible: (overlay.selected.iconSource || "") !== ""
                         source: overlay.selected.iconSource || ""
@@ -146,7 +153,9 @@ Item {
                     PlainText {
                         objectName: "hudTitle"
                         visible: hudRow.showsTitle || hudRow.tab
-                        width: Math.min(implicitWidth, 520)
+                        // Shortened, in the middle, to what the screen leaves it.
+                        width: Math.max(0, Math.min(implicitWidth, 520,
+                                                    hudSlot.width - 40 - hudRow.widthBesideTitle()))
                         text: overlay.selected.windowTitle || ""
                         font.pixelSize: hudRow.tab ? 14 : 15; color: Qt.rgba(1, 1, 1, 0.9)
                         elide: Text.ElideMiddle
@@ -246,12 +255,23 @@ Item {
                 }
             }
 
-            Repeater {
-                model: windows
-                delegate: CardSlot {
-                    count: windows.count
-                    onSelect: { windows.focusItem(index); overlay.dismissed() }
-                    onClose: windows.closeItem(index)
+            // The arrangement at its own size where the screen has room for it, else made
+            // smaller until it does: clear of the HUD above, within the screen below.
+            Item {
+                id: cards
+                objectName: "cardScale"
+                width: stage.width; height: stage.height
+                scale: SwitcherViewModel.stageFit(SwitcherViewModel.currentStyle, windows.count,
+                                                  windows.reach, stage.width, stage.height,
+                                                  overlay.height - stage.y - stage.height - 12)
+
+                Repeater {
+                    model: windows
+                    delegate: CardSlot {
+                        count: windows.count
+                        onSelect: { windows.focusItem(index); overlay.dismissed() }
+                        onClose: windows.closeItem(index)
+                    }
                 }
             }
         }
