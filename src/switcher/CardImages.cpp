@@ -68,10 +68,7 @@ QImage halo(QSize size, double corner, const QList<QColor>& colors, bool conic, 
         if (colors.size() == 1) {
             p.setBrush(colors.front());
         } else if (conic) {
-            QConicalGradient g(rect.center(), 45);
-            for (int i = 0; i < colors.size(); ++i)
-                g.setColorAt(double(i) / (colors.size() - 1), colors[i]);
-            p.setBrush(g);
+            p.setBrush(clockwiseConic(rect.center(), 45, colors));
         } else {
             QLinearGradient g(rect.topLeft(), rect.bottomRight());
             for (int i = 0; i < colors.size(); ++i)
@@ -87,6 +84,41 @@ QImage halo(QSize size, double corner, const QList<QColor>& colors, bool conic, 
     for (int pass = 0; pass < 3; ++pass) {
         boxBlur(image, box, true);
         boxBlur(image, box, false);
+    }
+    return image;
+}
+
+QConicalGradient clockwiseConic(QPointF centre, double startAngle, const QList<QColor>& colors) {
+    // Qt's gradient goes counter-clockwise from its angle: mirrored, the colour at clockwise
+    // angle a is its colour at counter-clockwise angle −a.
+    QConicalGradient g(centre, std::fmod(360 - std::fmod(startAngle, 360), 360));
+    for (qsizetype i = 0; i < colors.size(); ++i)
+        g.setColorAt(colors.size() > 1 ? 1 - double(i) / double(colors.size() - 1) : 0, colors[i]);
+    return g;
+}
+
+QImage iconShadow(const QImage& icon, QSize box, double alpha, double blur) {
+    const int m = margin(blur);
+    QImage image(box.width() + 2 * m, box.height() + 2 * m, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    if (icon.isNull() || box.isEmpty())
+        return image;
+    {
+        QPainter p(&image);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        const QSize fitted = icon.size().scaled(box, Qt::KeepAspectRatio);
+        p.drawImage(QRect(QPoint(m + (box.width() - fitted.width()) / 2,
+                                 m + (box.height() - fitted.height()) / 2),
+                          fitted),
+                    icon);
+        p.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        p.fillRect(image.rect(), QColor::fromRgbF(0, 0, 0, float(std::clamp(alpha, 0.0, 1.0))));
+    }
+    const double sigma = blur / 2;
+    const int boxSize = static_cast<int>(std::lround((std::sqrt(4 * sigma * sigma + 1) - 1) / 2));
+    for (int pass = 0; pass < 3; ++pass) {
+        boxBlur(image, boxSize, true);
+        boxBlur(image, boxSize, false);
     }
     return image;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QConicalGradient>
 #include <QImage>
 #include <QList>
 #include <QSize>
@@ -19,6 +20,16 @@ QImage halo(QSize size, double corner, const QList<QColor>& colors, bool conic, 
             double blur);
 /// How far a halo of this blur reaches beyond its rectangle.
 int margin(double blur);
+
+/// A conic gradient about `centre` through `colors`, evenly spaced, clockwise on screen from
+/// `startAngle` degrees (0 is three o'clock), as the cosmic theme's ring runs. Qt's own runs
+/// counter-clockwise.
+QConicalGradient clockwiseConic(QPointF centre, double startAngle, const QList<QColor>& colors);
+
+/// The shadow an icon casts on the card: the icon's own outline, scaled to fit `box` and
+/// centred in it, black at `alpha`, blurred by `blur` (the shadow radius). The image is larger
+/// than `box` by margin() on every side; the box sits in its middle.
+QImage iconShadow(const QImage& icon, QSize box, double alpha, double blur);
 
 /// A thumbnail as the card's content area shows it: scaled to fit `frame`, centred on
 /// `fill`, with the frame's bottom corners rounded by `corner` (transparent beyond them), so

@@ -21,6 +21,8 @@ QImage ItemImageProvider::requestImage(const QString& id, QSize* size, const QSi
         return image;
     }
     const bool framed = parts.value(0) == QLatin1String("framed");
+    // The shadow a card's 44 x 44 placeholder icon casts (black .5, radius 8).
+    const bool shadow = parts.value(0) == QLatin1String("iconshadow");
     if (parts.value(0) == QLatin1String("appicon")) {
         image = appIcon_;
     } else if (parts.size() >= 2) {
@@ -29,7 +31,13 @@ QImage ItemImageProvider::requestImage(const QString& id, QSize* size, const QSi
             if (item.id() != itemId)
                 continue;
             const auto& source =
-                parts[0] == QLatin1String("icon") ? item.icon() : item.screenshot();
+                parts[0] == QLatin1String("icon") || shadow ? item.icon() : item.screenshot();
+            if (shadow) {
+                image = cardimages::iconShadow(source.value_or(QImage()), QSize(44, 44), 0.5, 8);
+                if (size)
+                    *size = image.size();
+                return image;
+            }
             if (framed) {
                 // The content area of a card: 580 x 380 unless asked otherwise.
                 const QSize frame = requestedSize.isValid() && !requestedSize.isEmpty()

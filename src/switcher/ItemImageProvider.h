@@ -7,7 +7,9 @@ namespace kaleidra {
 class WindowManager;
 
 /// Serves the icons and thumbnails of the window manager's items to QML as
-/// "image://kaleidra/icon/<id>/<key>" and "image://kaleidra/screenshot/<id>/<key>", and the
+/// "image://kaleidra/icon/<id>/<key>" and "image://kaleidra/screenshot/<id>/<key>" (and the
+/// card's framed thumbnail as ".../framed/...", the shadow its icon casts as
+/// ".../iconshadow/..."), and the
 /// application's icon as "image://kaleidra/appicon" (none until the shell sets one: the views
 /// then draw their own).
 class ItemImageProvider : public QQuickImageProvider {

@@ -502,6 +502,13 @@ private slots:
         QQuickItem* root = shell.delegate->overlayWindow()->rootObject();
         QVERIFY(findItem(root, "emptyBar")->isVisible());
         QVERIFY(!findItem(root, "hud")->isVisible());
+        // The stage says so on a rounded panel, its words clear of the panel's edges.
+        QQuickItem* panel = findItem(root, "emptyStage");
+        QVERIFY(panel->isVisible());
+        QVERIFY(panel->property("shapeRadius").toDouble() >= 12);
+        const QRectF inside = panel->boundingRect().adjusted(16, 16, -16, -16);
+        for (QQuickItem* words : panel->childItems().first()->childItems())
+            QVERIFY(inside.contains(words->mapRectToItem(panel, words->boundingRect())));
         shell.delegate->hideOverlay();
     }
 

@@ -41,6 +41,51 @@ private slots:
         QVERIFY(left.rgb() != right.rgb());
     }
 
+    void theConicGradientRunsClockwise() {
+        // Red at 45° (down and right of the centre, as the screen's y goes down), then, going
+        // clockwise, towards green at 45° + 120°, blue at 45° + 240°.
+        QImage image(201, 201, QImage::Format_ARGB32_Premultiplied);
+        QPainter p(&image);
+        p.fillRect(image.rect(),
+                   cardimages::clockwiseConic(QPointF(100, 100), 45,
+                                              {QColor(255, 0, 0), QColor(0, 255, 0),
+                                               QColor(0, 0, 255), QColor(255, 0, 0)}));
+        p.end();
+        const auto at = [&](double degrees) {
+            const double a = degrees * M_PI / 180; // clockwise on screen
+            return QColor(
+                image.pixel(qRound(100 + 90 * std::cos(a)), qRound(100 + 90 * std::sin(a))));
+        };
+        QVERIFY(at(46).red() > 240 && at(46).green() < 20);
+        QVERIFY(at(45 + 120).green() > 240);
+        QVERIFY(at(45 + 240).blue() > 240);
+        QVERIFY(at(45 + 60).green() > at(45 + 60).blue()); // between red and green
+    }
+
+    void anIconCastsItsOwnShadow() {
+        // A round icon: its shadow is round, black at half strength at most, soft at the
+        // edge, nothing in the corners of its box nor at the image's edge.
+        QImage icon(44, 44, QImage::Format_ARGB32_Premultiplied);
+        icon.fill(Qt::transparent);
+        QPainter p(&icon);
+        p.setBrush(Qt::white);
+        p.setPen(Qt::NoPen);
+        p.drawEllipse(icon.rect());
+        p.end();
+        const QImage shadow = cardimages::iconShadow(icon, QSize(44, 44), 0.5, 8);
+        const int m = cardimages::margin(8);
+        QCOMPARE(shadow.size(), QSize(44 + 2 * m, 44 + 2 * m));
+        const QRgb middle = shadow.pixel(m + 22, m + 22);
+        QVERIFY(qAlpha(middle) > 100 && qAlpha(middle) <= 128);
+        QCOMPARE(qRed(middle) + qGreen(middle) + qBlue(middle), 0);
+        QVERIFY(qAlpha(shadow.pixel(m + 1, m + 1)) < qAlpha(shadow.pixel(m + 22, m + 1)));
+        QCOMPARE(qAlpha(shadow.pixel(0, 0)), 0);
+        // No icon, no shadow.
+        const QImage none = cardimages::iconShadow(QImage(), QSize(44, 44), 0.5, 8);
+        QCOMPARE(none.size(), shadow.size());
+        QCOMPARE(qAlpha(none.pixel(m + 22, m + 22)), 0);
+    }
+
     void aThumbnailKeepsToTheRoundedCorners() {
         QImage shot(1160, 760, QImage::Format_ARGB32);
         shot.fill(Qt::red);

@@ -32,25 +32,29 @@ Shape {
         fillGradient: border.conic ? conicGradient : linearGradient
         PathSvg { path: border.ringPath(border.width, border.height, border.radius, border.lineWidth) }
     }
+    // Clockwise from the start angle: Qt's conical gradient runs counter-clockwise, so it is
+    // mirrored, its angle and its stops.
     ConicalGradient {
         id: conicGradient
         centerX: border.width / 2
         centerY: border.height / 2
-        angle: border.startAngle
-        stops: border.stopsFor(border.colors)
+        angle: (360 - border.startAngle % 360) % 360
+        stops: border.stopsFor(border.colors, true)
     }
     LinearGradient {
         id: linearGradient
         x1: 0; y1: 0
         x2: border.width; y2: border.height
-        stops: border.stopsFor(border.colors)
+        stops: border.stopsFor(border.colors, false)
     }
 
-    function stopsFor(list) {
+    function stopsFor(list, reversed) {
         var stops = []
-        for (var i = 0; i < list.length; ++i)
+        for (var i = 0; i < list.length; ++i) {
+            const at = list.length > 1 ? i / (list.length - 1) : 0
             stops.push(gradientStop.createObject(border, {
-                position: list.length > 1 ? i / (list.length - 1) : 0, color: list[i] }))
+                position: reversed ? 1 - at : at, color: list[i] }))
+        }
         return stops
     }
     Component { id: gradientStop; GradientStop {} }

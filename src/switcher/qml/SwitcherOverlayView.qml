@@ -164,7 +164,9 @@ Item {
                     // Close, dismiss, quit.
                     HudButton {
                         objectName: "hudClose"
-                        label: "✕  " + (hudRow.tab ? "Close Tab (W)" : "Close Window (W)")
+                        mark: "xmark.circle.fill"; markSize: 13; markColor: Qt.rgba(1, 0.35, 0.35, 1)
+                        spacing: 5; sidePadding: 9
+                        label: hudRow.tab ? "Close Tab (W)" : "Close Window (W)"
                         fill: Qt.rgba(1, 0, 0, 0.22); stroke: Qt.rgba(1, 0, 0, 0.45)
                         tip: hudRow.tab ? "Close this tab (or press W)"
                                         : "Close this window (or press W / Delete)"
@@ -172,7 +174,8 @@ Item {
                     }
                     HudButton {
                         objectName: "hudDismiss"
-                        label: "✕  Dismiss"
+                        mark: "xmark"; markSize: 10
+                        label: "Dismiss"; weight: Font.Medium
                         textColor: Qt.rgba(1, 1, 1, 0.75)
                         tip: "Dismiss overlay (or click outside / press Esc)"
                         onClicked: overlay.dismissed()
@@ -203,7 +206,7 @@ Item {
                     anchors.centerIn: parent
                     spacing: 12
                     PlainText { text: "Kaleidra"; font.pixelSize: 14; font.bold: true; color: "white"; anchors.verticalCenter: parent.verticalCenter }
-                    HudButton { label: "Dismiss (Esc)"; textColor: Qt.rgba(1, 1, 1, 0.8); onClicked: overlay.dismissed() }
+                    HudButton { label: "Dismiss (Esc)"; weight: Font.Medium; textColor: Qt.rgba(1, 1, 1, 0.8); onClicked: overlay.dismissed() }
                     HudButton { label: "Quit"; power: true; round: true; fill: Qt.rgba(1, 1, 1, 0.08); textColor: Qt.rgba(1, 1, 1, 0.6); tip: "Quit Kaleidra completely"; onClicked: overlay.quitRequested() }
                 }
             }
@@ -217,16 +220,25 @@ Item {
             width: parent.width
             height: parent.height - hudSlot.height - 50 - 2 * parent.spacing
 
-            Column {
+            // Nothing to show: a rounded panel, as the bar above is, that says so.
+            Rectangle {
+                objectName: "emptyStage"
+                readonly property real shapeRadius: radius
                 anchors.centerIn: parent
                 visible: windows.count === 0
-                readonly property real shapeRadius: 0
-                spacing: 12
-                PlainText { anchors.horizontalCenter: parent.horizontalCenter; text: "▣"; font.pixelSize: 64; color: Qt.rgba(1, 1, 1, 0.3) }
-                PlainText {
-                    anchors.horizontalCenter: parent.horizontalCenter
-                    text: WindowManager.typedText === "" ? "No open windows" : "No window matches"
-                    font.pixelSize: 18; font.weight: Font.Medium; color: Qt.rgba(1, 1, 1, 0.6)
+                width: emptyColumn.width + 64; height: emptyColumn.height + 40
+                radius: 24
+                color: Qt.rgba(0, 0, 0, 0.75)
+                Column {
+                    id: emptyColumn
+                    anchors.centerIn: parent
+                    spacing: 12
+                    PlainText { anchors.horizontalCenter: parent.horizontalCenter; text: "▣"; font.pixelSize: 64; color: Qt.rgba(1, 1, 1, 0.3) }
+                    PlainText {
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        text: WindowManager.typedText === "" ? "No open windows" : "No window matches"
+                        font.pixelSize: 18; font.weight: Font.Medium; color: Qt.rgba(1, 1, 1, 0.6)
+                    }
                 }
             }
 

@@ -60,8 +60,7 @@ Item {
         opacity: card.selected ? 1 : 0
         visible: opacity > 0
         Behavior on opacity { enabled: card.fades; NumberAnimation { duration: 200 } }
-        source: card.halo(card.cosmic ? card.ring.map((c) => Qt.color(c)) : [card.primary],
-                          card.cosmic, 0.45, 12)
+        source: card.halo([card.primary], false, 0.45, 12)
     }
 
     Rectangle {
@@ -244,6 +243,14 @@ Item {
                                 text: card.windowTitle; font.pixelSize: 12; color: Qt.rgba(1, 1, 1, 0.65)
                                 wrapMode: Text.Wrap; maximumLineCount: 2; elide: Text.ElideRight
                             }
+                        }
+                        // Its shadow: black at .5, radius 8, 4 down.
+                        Image {
+                            objectName: "placeholderIconShadow"
+                            visible: card.iconSource !== ""
+                            x: parent.width - 44 - (width - 44) / 2; y: (44 - height) / 2 + 4
+                            source: card.iconSource !== ""
+                                    ? card.iconSource.replace("/icon/", "/iconshadow/") : ""
                         }
                         Image {
                             objectName: "placeholderIcon"
