@@ -93,7 +93,7 @@ const Vocabulary& Vocabulary::x11() {
                                       "this user to find Kaleidra in your applications menu."),
         .installAction = QStringLiteral("Install for This User"),
         .installFailedLine = QStringLiteral("Failed to install for this user: "),
-        .permissionTitle = QStringLiteral("Alt+Tab Shortcut"),
+        .permissionTitle = QStringLiteral("Shortcut Status"),
         .permissionGrantedNote = QStringLiteral(
             "Active system-wide • Intercepts Alt + Tab and switches windows smoothly"),
         .permissionMissingNote =

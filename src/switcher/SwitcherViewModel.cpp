@@ -21,6 +21,11 @@ SwitcherViewModel::SwitcherViewModel(const platform::Platform& platform, QObject
             setSoundEffect(*effect);
     onActiveWindowScreen_ =
         defaults_.string(QString::fromLatin1(kOverlayScreenKey)) == QLatin1String("active_window");
+    if (auto text = defaults_.string(QString::fromLatin1(kDefaultStyleKey)))
+        if (auto style = switcherStyleFromRawValue(*text)) {
+            defaultStyle_ = *text;
+            currentStyle_ = *style;
+        }
 }
 
 namespace {
@@ -99,6 +104,9 @@ void SwitcherViewModel::setSoundEffect(SwitcherSoundEffect effect) {
 }
 
 void SwitcherViewModel::setDefaultStyle(const QString& style) {
+    if (!switcherStyleFromRawValue(style))
+        return;
+    defaults_.setString(QString::fromLatin1(kDefaultStyleKey), style);
     if (defaultStyle_ == style)
         return;
     defaultStyle_ = style;

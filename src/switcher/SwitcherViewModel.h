@@ -57,10 +57,13 @@ class SwitcherViewModel : public QObject {
 public:
     static constexpr const char* kNeonThemeKey = "Kaleidra_NeonTheme";
     static constexpr const char* kSoundEffectKey = "Kaleidra_SoundEffect";
+    /// The arrangement each run starts on, as its display name.
+    static constexpr const char* kDefaultStyleKey = "Kaleidra_DefaultStyle";
     /// Stored as "pointer" or "active_window".
     static constexpr const char* kOverlayScreenKey = "com.kaleidra.overlay_screen";
 
-    /// Reads the stored theme and sound once.
+    /// Reads the stored theme, sound and default arrangement once; the run starts on that
+    /// arrangement.
     explicit SwitcherViewModel(const platform::Platform& platform, QObject* parent = nullptr);
 
     static SwitcherViewModel& shared();
@@ -79,6 +82,8 @@ public:
     /// Publishes and stores the sound (stored even when it is the same).
     void setSoundEffect(SwitcherSoundEffect effect);
     const QString& defaultStyle() const { return defaultStyle_; }
+    /// Stores a style's display name as the arrangement the next runs start on (text that
+    /// names no style is ignored); the arrangement in use stays.
     void setDefaultStyle(const QString& style);
     const QString& shortcutKey() const { return shortcutKey_; }
     void setShortcutKey(const QString& text);
@@ -159,7 +164,7 @@ private:
     QString searchText_;
     NeonColorTheme neonTheme_ = NeonColorTheme::crazyPulse;
     SwitcherSoundEffect soundEffect_ = SwitcherSoundEffect::tink;
-    QString defaultStyle_ = QStringLiteral("Orbit Flow");
+    QString defaultStyle_ = QStringLiteral("Vortex 3D");
     QString shortcutKey_;
     bool onActiveWindowScreen_ = false;
 };

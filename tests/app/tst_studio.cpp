@@ -234,7 +234,15 @@ private slots:
         Studio studio(shell, QStringLiteral("Open Windows & Tabs"));
         QCOMPARE(studio.rows().size(), 3);
         const QString app = studio.rows().first()->property("appName").toString();
-        studio.click(findItem(studio.rows().first(), "hideApplicationButton"));
+        // The action shows on the row under the pointer only.
+        QQuickItem* hide = findItem(studio.rows().first(), "hideApplicationButton");
+        QVERIFY(!hide->isVisible());
+        QTest::mouseMove(studio.window,
+                         studio.rows().first()->mapToScene(QPointF(40, 10)).toPoint());
+        QTRY_VERIFY(hide->isVisible());
+        QVERIFY(!findItem(studio.rows().at(1), "hideApplicationButton")->isVisible());
+        studio.window->grabWindow(); // lays the row out with it
+        studio.click(hide);
         QCOMPARE(shell.windows->hiddenApplications(), QStringList{app});
         QCOMPARE(studio.rows().size(), 2);
 

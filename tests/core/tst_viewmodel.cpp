@@ -25,7 +25,7 @@ private slots:
         QCOMPARE(model.searchText(), QString());
         QCOMPARE(model.neonTheme(), NeonColorTheme::crazyPulse);
         QCOMPARE(model.soundEffect(), SwitcherSoundEffect::tink);
-        QCOMPARE(model.defaultStyle(), QStringLiteral("Orbit Flow"));
+        QCOMPARE(model.defaultStyle(), QStringLiteral("Vortex 3D"));
         QCOMPARE(model.shortcutKey(), QStringLiteral("Option + Tab"));
         QCOMPARE(model.cosmicAngle(), 45.0);
         // Nothing is written for defaults.
@@ -89,16 +89,25 @@ private slots:
         model.setSoundEffectText(QStringLiteral("Mute (Silent)"));
         QCOMPARE(fake.storedValue(kSoundKey), QVariant("Mute (Silent)"));
 
-        // Only theme and sound are kept: a new model restores them and nothing else.
+        // Theme, sound and default arrangement are kept: a new model restores them, and
+        // starts on that arrangement, not on the one last in use.
         model.setCurrentStyleText(QStringLiteral("Deck Fan"));
         model.setDefaultStyle(QStringLiteral("Warp Tunnel"));
+        QCOMPARE(model.currentStyle(), SwitcherStyle::deckFan); // in use until the next run
+        model.setDefaultStyle(QStringLiteral("warpTunnel"));    // names no arrangement: ignored
         model.setSelectedSectionText(QStringLiteral("Preferences"));
         SwitcherViewModel restarted(fake.platform());
         QCOMPARE(restarted.neonTheme(), NeonColorTheme::matrixGreen);
         QCOMPARE(restarted.soundEffect(), SwitcherSoundEffect::mute);
-        QCOMPARE(restarted.currentStyle(), SwitcherStyle::vortex3D);
-        QCOMPARE(restarted.defaultStyle(), QStringLiteral("Orbit Flow"));
+        QCOMPARE(restarted.currentStyle(), SwitcherStyle::warpTunnel);
+        QCOMPARE(restarted.defaultStyle(), QStringLiteral("Warp Tunnel"));
         QCOMPARE(restarted.selectedSection(), KaleidraSection::switcher);
+        // A stored name that is no arrangement's starts on Vortex 3D.
+        fake.setStoredValue(QString::fromLatin1(SwitcherViewModel::kDefaultStyleKey),
+                            QStringLiteral("Tornado"));
+        SwitcherViewModel unknown(fake.platform());
+        QCOMPARE(unknown.currentStyle(), SwitcherStyle::vortex3D);
+        QCOMPARE(unknown.defaultStyle(), QStringLiteral("Vortex 3D"));
     }
 
     void themesSectionsAndSounds() {

@@ -60,17 +60,19 @@ std::vector<BrowserConnection> BrowserTabs::connections() {
          "chrome://extensions"},
         {"Brave Browser", {QStringLiteral("brave-browser")}, "brave://extensions"},
     };
-    // Installed (by the package, or for this user) under the data folders; else this is a
-    // build, whose extension lies in its source.
+    // Installed (by the package, or for this user) under the data folders; else this copy
+    // has not been installed, and installing it for this user puts the extension in place.
     const QString folder = QStandardPaths::locate(QStandardPaths::GenericDataLocation,
                                                   QStringLiteral("kaleidra/browser-extension"),
                                                   QStandardPaths::LocateDirectory);
     const QString unpacked =
-        folder.isEmpty() ? QStringLiteral("the browser-extension folder of Kaleidra's source")
+        folder.isEmpty() ? QStringLiteral("the extension folder that installing Kaleidra for this "
+                                          "user (Install for This User, below) puts in place")
                          : folder;
-    const QString archive = folder.isEmpty()
-                                ? QStringLiteral("the kaleidra.xpi that Kaleidra's build makes")
-                                : folder + QStringLiteral("/kaleidra.xpi");
+    const QString archive =
+        folder.isEmpty() ? QStringLiteral("the kaleidra.xpi that installing Kaleidra for this user "
+                                          "(Install for This User, below) puts in place")
+                         : folder + QStringLiteral("/kaleidra.xpi");
     const QStringList connected = extensions_.connectedBrowsers();
     std::vector<BrowserConnection> list;
     for (const auto& k : known) {

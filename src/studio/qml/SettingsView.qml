@@ -196,10 +196,10 @@ Flickable {
                 }
             }
             SettingRow {
-                title: "Trigger Keys"
+                title: "Change the Shortcut"
                 description: HotkeyManager.isRecordingTrigger
                              ? "Press the new shortcut: a key while holding " + Words.text.modifierKey + ", " + Words.text.superKey + " or " + Words.text.controlKey + ". Escape keeps the current one."
-                             : "Choose one, or record a modifier with a key of your own. Shift with it goes back."
+                             : "Choose one, or record a modifier with a key of your own. Shift with it goes back; while the switcher shows, typing filters the cards and the mouse wheel steps through them."
                 Row {
                     spacing: 8
                     Picker {
@@ -356,7 +356,7 @@ Flickable {
             }
             SettingRow {
                 title: "The Switcher Opens on the Screen"
-                description: "Typing while it shows filters the cards; the mouse wheel steps through them."
+                description: "With several screens: the one under the pointer, or the one with the window you are in."
                 Picker {
                     objectName: "overlayScreenPicker"
                     width: 210

@@ -22,6 +22,9 @@ Rectangle {
     border.color: StudioColors.white(0.08)
     border.width: 1
 
+    // The row's rarer action shows only while the pointer is on the row.
+    HoverHandler { id: hover }
+
     Item {
         id: icon
         x: 12
@@ -92,6 +95,20 @@ Rectangle {
         anchors.right: parent.right; anchors.rightMargin: 12
         anchors.verticalCenter: parent.verticalCenter
         spacing: 12
+        Pill {
+            objectName: "hideApplicationButton"
+            // First in the row, so that the buttons after it stay where they are.
+            visible: hover.hovered
+            caption: "Never show this application"
+            fontSize: 11; fontWeight: Font.Normal
+            sidePadding: 8; verticalPadding: 3
+            radius: 5
+            fill: StudioColors.white(0.06)
+            stroke: StudioColors.white(0.12); strokeWidth: 1
+            textColor: StudioColors.white(0.7)
+            anchors.verticalCenter: parent.verticalCenter
+            onClicked: row.hideApplicationRequested()
+        }
         PlainText {
             objectName: "rowPID"
             text: "PID " + row.ownerPID
@@ -109,18 +126,6 @@ Rectangle {
             stroke: StudioColors.white(0.15); strokeWidth: 1
             anchors.verticalCenter: parent.verticalCenter
             onClicked: row.focusRequested()
-        }
-        Pill {
-            objectName: "hideApplicationButton"
-            caption: "Never show this application"
-            fontSize: 11; fontWeight: Font.Normal
-            sidePadding: 8; verticalPadding: 3
-            radius: 5
-            fill: StudioColors.white(0.06)
-            stroke: StudioColors.white(0.12); strokeWidth: 1
-            textColor: StudioColors.white(0.7)
-            anchors.verticalCenter: parent.verticalCenter
-            onClicked: row.hideApplicationRequested()
         }
         Pill {
             objectName: "closeButton"
