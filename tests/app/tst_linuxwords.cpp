@@ -180,7 +180,7 @@ private slots:
         SwitcherViewModel::shared().setSelectedSectionText(QStringLiteral("Preferences"));
         shell.settle();
         const QStringList texts = visibleTexts(root);
-        for (const char* text : {"Super + Tab", "Super+Tab Shortcut",
+        for (const char* text : {"Super + Tab", "Shortcut Status",
                                  "Hold Super and press Tab to cycle windows with 0ms delay."})
             QVERIFY2(texts.contains(QString::fromUtf8(text)), text);
         QVERIFY(!texts.join(QLatin1Char('\n')).contains(QStringLiteral("Alt+Tab")));
