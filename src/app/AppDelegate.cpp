@@ -147,6 +147,13 @@ void AppDelegate::createOverlayPanel() {
     // it translucent over the live desktop; without one, the window's shape follows what it
     // draws in each frame, so that the desktop shows around it, live, with no picture of it.
     overlayShaped_ = !platform_.windowServer->isCompositing();
+    // The finish without one: a picture of the screen, taken as the overlay opens, behind
+    // the cards and the bar, and the shape grown by the reach of their glows and shadows, so
+    // that translucency, glows and rounded corners meet the desktop as they do with a
+    // compositor, and the rest of the desktop stays live. The shape alone
+    // (KALEIDRA_OVERLAY_FINISH=shape, for the benchmarks) keeps only what is opaque.
+    overlayBackdrop_ =
+        overlayShaped_ && qEnvironmentVariable("KALEIDRA_OVERLAY_FINISH") != QLatin1String("shape");
     if (overlayShaped_) {
         overlay_->setColor(Qt::black);
         overlay_->setMask(kNothingShown);
@@ -157,8 +164,9 @@ void AppDelegate::createOverlayPanel() {
             if (!overlay_ || !overlay_->isVisible())
                 return;
             // Set only when it changes: every new shape makes the server expose, and the
-            // window manager and the clients below redraw, what it uncovers.
-            const QRegion shape = overlayShape(overlay_->rootObject())
+            // window manager and the clients below redraw, what it uncovers. Over the
+            // picture of the screen, the shape reaches as far as the glows and shadows do.
+            const QRegion shape = overlayShape(overlay_->rootObject(), backdropShown_ ? 40 : 0)
                                       .intersected(QRect(QPoint(0, 0), overlay_->size()));
             if (shape != overlay_->mask())
                 overlay_->setMask(shape);
@@ -377,6 +385,10 @@ void AppDelegate::showOverlay() {
         screen = QGuiApplication::primaryScreen();
     if (screen)
         overlay_->setGeometry(screen->geometry());
+    if (overlayBackdrop_ && screen)
+        putBackdrop(
+            QRect((QPointF(screen->geometry().topLeft()) * screen->devicePixelRatio()).toPoint(),
+                  (QSizeF(screen->geometry().size()) * screen->devicePixelRatio()).toSize()));
     overlay_->show();
     overlay_->raise();
     captureKeysForOverlay(10);
@@ -403,6 +415,21 @@ void AppDelegate::showOverlay() {
         });
 }
 
+bool AppDelegate::putBackdrop(const QRect& area) {
+    QQuickItem* root = overlay_->rootObject();
+    if (!root)
+        return false;
+    const std::optional<QImage> screen = platform_.windowServer->captureScreen(area);
+    if (!screen || screen->isNull())
+        return false;
+    images_->setBackdrop(*screen);
+    backdropShown_ = true;
+    // A new address each time: the picture is never taken from a cache.
+    root->setProperty("backdrop",
+                      QStringLiteral("image://kaleidra/backdrop/%1").arg(overlayShowings_));
+    return true;
+}
+
 void AppDelegate::captureKeysForOverlay(int attempts) {
     // Opened from the menu, no switch holds the keyboard: the overlay takes it, so that
     // Escape, Return and the arrows are its and not the window's behind. The window must be
@@ -422,6 +449,12 @@ void AppDelegate::hideOverlay() {
         // The next open shows nothing until its first frame is drawn.
         if (overlayShaped_)
             overlay_->setMask(kNothingShown);
+        if (backdropShown_) {
+            backdropShown_ = false;
+            if (QQuickItem* root = overlay_->rootObject())
+                root->setProperty("backdrop", QString());
+            images_->setBackdrop({});
+        }
         overlay_->releaseResources();
         // Under Wayland a hidden window's surface goes with it: shown again at once, the old
         // one could keep the new one from ever being configured and mapped.

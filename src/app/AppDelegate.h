@@ -118,6 +118,10 @@ private:
     /// The overlay panel in a new window, the old one and all it held gone (see
     /// kRenewOverlayAfterHide); nothing while it shows.
     void renewOverlayPanel();
+    /// Without a compositing manager: the screen as the overlay is about to cover it, drawn
+    /// behind the cards and the bar; false when the screen could not be read (the shape
+    /// alone shows the desktop then).
+    bool putBackdrop(const QRect& area);
     void createStatusItem();
     void wireTriggers();
     /// The menu entry, the tooltip and the Preferences' badge name the trigger in use.
@@ -143,6 +147,8 @@ private:
     std::unique_ptr<FrameLog> frameLog_; // only for the benchmarks
     int overlayShowings_ = 0;            // how often the overlay has opened
     bool overlayShaped_ = false;         // no compositing manager: the shape shows the desktop
+    bool overlayBackdrop_ = false;       // ... or a picture of it, taken as the overlay opens
+    bool backdropShown_ = false;         // the overlay shows such a picture now
     QString screenshotFolder_;
     bool touringStudio_ = false;
     KaleidraSection sectionBeforeTour_ = KaleidraSection::switcher;

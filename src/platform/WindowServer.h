@@ -61,6 +61,12 @@ public:
     /// translucent over what lies behind it. Without one a window covers all it spans, and
     /// only a shaped window lets the desktop show around what it draws.
     virtual bool isCompositing() = 0;
+
+    /// The screen as it shows now, within `area` (in device pixels, the desktop's
+    /// coordinates): what a window opening there without a compositing manager puts behind
+    /// its translucent parts. nullopt where the server cannot give it (under Wayland no
+    /// program reads the screen this way, and a compositor blends windows anyway).
+    virtual std::optional<QImage> captureScreen(const QRect& area) = 0;
 };
 
 } // namespace kaleidra::platform

@@ -20,6 +20,11 @@ QImage ItemImageProvider::requestImage(const QString& id, QSize* size, const QSi
             *size = image.size();
         return image;
     }
+    if (parts.value(0) == QLatin1String("backdrop")) {
+        if (size)
+            *size = backdrop_.size();
+        return backdrop_;
+    }
     const bool framed = parts.value(0) == QLatin1String("framed");
     // The shadow a card's 44 x 44 placeholder icon casts (black .5, radius 8).
     const bool shadow = parts.value(0) == QLatin1String("iconshadow");

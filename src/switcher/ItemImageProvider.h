@@ -19,10 +19,14 @@ public:
     QImage requestImage(const QString& id, QSize* size, const QSize& requestedSize) override;
 
     void setAppIcon(const QImage& image) { appIcon_ = image; }
+    /// The picture of the screen behind the overlay, "image://kaleidra/backdrop/<n>"; a null
+    /// image lets the last one go.
+    void setBackdrop(const QImage& image) { backdrop_ = image; }
 
 private:
     WindowManager& manager_;
     QImage appIcon_;
+    QImage backdrop_;
 };
 
 } // namespace kaleidra

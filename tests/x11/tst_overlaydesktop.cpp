@@ -79,6 +79,14 @@ class TestOverlayDesktop : public QObject {
         QCOMPARE(pixel(20, 780), kDesk);
         QCOMPARE(pixel(1260, 780), kDesk);
         QCOMPARE(pixel(rx, ry), kRed);
+        // The bar is black at 80 % over the desktop, not over black: its translucency meets
+        // the desktop, a compositing manager or not.
+        const std::uint32_t bar = pixel(640, 47);
+        const auto near = [](std::uint32_t channel, int expected) {
+            return std::abs(int(channel & 0xff) - expected) <= 8;
+        };
+        QVERIFY2(near(bar >> 16, 0x33 / 5) && near(bar >> 8, 0x66 / 5) && near(bar, 0xcc / 5),
+                 qPrintable(QString::number(bar, 16)));
         // Red selected and closed from the overlay: it is gone from behind the cards too.
         desktop_.key(kShift, true);
         desktop_.tap(kTab);

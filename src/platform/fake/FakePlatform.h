@@ -109,6 +109,7 @@ public:
     std::optional<std::vector<WindowListEntry>> copyWindowList(WindowListOption option) override;
     std::optional<QImage> captureWindow(std::uint32_t number, const QRectF& bounds) override;
     bool isCompositing() override { return true; } // as every Mac
+    std::optional<QImage> captureScreen(const QRect&) override { return std::nullopt; }
     std::optional<bool> contentChangedSinceCapture(std::uint32_t number) override;
 
     // Accessibility

@@ -35,6 +35,7 @@ public:
     std::optional<bool> contentChangedSinceCapture(std::uint32_t number) override;
     /// Sway composites every output.
     bool isCompositing() override { return true; }
+    std::optional<QImage> captureScreen(const QRect&) override { return std::nullopt; }
 
     /// The windows as the tree has them now; nullopt when sway did not answer.
     std::optional<std::vector<SwayWindow>> windows();

@@ -351,6 +351,48 @@ std::optional<QImage> X11WindowServer::read(xcb_pixmap_t pixmap, std::uint16_t w
     return keep(xcb_get_image_data(image.get()));
 }
 
+std::optional<QImage> X11WindowServer::captureScreen(const QRect& area) {
+    if (area.isEmpty() || area.width() > 16384 || area.height() > 16384 || area.x() < -32768 ||
+        area.y() < -32768 || area.right() > 32767 || area.bottom() > 32767)
+        return std::nullopt;
+    std::lock_guard lock(mutex_);
+    xcb_connection_t* c = x_.get();
+    const auto w = static_cast<std::uint16_t>(area.width());
+    const auto h = static_cast<std::uint16_t>(area.height());
+    const auto x = static_cast<std::int16_t>(area.x());
+    const auto y = static_cast<std::int16_t>(area.y());
+    const std::size_t bytes = std::size_t(w) * h * 4;
+    // 24- and 32-bit screens both hold a pixel in 32 bits; anything else is not read.
+    auto picture = [&](const std::uint8_t* data, std::uint8_t depth) -> std::optional<QImage> {
+        if (depth != 24 && depth != 32)
+            return std::nullopt;
+        return QImage(data, w, h, int(w) * 4, QImage::Format_RGB32).copy();
+    };
+    if (canShare_ && attachSharedMemory(bytes)) {
+        xcb_generic_error_t* error = nullptr;
+        Reply<xcb_shm_get_image_reply_t> reply(
+            xcb_shm_get_image_reply(c,
+                                    xcb_shm_get_image(c, x_.root(), x, y, w, h, ~0u,
+                                                      XCB_IMAGE_FORMAT_Z_PIXMAP, shmSegment_, 0),
+                                    &error));
+        const bool failed = error != nullptr;
+        std::free(error);
+        if (reply && reply->size >= bytes)
+            return picture(static_cast<const std::uint8_t*>(shmAddress_), reply->depth);
+        if (!failed) { // e.g. a remote server: fall back for good
+            canShare_ = false;
+            detachSharedMemory();
+        }
+    }
+    xcb_generic_error_t* error = nullptr;
+    Reply<xcb_get_image_reply_t> image(xcb_get_image_reply(
+        c, xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, x_.root(), x, y, w, h, ~0u), &error));
+    std::free(error);
+    if (!image || xcb_get_image_data_length(image.get()) < int(bytes))
+        return std::nullopt;
+    return picture(xcb_get_image_data(image.get()), image->depth);
+}
+
 bool X11WindowServer::isCompositing() {
     xcb_connection_t* c = x_.get();
     // The first screen's, whose root window this connection works on.

@@ -26,6 +26,8 @@ public:
     /// True while a client owns the screen's _NET_WM_CM_S0 selection.
     bool isCompositing() override;
     std::optional<bool> contentChangedSinceCapture(std::uint32_t number) override;
+    /// The root window's pixels, through shared memory where the server allows it.
+    std::optional<QImage> captureScreen(const QRect& area) override;
 
     /// Whether pictures are read through shared memory (a local server), for tests.
     bool readsThroughSharedMemory();
