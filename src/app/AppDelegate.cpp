@@ -8,6 +8,7 @@
 #include "switcher/OverlayShape.h"
 #include "switcher/SoundEffectManager.h"
 #include "switcher/SwitcherViewModel.h"
+#include "switcher/Symbols.h"
 #include "windows/WindowManager.h"
 
 #include <QAction>
@@ -59,6 +60,7 @@ AppDelegate::AppDelegate(const platform::Platform& platform, WindowManager& wind
     engine_ = new QQmlEngine(this);
     images_ = new ItemImageProvider(windows_);
     engine_->addImageProvider(QStringLiteral("kaleidra"), images_);
+    engine_->addImageProvider(QStringLiteral("symbol"), new symbols::ImageProvider);
 }
 
 AppDelegate::~AppDelegate() {

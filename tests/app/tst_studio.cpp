@@ -558,8 +558,8 @@ private slots:
         for (auto* row : rows) {
             const bool tab = row->property("isTab").toBool();
             QVERIFY(findItem(row, "rowSymbol")->isVisible()); // none of them has an icon
-            QCOMPARE(findItem(row, "rowSymbol")->property("text").toString(),
-                     tab ? QStringLiteral("⊕") : QStringLiteral("▣"));
+            QCOMPARE(findItem(row, "rowSymbol")->property("name").toString(),
+                     tab ? QStringLiteral("globe") : QStringLiteral("macwindow"));
             QCOMPARE(findItem(row, "tabBadge")->isVisible(), tab);
             const QString title = row->property("windowTitle").toString();
             auto* domain = findItem(row, "rowDomain");

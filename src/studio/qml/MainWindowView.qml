@@ -99,9 +99,8 @@ Item {
                                     spacing: 10
                                     Symbol {
                                         width: 20
-                                        horizontalAlignment: Text.AlignHCenter
                                         name: SwitcherViewModel.sectionIconName(sectionRow.modelData)
-                                        size: 13; font.weight: Font.Medium
+                                        size: 14
                                         color: sectionRow.selected ? StudioColors.cyan : StudioColors.white(0.6)
                                         anchors.verticalCenter: parent.verticalCenter
                                     }

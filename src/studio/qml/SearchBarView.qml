@@ -24,7 +24,7 @@ Rectangle {
         anchors.verticalCenter: parent.verticalCenter
         spacing: 10
         Symbol {
-            name: "magnifyingglass"; size: 14; font.weight: Font.Medium
+            name: "magnifyingglass"; size: 14
             color: StudioColors.cyan
             anchors.verticalCenter: parent.verticalCenter
         }

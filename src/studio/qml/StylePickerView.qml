@@ -82,7 +82,7 @@ Rectangle {
                         spacing: 5
                         Symbol {
                             name: strip.vm.styleIconName(pill.modelData)
-                            size: 11; font.weight: Font.DemiBold
+                            size: 12
                             color: pill.selected ? "black" : StudioColors.white(0.85)
                             anchors.verticalCenter: parent.verticalCenter
                         }

@@ -1,42 +1,28 @@
 import QtQuick
+import QtQuick.Window
 
-// A named symbol drawn as a glyph of the system's fonts, tinted like text.
-PlainText {
+// A named symbol ("magnifyingglass", "tornado"…): the desktop's symbolic icon of that meaning
+// where its icon theme has one, else Kaleidra's own; `size` points square, in one colour.
+Item {
     id: symbol
     property string name
     property real size: 13
+    property color color: "white"
+    /// Room above it, to sit on a line of text beside it.
+    property real topPadding: 0
 
-    readonly property var glyphs: ({
-        "circle.hexagongrid.fill": "⬢",
-        "circle.hexagongrid": "⬡",
-        "sparkles.rectangle.stack.fill": "✦",
-        "macwindow.on.rectangle": "❐",
-        "macwindow": "▣",
-        "gearshape.fill": "⚙",
-        "exclamationmark.triangle.fill": "⚠",
-        "info.circle": "ℹ",
-        "arrow.down.app": "⬇",
-        "arrow.clockwise": "↻",
-        "magnifyingglass": "⌕",
-        "xmark.circle.fill": "⊗",
-        "checkmark.circle.fill": "✔",
-        "lock.shield.fill": "⬟",
-        "checkmark.shield.fill": "✔",
-        "globe": "⊕",
-        "tornado": "❂",
-        "arc": "◠",
-        "circle": "○",
-        "square.stack.3d.forward.dottedline": "❏",
-        "pano": "◡",
-        "square.grid.3x3": "▦",
-        "rectangle.split.3x1": "▥",
-        "waveform.path.ecg": "∿",
-        "fanblades": "✇",
-        "scope": "◎",
-        "circle.dashed": "◌"
-    })
+    implicitWidth: size
+    implicitHeight: size + topPadding
 
-    text: glyphs[name] !== undefined ? glyphs[name] : "•"
-    font.pixelSize: size
-    color: "white"
+    Image {
+        objectName: "symbolImage"
+        x: (symbol.width - width) / 2
+        y: symbol.topPadding
+        width: symbol.size; height: symbol.size
+        sourceSize: Qt.size(Math.ceil(symbol.size * Screen.devicePixelRatio),
+                            Math.ceil(symbol.size * Screen.devicePixelRatio))
+        source: symbol.name !== ""
+                ? "image://symbol/" + symbol.name + "/" + symbol.color.toString().substring(1) : ""
+        smooth: true
+    }
 }

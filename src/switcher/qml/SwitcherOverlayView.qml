@@ -103,9 +103,10 @@ Item {
                         width: hudRow.tab ? 22 : 24; height: width
                         anchors.verticalCenter: parent.verticalCenter
                     }
-                    PlainText {
+                    Symbol {
+                        objectName: "hudSymbol"
                         visible: (overlay.selected.iconSource || "") === ""
-                        text: hudRow.tab ? "◈" : "▣"; font.pixelSize: 18; color: "cyan"
+                        name: hudRow.tab ? "globe" : "macwindow"; size: 20; color: "cyan"
                         anchors.verticalCenter: parent.verticalCenter
                     }
                     // A window: its application, then its title when that says more.
@@ -233,7 +234,7 @@ Item {
                     id: emptyColumn
                     anchors.centerIn: parent
                     spacing: 12
-                    PlainText { anchors.horizontalCenter: parent.horizontalCenter; text: "▣"; font.pixelSize: 64; color: Qt.rgba(1, 1, 1, 0.3) }
+                    Symbol { anchors.horizontalCenter: parent.horizontalCenter; name: "macwindow.on.rectangle"; size: 64; color: Qt.rgba(1, 1, 1, 0.3) }
                     PlainText {
                         anchors.horizontalCenter: parent.horizontalCenter
                         text: WindowManager.typedText === "" ? "No open windows" : "No window matches"

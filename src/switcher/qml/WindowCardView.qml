@@ -91,7 +91,7 @@ Item {
                     objectName: "trafficClose"
                     visible: !card.isTab
                     width: 12; height: 12; radius: 6; color: Qt.rgba(1, 0.37, 0.34, 1)
-                    PlainText { anchors.centerIn: parent; text: "✕"; font.pixelSize: 7; font.weight: Font.Black; color: Qt.rgba(0, 0, 0, 0.85) }
+                    XMarkGlyph { anchors.centerIn: parent; size: 6; color: Qt.rgba(0, 0, 0, 0.85) }
                     MouseArea { id: trafficMouse; anchors.fill: parent; hoverEnabled: true; onClicked: card.close() }
                     HoverTip { text: "Close window (W)"; hovered: trafficMouse.containsMouse }
                 }
@@ -107,7 +107,7 @@ Item {
                         id: domainRow
                         anchors.centerIn: parent
                         spacing: 4
-                        PlainText { text: "◍"; font.pixelSize: 8; color: "cyan" }
+                        Symbol { name: "globe"; size: 9; color: "cyan"; anchors.verticalCenter: parent.verticalCenter }
                         PlainText {
                             objectName: "domainText"
                             text: card.domainName !== "" ? card.domainName : (card.tabBrowser !== "" ? card.tabBrowser : "Web Tab")
@@ -128,7 +128,7 @@ Item {
                     fillMode: Image.PreserveAspectFit
                     sourceSize: Qt.size(32, 32)
                 }
-                PlainText { visible: card.iconSource === ""; text: card.isTab ? "◍" : "▣"; font.pixelSize: 13; color: "cyan" }
+                Symbol { visible: card.iconSource === ""; name: card.isTab ? "globe" : "macwindow"; size: 14; color: "cyan"; anchors.verticalCenter: parent.verticalCenter }
                 PlainText {
                     objectName: "cardTitle"
                     width: Math.min(implicitWidth, 300)
@@ -152,7 +152,7 @@ Item {
                     id: closeRow
                     anchors.centerIn: parent
                     spacing: 4
-                    PlainText { text: "✕"; font.pixelSize: 8; font.weight: Font.Black; color: "white" }
+                    XMarkGlyph { size: 7; color: "white"; anchors.verticalCenter: parent.verticalCenter }
                     PlainText { text: "Close (W)"; font.pixelSize: 10; font.bold: true; color: "white" }
                 }
                 MouseArea { id: pillMouse; anchors.fill: parent; hoverEnabled: true; onClicked: card.close() }
@@ -172,7 +172,7 @@ Item {
                     id: tabRow
                     anchors.centerIn: parent
                     spacing: 3
-                    PlainText { text: "◈"; font.pixelSize: 8; color: "cyan" }
+                    Symbol { name: "globe"; size: 9; color: "cyan"; anchors.verticalCenter: parent.verticalCenter }
                     PlainText { text: "TAB"; font.pixelSize: 8; font.weight: Font.Black; color: "cyan" }
                 }
             }
@@ -220,7 +220,7 @@ Item {
                     Row {
                         visible: card.isTab
                         spacing: 8
-                        PlainText { text: "◍"; font.pixelSize: 26; color: Qt.rgba(0, 1, 1, 0.9) }
+                        Symbol { name: "globe"; size: 26; color: Qt.rgba(0, 1, 1, 0.9) }
                         PlainText { text: "Browser Tab"; font.pixelSize: 14; font.weight: Font.DemiBold; color: Qt.rgba(1, 1, 1, 0.95); anchors.verticalCenter: parent.verticalCenter }
                     }
                     PlainText {
