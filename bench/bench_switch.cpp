@@ -17,7 +17,9 @@
 // with an empty scene (KALEIDRA_OVERLAY_SCENE), frame pacing at every window count.
 //
 // usage: bench_switch KALEIDRA_BINARY [--counts 10,50,200] [--runs 20] [--rounds 2]
-//                     [--quick 50] [--peer alttab] [--also NAME=BINARY] [--scene EMPTY_QML]
+//                     [--quick 50] [--peer alttab] [--also NAME=BINARY]
+//                     [--also-env VARIABLE=VALUE] [--scene EMPTY_QML]
+// --also-env starts the --also Kaleidra with that variable set (a developer switch, say).
 
 #include "XDesktop.h"
 
@@ -450,7 +452,7 @@ int main(int argc, char** argv) {
     if (args.size() < 2) {
         std::fprintf(stderr, "usage: bench_switch KALEIDRA_BINARY [--counts 10,50,200] [--runs N] "
                              "[--rounds N] [--quick N] [--peer alttab] [--also NAME=BINARY] "
-                             "[--scene EMPTY_QML]\n");
+                             "[--also-env VARIABLE=VALUE] [--scene EMPTY_QML]\n");
         return 2;
     }
     const QString kaleidra = args[1];
@@ -467,6 +469,7 @@ int main(int argc, char** argv) {
     const QString peer = option("--peer", "alttab");
     // Another Kaleidra in the same run (an earlier build, say), named as given.
     const QString also = option("--also", QString());
+    const QString alsoEnv = option("--also-env", QString());
     // The scene benchmark: the overlay against the same window with this empty scene.
     const QString emptyScene = option("--scene", QString());
     if (!emptyScene.isEmpty() && !QFile::exists(emptyScene)) {
@@ -542,7 +545,16 @@ int main(int argc, char** argv) {
         if (also.contains(QLatin1Char('=')))
             switchers.push_back(
                 {also.section(QLatin1Char('='), 0, 0),
-                 [&] { return startKaleidra(also.section(QLatin1Char('='), 1), {}); }, true});
+                 [&] {
+                     const QByteArray variable = alsoEnv.section(QLatin1Char('='), 0, 0).toUtf8();
+                     if (!variable.isEmpty())
+                         qputenv(variable.constData(), alsoEnv.section(QLatin1Char('='), 1).toUtf8());
+                     const pid_t pid = startKaleidra(also.section(QLatin1Char('='), 1), {});
+                     if (!variable.isEmpty())
+                         qunsetenv(variable.constData());
+                     return pid;
+                 },
+                 true});
         Row row{n, {}};
         for (int round = 0; round < rounds; ++round)
             for (auto& sw : switchers) {
