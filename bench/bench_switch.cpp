@@ -543,18 +543,20 @@ int main(int argc, char** argv) {
                                      return pid;
                                  }});
         if (also.contains(QLatin1Char('=')))
-            switchers.push_back(
-                {also.section(QLatin1Char('='), 0, 0),
-                 [&] {
-                     const QByteArray variable = alsoEnv.section(QLatin1Char('='), 0, 0).toUtf8();
-                     if (!variable.isEmpty())
-                         qputenv(variable.constData(), alsoEnv.section(QLatin1Char('='), 1).toUtf8());
-                     const pid_t pid = startKaleidra(also.section(QLatin1Char('='), 1), {});
-                     if (!variable.isEmpty())
-                         qunsetenv(variable.constData());
-                     return pid;
-                 },
-                 true});
+            switchers.push_back({also.section(QLatin1Char('='), 0, 0),
+                                 [&] {
+                                     const QByteArray variable =
+                                         alsoEnv.section(QLatin1Char('='), 0, 0).toUtf8();
+                                     if (!variable.isEmpty())
+                                         qputenv(variable.constData(),
+                                                 alsoEnv.section(QLatin1Char('='), 1).toUtf8());
+                                     const pid_t pid =
+                                         startKaleidra(also.section(QLatin1Char('='), 1), {});
+                                     if (!variable.isEmpty())
+                                         qunsetenv(variable.constData());
+                                     return pid;
+                                 },
+                                 true});
         Row row{n, {}};
         for (int round = 0; round < rounds; ++round)
             for (auto& sw : switchers) {

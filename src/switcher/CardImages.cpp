@@ -49,6 +49,17 @@ void boxBlur(QImage& image, int radius, bool horizontal) {
     }
 }
 
+/// Blurs like a shadow of this radius: three box passes each way come close to a Gaussian
+/// of σ = blur / 2.
+void softened(QImage& image, double blur) {
+    const double sigma = blur / 2;
+    const int box = static_cast<int>(std::lround((std::sqrt(4 * sigma * sigma + 1) - 1) / 2));
+    for (int pass = 0; pass < 3; ++pass) {
+        boxBlur(image, box, true);
+        boxBlur(image, box, false);
+    }
+}
+
 } // namespace
 
 int margin(double blur) { return static_cast<int>(std::ceil(std::max(blur, 0.0) * 2)) + 2; }
@@ -78,13 +89,7 @@ QImage halo(QSize size, double corner, const QList<QColor>& colors, bool conic, 
         p.setOpacity(std::clamp(alpha, 0.0, 1.0));
         p.drawRoundedRect(rect, corner, corner);
     }
-    // Three box passes each way come close to a Gaussian of the shadow's radius (σ = blur / 2).
-    const double sigma = blur / 2;
-    const int box = static_cast<int>(std::lround((std::sqrt(4 * sigma * sigma + 1) - 1) / 2));
-    for (int pass = 0; pass < 3; ++pass) {
-        boxBlur(image, box, true);
-        boxBlur(image, box, false);
-    }
+    softened(image, blur);
     return image;
 }
 
@@ -114,12 +119,7 @@ QImage iconShadow(const QImage& icon, QSize box, double alpha, double blur) {
         p.setCompositionMode(QPainter::CompositionMode_SourceIn);
         p.fillRect(image.rect(), QColor::fromRgbF(0, 0, 0, float(std::clamp(alpha, 0.0, 1.0))));
     }
-    const double sigma = blur / 2;
-    const int boxSize = static_cast<int>(std::lround((std::sqrt(4 * sigma * sigma + 1) - 1) / 2));
-    for (int pass = 0; pass < 3; ++pass) {
-        boxBlur(image, boxSize, true);
-        boxBlur(image, boxSize, false);
-    }
+    softened(image, blur);
     return image;
 }
 

@@ -12,7 +12,8 @@ QString themeName(const QString& name) {
         {QStringLiteral("arrow.clockwise"), QStringLiteral("view-refresh-symbolic")},
         {QStringLiteral("xmark.circle.fill"), QStringLiteral("edit-clear-symbolic")},
         {QStringLiteral("gearshape.fill"), QStringLiteral("emblem-system-symbolic")},
-        {QStringLiteral("exclamationmark.triangle.fill"), QStringLiteral("dialog-warning-symbolic")},
+        {QStringLiteral("exclamationmark.triangle.fill"),
+         QStringLiteral("dialog-warning-symbolic")},
         {QStringLiteral("info.circle"), QStringLiteral("dialog-information-symbolic")},
         {QStringLiteral("arrow.down.app"), QStringLiteral("system-software-install-symbolic")},
         {QStringLiteral("checkmark.circle.fill"), QStringLiteral("emblem-ok-symbolic")},
@@ -57,10 +58,10 @@ std::optional<QImage> image(const QString& name, QSize size, QColor color, bool 
     tinted.fill(Qt::transparent);
     QPainter p(&tinted);
     const QSize fitted = shape.size().scaled(size, Qt::KeepAspectRatio);
-    p.drawImage(QRect(QPoint((size.width() - fitted.width()) / 2,
-                             (size.height() - fitted.height()) / 2),
-                      fitted),
-                shape);
+    p.drawImage(
+        QRect(QPoint((size.width() - fitted.width()) / 2, (size.height() - fitted.height()) / 2),
+              fitted),
+        shape);
     p.setCompositionMode(QPainter::CompositionMode_SourceIn);
     p.fillRect(tinted.rect(), color);
     p.end();

@@ -10,11 +10,19 @@ namespace {
 /// Every symbol the views name: the arrangements', the sections', and the buttons' and
 /// notices' of the Studio, the information bar and the cards.
 QStringList everySymbol() {
-    QStringList names{"magnifyingglass",       "arrow.clockwise",  "xmark.circle.fill",
-                      "gearshape.fill",        "info.circle",      "exclamationmark.triangle.fill",
-                      "arrow.down.app",        "checkmark.circle.fill",
-                      "lock.shield.fill",      "checkmark.shield.fill",
-                      "globe",                 "macwindow",        "macwindow.on.rectangle"};
+    QStringList names{"magnifyingglass",
+                      "arrow.clockwise",
+                      "xmark.circle.fill",
+                      "gearshape.fill",
+                      "info.circle",
+                      "exclamationmark.triangle.fill",
+                      "arrow.down.app",
+                      "checkmark.circle.fill",
+                      "lock.shield.fill",
+                      "checkmark.shield.fill",
+                      "globe",
+                      "macwindow",
+                      "macwindow.on.rectangle"};
     for (auto style : kAllSwitcherStyles)
         names << iconName(style);
     for (auto section : kAllKaleidraSections)
@@ -50,11 +58,10 @@ private slots:
             QCOMPARE(image->size(), QSize(32, 32));
             QSet<QRgb> colours;
             const QRect drawn = ink(*image, &colours);
-            QVERIFY2(std::max(drawn.width(), drawn.height()) >= 24,
-                     qPrintable(QStringLiteral("%1: %2x%3")
-                                    .arg(name)
-                                    .arg(drawn.width())
-                                    .arg(drawn.height())));
+            QVERIFY2(
+                std::max(drawn.width(), drawn.height()) >= 24,
+                qPrintable(
+                    QStringLiteral("%1: %2x%3").arg(name).arg(drawn.width()).arg(drawn.height())));
             QVERIFY2(colours == QSet<QRgb>{qRgb(0, 200, 255)}, qPrintable(name));
         }
     }
@@ -78,8 +85,8 @@ private slots:
     void theProviderReadsItsAddressStrictly() {
         symbols::ImageProvider provider;
         QSize size;
-        const QImage image = provider.requestImage(QStringLiteral("globe/80ff0000"), &size,
-                                                   QSize(20, 20));
+        const QImage image =
+            provider.requestImage(QStringLiteral("globe/80ff0000"), &size, QSize(20, 20));
         QCOMPARE(size, QSize(20, 20));
         QCOMPARE(QColor::fromRgba(image.pixel(ink(image).center())).alpha(), 128);
         for (const char* bad : {"globe", "globe/red", "globe/ff00", "../globe/ffffff"})
