@@ -49,6 +49,14 @@ void boxBlur(QImage& image, int radius, bool horizontal) {
     }
 }
 
+/// A transparent image of `size` and `margin` more on every side.
+QImage blankAround(QSize size, int margin) {
+    QImage image(size.width() + 2 * margin, size.height() + 2 * margin,
+                 QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    return image;
+}
+
 /// Blurs like a shadow of this radius: three box passes each way come close to a Gaussian
 /// of σ = blur / 2.
 void softened(QImage& image, double blur) {
@@ -67,8 +75,7 @@ int margin(double blur) { return static_cast<int>(std::ceil(std::max(blur, 0.0) 
 QImage halo(QSize size, double corner, const QList<QColor>& colors, bool conic, double alpha,
             double blur) {
     const int m = margin(blur);
-    QImage image(size.width() + 2 * m, size.height() + 2 * m, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
+    QImage image = blankAround(size, m);
     if (size.isEmpty() || colors.isEmpty())
         return image;
     {
@@ -104,8 +111,7 @@ QConicalGradient clockwiseConic(QPointF centre, double startAngle, const QList<Q
 
 QImage iconShadow(const QImage& icon, QSize box, double alpha, double blur) {
     const int m = margin(blur);
-    QImage image(box.width() + 2 * m, box.height() + 2 * m, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
+    QImage image = blankAround(box, m);
     if (icon.isNull() || box.isEmpty())
         return image;
     {
