@@ -408,10 +408,17 @@ void AppDelegate::showOverlay() {
             // screen that cannot be read (no display) gives the overlay's own picture.
             QScreen* shown = overlay_->screen();
             QPixmap screen = shown ? shown->grabWindow(0) : QPixmap();
-            if (!screen.isNull())
-                screen.copy(overlay_->geometry()).save(name);
-            else
+            if (!screen.isNull()) {
+                // The grab is in device pixels, the window's place in logical ones.
+                const double ratio = shown->devicePixelRatio();
+                const QRect g = overlay_->geometry();
+                screen
+                    .copy(QRect((QPointF(g.topLeft()) * ratio).toPoint(),
+                                (QSizeF(g.size()) * ratio).toSize()))
+                    .save(name);
+            } else {
                 overlay_->grabWindow().save(name);
+            }
             std::printf("Screenshot: %s\n", qPrintable(name));
             std::fflush(stdout);
         });
