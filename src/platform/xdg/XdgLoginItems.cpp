@@ -18,31 +18,71 @@ XdgLoginItems::XdgLoginItems(QString applicationPath, QString autostartFolder)
 }
 
 QString XdgLoginItems::entryPath() const {
+    return autostartFolder_ + QLatin1Char('/') + QLatin1String(kDesktopId) +
+           QStringLiteral(".desktop");
+}
+
+QString XdgLoginItems::earlierEntryPath() const {
     return autostartFolder_ + QStringLiteral("/kaleidra.desktop");
 }
+
+namespace {
+/// A path as a desktop entry's string value: backslashes and line breaks escaped, a leading
+/// space kept (the specification's \s).
+QString stringValue(const QString& text) {
+    QString out;
+    for (QChar ch : text) {
+        switch (ch.unicode()) {
+        case '\\':
+            out += QStringLiteral("\\\\");
+            break;
+        case '\n':
+            out += QStringLiteral("\\n");
+            break;
+        case '\t':
+            out += QStringLiteral("\\t");
+            break;
+        case '\r':
+            out += QStringLiteral("\\r");
+            break;
+        case ' ':
+            out += out.isEmpty() ? QStringLiteral("\\s") : QStringLiteral(" ");
+            break;
+        default:
+            out += ch;
+        }
+    }
+    return out;
+}
+
+bool enabledIn(const QString& path) {
+    QFile entry(path);
+    if (!entry.open(QIODevice::ReadOnly))
+        return false;
+    return !entry.read(64 * 1024).contains("\nHidden=true");
+}
+} // namespace
 
 std::optional<QString> XdgLoginItems::entryText(const QString& applicationPath) {
     auto exec = xdg::execArgument(applicationPath);
     if (!exec)
         return std::nullopt;
+    // TryExec: once the program is gone (the package removed), the entry starts nothing.
     return QStringLiteral("[Desktop Entry]\n"
                           "Type=Application\n"
                           "Name=Kaleidra\n"
                           "Comment=Alt+Tab window switcher\n"
                           "Exec=%1 --background\n"
+                          "TryExec=%2\n"
                           "Icon=kaleidra\n"
                           "X-GNOME-Autostart-enabled=true\n")
-        .arg(*exec);
+        .arg(*exec, stringValue(applicationPath));
 }
 
 LoginItemStatus XdgLoginItems::status() {
-    QFile entry(entryPath());
-    if (!entry.open(QIODevice::ReadOnly))
-        return LoginItemStatus::NotRegistered;
-    const QByteArray text = entry.read(64 * 1024);
-    if (text.contains("\nHidden=true"))
-        return LoginItemStatus::NotRegistered;
-    return LoginItemStatus::Enabled;
+    // An entry under the name earlier versions gave it counts until it is rewritten.
+    return enabledIn(entryPath()) || enabledIn(earlierEntryPath()) ? LoginItemStatus::Enabled
+                                                                   : LoginItemStatus::NotRegistered;
 }
 
 std::optional<QString> XdgLoginItems::registerMainApp() {
@@ -54,24 +94,29 @@ std::optional<QString> XdgLoginItems::registerMainApp() {
     QSaveFile file(entryPath());
     if (!file.open(QIODevice::WriteOnly) || file.write(text->toUtf8()) < 0 || !file.commit())
         return QStringLiteral("cannot write %1 (%2)").arg(entryPath(), file.errorString());
+    return removeEntry(earlierEntryPath()); // one entry, under its new name
+}
+
+std::optional<QString> XdgLoginItems::removeEntry(const QString& path) {
+    QFile entry(path);
+    if (entry.exists() && !entry.remove())
+        return QStringLiteral("cannot remove %1 (%2)").arg(path, entry.errorString());
     return std::nullopt;
 }
 
 std::optional<QString> XdgLoginItems::unregisterMainApp() {
-    QFile entry(entryPath());
-    if (entry.exists() && !entry.remove())
-        return QStringLiteral("cannot remove %1 (%2)").arg(entryPath(), entry.errorString());
-    return std::nullopt;
+    if (auto error = removeEntry(entryPath()))
+        return error;
+    return removeEntry(earlierEntryPath());
 }
 
 std::optional<QString> XdgLoginItems::refreshRegistration() {
     if (status() != LoginItemStatus::Enabled)
         return std::nullopt;
     QFile entry(entryPath());
-    if (!entry.open(QIODevice::ReadOnly))
-        return QStringLiteral("cannot read %1 (%2)").arg(entryPath(), entry.errorString());
     const auto text = entryText(applicationPath_);
-    if (text && entry.read(64 * 1024) == text->toUtf8())
+    if (entry.open(QIODevice::ReadOnly) && text && entry.read(64 * 1024) == text->toUtf8() &&
+        !QFileInfo::exists(earlierEntryPath()))
         return std::nullopt;
     entry.close();
     return registerMainApp();

@@ -23,11 +23,16 @@ public:
     std::optional<QString> refreshRegistration() override;
     std::optional<QString> launchAgentsFolder() override;
 
+    /// The entry, named after the application's id.
     QString entryPath() const;
     /// The autostart entry's text; nullopt for a path no desktop entry can carry.
     static std::optional<QString> entryText(const QString& applicationPath);
 
 private:
+    /// Where earlier versions kept the entry (kaleidra.desktop): read, then replaced.
+    QString earlierEntryPath() const;
+    static std::optional<QString> removeEntry(const QString& path);
+
     QString applicationPath_;
     QString autostartFolder_;
 };
