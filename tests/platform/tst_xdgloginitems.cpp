@@ -8,6 +8,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -94,6 +95,24 @@ std::optional<QStringList> parseExec(const QString& value) {
     return args;
 }
 
+/// A string value as the Desktop Entry specification reads it: \s, \n, \t, \r and \\.
+QString stringValue(const QString& value) {
+    QString out;
+    for (int i = 0; i < value.size(); ++i) {
+        if (value[i] != '\\' || i + 1 == value.size()) {
+            out += value[i];
+            continue;
+        }
+        const QChar next = value[++i];
+        out += next == 's'   ? QChar(' ')
+               : next == 'n' ? QChar('\n')
+               : next == 't' ? QChar('\t')
+               : next == 'r' ? QChar('\r')
+                             : next;
+    }
+    return out;
+}
+
 QString keyOf(const QString& entry, const QString& key) {
     for (const QString& line : entry.split('\n'))
         if (line.startsWith(key + '='))
@@ -129,9 +148,10 @@ private slots:
         XdgLoginItems items(path, home.path() + "/autostart");
         QCOMPARE(items.registerMainApp(), std::nullopt);
         QCOMPARE(items.status(), LoginItemStatus::Enabled);
-        const QString entry = read(home.path() + "/autostart/kaleidra.desktop");
+        const QString entry = read(home.path() + "/autostart/io.github.kaleidra.Kaleidra.desktop");
         QVERIFY(entry.startsWith("[Desktop Entry]\nType=Application\nName=Kaleidra\n"));
         QCOMPARE(parseExec(keyOf(entry, "Exec")), QStringList({path, "--background"}));
+        QCOMPARE(stringValue(keyOf(entry, "TryExec")), path);
         auto app = xdg::applicationEntryText(path);
         QVERIFY(app);
         QCOMPARE(parseExec(keyOf(*app, "Exec")), QStringList({path}));
@@ -152,14 +172,38 @@ private slots:
         // Started again from elsewhere (installed since): the entry now starts that copy.
         XdgLoginItems moved("/home/ann/.local/bin/kaleidra", autostart);
         QCOMPARE(moved.refreshRegistration(), std::nullopt);
-        QCOMPARE(parseExec(keyOf(read(autostart + "/kaleidra.desktop"), "Exec")),
+        QCOMPARE(parseExec(keyOf(read(autostart + "/io.github.kaleidra.Kaleidra.desktop"), "Exec")),
                  QStringList({"/home/ann/.local/bin/kaleidra", "--background"}));
         // Nothing registered: a refresh registers nothing.
         QCOMPARE(moved.unregisterMainApp(), std::nullopt);
         QCOMPARE(moved.refreshRegistration(), std::nullopt);
-        QVERIFY(!QFile::exists(autostart + "/kaleidra.desktop"));
-        // No launch agents on Linux.
-        QCOMPARE(moved.launchAgentsFolder(), std::nullopt);
+        QVERIFY(QDir(autostart).isEmpty());
+        QCOMPARE(moved.launchAgentsFolder(), std::nullopt); // no launch agents on Linux
+    }
+
+    void anEntryUnderItsEarlierNameIsRenamed() {
+        // Earlier versions named the entry kaleidra.desktop: it still counts, and the next
+        // start puts it under the application's id, with TryExec.
+        QTemporaryDir home;
+        const QString autostart = home.path() + "/autostart";
+        QVERIFY(QDir().mkpath(autostart));
+        QFile earlier(autostart + "/kaleidra.desktop");
+        QVERIFY(earlier.open(QIODevice::WriteOnly));
+        earlier.write("[Desktop Entry]\nType=Application\nName=Kaleidra\n"
+                      "Exec=\"/usr/bin/kaleidra\" --background\n");
+        earlier.close();
+        XdgLoginItems items("/usr/bin/kaleidra", autostart);
+        QCOMPARE(items.status(), LoginItemStatus::Enabled);
+        QCOMPARE(items.refreshRegistration(), std::nullopt);
+        QCOMPARE(QDir(autostart).entryList(QDir::Files),
+                 QStringList{"io.github.kaleidra.Kaleidra.desktop"});
+        QCOMPARE(keyOf(read(items.entryPath()), "TryExec"), QStringLiteral("/usr/bin/kaleidra"));
+        // Turned off, neither name is left.
+        QVERIFY(earlier.open(QIODevice::WriteOnly));
+        earlier.close();
+        QCOMPARE(items.unregisterMainApp(), std::nullopt);
+        QCOMPARE(items.status(), LoginItemStatus::NotRegistered);
+        QVERIFY(QDir(autostart).isEmpty());
     }
 
     void anEntryThatCannotBeWrittenIsAnErrorNamingWhere_data() {
@@ -167,8 +211,9 @@ private slots:
         QTest::addColumn<QString>("named");   // what the error names, under the home
         QTest::newRow("a file where the folder should be") << "autostart"
                                                            << "/autostart";
-        QTest::newRow("a folder where the entry should be") << "autostart/kaleidra.desktop/x"
-                                                            << "/autostart/kaleidra.desktop";
+        QTest::newRow("a folder where the entry should be")
+            << "autostart/io.github.kaleidra.Kaleidra.desktop/x"
+            << "/autostart/io.github.kaleidra.Kaleidra.desktop";
     }
 
     void anEntryThatCannotBeWrittenIsAnErrorNamingWhere() {
@@ -296,9 +341,28 @@ private slots:
     }
 
     void shortcutSettingsOnlyWhereKnownAndInstalled() {
-        // None of the desktops' settings programs is installed here.
-        QCOMPARE(xdg::shortcutSettingsCommand("XFCE"), std::nullopt);
-        QCOMPARE(xdg::shortcutSettingsCommand("openbox"), std::nullopt);
+        // A PATH of the test's own, with the programs it names, whatever this machine has:
+        // each desktop's keys are where its own program keeps the window manager's.
+        QTemporaryDir bin;
+        const auto restore = qScopeGuard([path = qgetenv("PATH")] { qputenv("PATH", path); });
+        const auto install = [&](const char* program) {
+            QFile file(bin.filePath(QString::fromLatin1(program)));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("#!/bin/sh\n");
+            file.close();
+            QVERIFY(file.setPermissions(QFile::ReadOwner | QFile::ExeOwner));
+        };
+        qputenv("PATH", QFile::encodeName(bin.path()));
+        QCOMPARE(xdg::shortcutSettingsCommand("XFCE"), std::nullopt); // not installed
+        install("xfwm4-settings");
+        install("cinnamon-settings");
+        install("systemsettings");
+        QCOMPARE(xdg::shortcutSettingsCommand("XFCE"), QStringList{"xfwm4-settings"});
+        QCOMPARE(xdg::shortcutSettingsCommand("X-Cinnamon"),
+                 QStringList({"cinnamon-settings", "keyboard"}));
+        QCOMPARE(xdg::shortcutSettingsCommand("KDE"), QStringList({"systemsettings", "kcm_keys"}));
+        QCOMPARE(xdg::shortcutSettingsCommand("GNOME"), std::nullopt);   // not installed
+        QCOMPARE(xdg::shortcutSettingsCommand("openbox"), std::nullopt); // not known
         QCOMPARE(xdg::shortcutSettingsCommand(""), std::nullopt);
     }
 

@@ -137,10 +137,12 @@ std::optional<QStringList> shortcutSettingsCommand(const QString& currentDesktop
         {"X-Cinnamon", {QStringLiteral("cinnamon-settings"), QStringLiteral("keyboard")}},
         {"Cinnamon", {QStringLiteral("cinnamon-settings"), QStringLiteral("keyboard")}},
         {"MATE", {QStringLiteral("mate-keybinding-properties")}},
-        {"XFCE", {QStringLiteral("xfce4-keyboard-settings")}},
+        // Xfce keeps the window manager's keys (Alt+Tab among them) in xfwm4's own settings,
+        // not in its keyboard settings.
+        {"XFCE", {QStringLiteral("xfwm4-settings")}},
         {"KDE", {QStringLiteral("systemsettings"), QStringLiteral("kcm_keys")}},
         {"LXQt", {QStringLiteral("lxqt-config-globalkeyshortcuts")}},
-        {"Budgie", {QStringLiteral("gnome-control-center"), QStringLiteral("keyboard")}},
+        {"Budgie", {QStringLiteral("budgie-control-center"), QStringLiteral("keyboard")}},
     };
     for (const QString& name : currentDesktop.split(QLatin1Char(':'), Qt::SkipEmptyParts))
         for (const auto& k : known)
