@@ -221,12 +221,24 @@ std::unique_ptr<QMenu> AppDelegate::buildMenu(AppDelegate* target, bool withAllS
 
 void AppDelegate::createStatusItem() {
     statusMenu_ = buildMenu(this, true, *platform_.words);
+#ifndef Q_OS_MACOS
+    // A tray menu's keys work only while it is open, where its entries are clicked: it shows
+    // none.
+    for (QAction* action : statusMenu_->actions())
+        action->setShortcut({});
+#endif
     // Shown also while there is no tray: Qt watches for the tray's manager and puts the
     // icon there as soon as one appears (a panel that starts after Kaleidra). Until then a
     // second start of Kaleidra (its desktop entry) opens the Studio.
     statusItem_ = std::make_unique<QSystemTrayIcon>(QIcon(QPixmap::fromImage(appIcon(36))));
     statusItem_->setToolTip(platform_.words->statusToolTip);
     statusItem_->setContextMenu(statusMenu_.get());
+    // A click opens the Studio; the menu is the other button's.
+    connect(statusItem_.get(), &QSystemTrayIcon::activated, this,
+            [this](QSystemTrayIcon::ActivationReason reason) {
+                if (reason == QSystemTrayIcon::Trigger)
+                    showMainWindow();
+            });
     statusItem_->show();
 }
 
@@ -375,8 +387,7 @@ void AppDelegate::showOverlay() {
         return;
     lastOverlayOpenTime_ = platform_.clock->now();
     ++overlayShowings_;
-    if (studio_)
-        studio_->hide();
+    // The Studio stays where it is: a switch to it brings it forward like any window.
     QScreen* screen = nullptr;
     if (SwitcherViewModel::shared().opensOnActiveWindowScreen())
         if (const WindowItem* current = currentWindow(); current && !current->bounds().isEmpty())
@@ -506,6 +517,9 @@ void AppDelegate::showMainWindow() {
     if (!studio_)
         return;
     windows_.refreshWindows(false);
+    // Minimised (Escape does that), it comes back as it was before.
+    if (studio_->windowStates() & Qt::WindowMinimized)
+        studio_->setWindowStates(studio_->windowStates() & ~Qt::WindowMinimized);
     studio_->show();
     studio_->raise();
     studio_->requestActivate();

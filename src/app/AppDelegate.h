@@ -107,6 +107,7 @@ public:
     QQuickView* overlayWindow() const { return overlay_; }
     QQuickView* mainWindow() const { return studio_; }
     QMenu* statusMenu() const { return statusMenu_.get(); }
+    QSystemTrayIcon* statusItem() const { return statusItem_.get(); }
 
 signals:
     void overlayShown();

@@ -10,6 +10,7 @@
 #include <QAction>
 #include <QMenu>
 #include <QQuickItem>
+#include <QSystemTrayIcon>
 #include <QtQml/qqmlextensionplugin.h>
 #include <QtTest>
 #include <functional>
@@ -562,6 +563,33 @@ private slots:
         QTest::mouseMove(window, QPoint(5, 5));
         QTRY_VERIFY(!quitTip->isVisible());
         shell.delegate->hideOverlay();
+    }
+
+    void theTrayOpensTheStudioAndAlwaysBringsItBack() {
+        FakePlatform fake;
+        Shell shell(fake, 2);
+        // The tray menu shows no keys: they would work only while it is open.
+        for (QAction* action : shell.delegate->statusMenu()->actions())
+            QVERIFY2(action->shortcut().isEmpty(), qPrintable(action->text()));
+        QQuickView* studio = shell.delegate->mainWindow();
+        QSystemTrayIcon* tray = shell.delegate->statusItem();
+        QVERIFY(tray && !studio->isVisible());
+        emit tray->activated(QSystemTrayIcon::Context); // the menu's button: only the menu
+        QVERIFY(!studio->isVisible());
+        emit tray->activated(QSystemTrayIcon::Trigger); // a click
+        QVERIFY(studio->isVisible());
+        // Minimised, as Escape leaves it: a click (or a second start) brings it back.
+        studio->showMinimized();
+        QTRY_VERIFY(studio->windowStates() & Qt::WindowMinimized);
+        emit tray->activated(QSystemTrayIcon::Trigger);
+        QVERIFY(!(studio->windowStates() & Qt::WindowMinimized));
+        QVERIFY(studio->isVisible());
+        // A switch leaves it where it is.
+        shell.delegate->advanceSwitcher(true);
+        QVERIFY(shell.delegate->isOverlayVisible());
+        QVERIFY(studio->isVisible());
+        shell.delegate->hideOverlay();
+        studio->hide();
     }
 
     void menus() {

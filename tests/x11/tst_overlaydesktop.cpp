@@ -99,19 +99,31 @@ class TestOverlayDesktop : public QObject {
         desktop_.key(kAlt, false);
         QVERIFY(desktop_.waitFor([&] { return pixel(640, 400) == kDesk; }, 20 * step()));
 
-        // The Studio, opened by a second start, goes when the overlay comes: it never shows
-        // behind the cards.
+        // The Studio, opened by a second start, stays where it is while the overlay shows
+        // and after it; the overlay's bar shows over it.
         const pid_t second = desktop_.spawn({QStringLiteral(KALEIDRA_APP)});
         QVERIFY(desktop_.waitForExit(second, 10000));
         QVERIFY(desktop_.waitFor([&] { return studioShows(); }, 40 * step()));
+        QTest::qWait(4 * step());
+        const XDesktop::Rect band{340, 44, 600, 40}; // where the bar comes
+        const auto before = desktop_.grab(band);
         desktop_.key(kAlt, true);
         desktop_.tap(kTab);
-        QVERIFY(desktop_.waitFor([&] { return !studioShows(); }, 20 * step()));
-        QVERIFY(desktop_.waitFor([&] { return pixel(640, 400) != kDesk; }, 20 * step()));
-        QCOMPARE(pixel(20, 780), kDesk);
+        QVERIFY(desktop_.waitFor(
+            [&] {
+                const auto now = desktop_.grab(band);
+                int changed = 0;
+                for (std::size_t i = 0; i < now.size() && i < before.size(); ++i)
+                    changed += (now[i] & 0xffffff) != (before[i] & 0xffffff) ? 1 : 0;
+                return changed > int(now.size() / 4);
+            },
+            20 * step()));
+        QTest::qWait(4 * step());
+        QVERIFY(studioShows());
         desktop_.tap(kEscape);
         desktop_.key(kAlt, false);
         QTest::qWait(4 * step());
+        QVERIFY(studioShows());
     }
 
 private slots:
