@@ -103,11 +103,24 @@ void AppDelegate::start() {
     std::fflush(stdout);
 }
 
+void AppDelegate::withAlphaChannel(QQuickView& view) {
+    // Qt Quick's basic render loop draws every window with the one OpenGL context it made
+    // for the first window it drew, and that context draws only into windows of its own kind.
+    // The translucent overlay needs an alpha channel: every window has one, whichever is drawn
+    // first. (With the Studio opaque and the overlay not, the second of them to show never
+    // reached a compositing manager's screen.) Without a compositing manager the alpha is
+    // ignored.
+    QSurfaceFormat format = view.format();
+    format.setAlphaBufferSize(8);
+    view.setFormat(format);
+}
+
 void AppDelegate::createStudioWindow() {
     studio_ = new QQuickView(engine_, nullptr);
     const QScreen* screen = QGuiApplication::primaryScreen();
     const StudioPlacement placement =
         studioPlacement(screen ? screen->availableGeometry() : QRect(0, 0, 1440, 900));
+    withAlphaChannel(*studio_);
     studio_->setTitle(QStringLiteral("Kaleidra"));
     studio_->setMinimumSize(placement.minimum);
     studio_->setResizeMode(QQuickView::SizeRootObjectToView);
@@ -174,11 +187,9 @@ void AppDelegate::createOverlayPanel() {
                 overlay_->setMask(shape);
         });
     } else {
-        QSurfaceFormat format = overlay_->format();
-        format.setAlphaBufferSize(8);
-        overlay_->setFormat(format);
         overlay_->setColor(Qt::transparent);
     }
+    withAlphaChannel(*overlay_);
     const QScreen* screen = QGuiApplication::primaryScreen();
     overlay_->setGeometry(screen ? screen->geometry() : QRect(0, 0, 1728, 1117));
     // Developer switches for the benchmarks (docs/performance.md): another scene in place of

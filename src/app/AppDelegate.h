@@ -115,6 +115,7 @@ signals:
 
 private:
     void createStudioWindow();
+    static void withAlphaChannel(QQuickView& view);
     void createOverlayPanel();
     /// The overlay panel in a new window, the old one and all it held gone (see
     /// kRenewOverlayAfterHide); nothing while it shows.

@@ -144,9 +144,11 @@ private slots:
     }
 
     void theOverlayFloatsOverTheOutputWithTheKeyboard() {
+        // Opened and dismissed: gone once sway has unmapped it (a loaded machine takes a
+        // moment).
         QVERIFY(type({"-M", "alt", "-P", "Alt_L", "-k", "Tab", "-s", QString::number(3 * step()),
-                      "-k", "Escape", "-p", "Alt_L", "-m", "alt"}) &&
-                !overlayShows());
+                      "-k", "Escape", "-p", "Alt_L", "-m", "alt"}));
+        QVERIFY(desktop_.waitFor([&] { return !overlayShows(); }));
         // Held open, as sway has it: floating, on every workspace, the whole output, focused.
         const pid_t held =
             desktop_.spawn({QStringLiteral("wtype"), "-M", "alt", "-P", "Alt_L", "-k", "Tab", "-s",

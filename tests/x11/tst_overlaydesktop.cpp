@@ -104,6 +104,17 @@ class TestOverlayDesktop : public QObject {
         const pid_t second = desktop_.spawn({QStringLiteral(KALEIDRA_APP)});
         QVERIFY(desktop_.waitForExit(second, 10000));
         QVERIFY(desktop_.waitFor([&] { return studioShows(); }, 40 * step()));
+        // Its pixels reach the screen, though the overlay was drawn before it: its sidebar's
+        // colour, (0.08, 0.09, 0.13).
+        QVERIFY2(desktop_.waitFor(
+                     [&] {
+                         const std::uint32_t p = pixel(100, 600);
+                         return std::abs(int((p >> 16) & 0xff) - 20) <= 3 &&
+                                std::abs(int((p >> 8) & 0xff) - 23) <= 3 &&
+                                std::abs(int(p & 0xff) - 33) <= 3;
+                     },
+                     40 * step()),
+                 qPrintable(QString::number(pixel(100, 600), 16)));
         QTest::qWait(4 * step());
         const XDesktop::Rect band{340, 44, 600, 40}; // where the bar comes
         const auto before = desktop_.grab(band);
