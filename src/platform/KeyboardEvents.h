@@ -9,7 +9,8 @@
 namespace kaleidra::platform {
 
 /// Key codes and modifier bits as the core reads them. Backends translate their
-/// own keys into these (the values of the original design's keyboard layer).
+/// own keys into these (macOS's virtual key codes and modifier flags, which the core keeps on
+/// every platform).
 namespace keys {
 inline constexpr std::uint16_t kReturn = 36;
 inline constexpr std::uint16_t kTab = 48;

@@ -105,7 +105,7 @@ public:
     QString controlKey;
     QStringList modifierGlyphs;
 
-    /// The texts of the macOS product, word for word.
+    /// The texts Kaleidra shows on macOS.
     static const Vocabulary& macOS();
     /// The texts a Linux user on an X11 desktop reads.
     static const Vocabulary& x11();

@@ -407,7 +407,7 @@ QString FakePlatform::currentApplicationPath() {
     return applicationPath_;
 }
 
-// The fake installs as the macOS product does: where its words put an installed copy, the
+// The fake installs as Kaleidra on macOS does: where its words put an installed copy, the
 // settings pane by its address.
 bool FakePlatform::isRunningFromInstallLocation() {
     const QString folder = QFileInfo(Vocabulary::macOS().installedApplication).path();
