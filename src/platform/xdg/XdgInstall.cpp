@@ -31,20 +31,12 @@ bool isInstallLocation(const QString& program, const QString& home) {
     return folder == h + QStringLiteral("/.local/bin") || folder == h + QStringLiteral("/bin");
 }
 
-std::optional<QString> execArgument(const QString& text) {
-    QString out = QStringLiteral("\"");
+std::optional<QString> entryString(const QString& text) {
+    QString out;
     for (QChar ch : text) {
         switch (ch.unicode()) {
-        case '"':
-        case '`':
-        case '$':
-            out += QStringLiteral("\\\\") + ch; // \" in the quoted argument, its \ doubled
-            break;
         case '\\':
-            out += QStringLiteral("\\\\\\\\");
-            break;
-        case '%':
-            out += QStringLiteral("%%");
+            out += QStringLiteral("\\\\");
             break;
         case '\n':
             out += QStringLiteral("\\n");
@@ -55,13 +47,27 @@ std::optional<QString> execArgument(const QString& text) {
         case '\r':
             out += QStringLiteral("\\r");
             break;
+        case ' ':
+            out += out.isEmpty() ? QStringLiteral("\\s") : QStringLiteral(" ");
+            break;
         default:
             if (ch.unicode() < 0x20 || ch.unicode() == 0x7f)
                 return std::nullopt;
             out += ch;
         }
     }
-    return out + QLatin1Char('"');
+    return out;
+}
+
+std::optional<QString> execArgument(const QString& text) {
+    // Quoted as an argument (\ before ", `, $ and \; % doubled), then as a string.
+    QString quoted = QStringLiteral("\"");
+    for (QChar ch : text) {
+        if (ch == u'"' || ch == u'`' || ch == u'$' || ch == u'\\')
+            quoted += QLatin1Char('\\');
+        quoted += ch == u'%' ? QStringLiteral("%%") : QString(ch);
+    }
+    return entryString(quoted + QLatin1Char('"'));
 }
 
 std::optional<QString> applicationEntryText(const QString& program) {

@@ -31,6 +31,10 @@ UserFolders userFolders();
 /// not.
 bool isInstallLocation(const QString& program, const QString& home);
 
+/// Text as a desktop entry's string value: backslashes and line breaks escaped, a leading
+/// space as \s; nullopt for other control characters, which no entry carries.
+std::optional<QString> entryString(const QString& text);
+
 /// One argument of a desktop entry's Exec key, written as the Desktop Entry specification
 /// reads it back: in double quotes, with ", `, $ and \ escaped, then the string escapes
 /// (backslash doubled; line feed, tab and return as \n, \t, \r) and % doubled. nullopt for a

@@ -27,34 +27,6 @@ QString XdgLoginItems::earlierEntryPath() const {
 }
 
 namespace {
-/// A path as a desktop entry's string value: backslashes and line breaks escaped, a leading
-/// space kept (the specification's \s).
-QString stringValue(const QString& text) {
-    QString out;
-    for (QChar ch : text) {
-        switch (ch.unicode()) {
-        case '\\':
-            out += QStringLiteral("\\\\");
-            break;
-        case '\n':
-            out += QStringLiteral("\\n");
-            break;
-        case '\t':
-            out += QStringLiteral("\\t");
-            break;
-        case '\r':
-            out += QStringLiteral("\\r");
-            break;
-        case ' ':
-            out += out.isEmpty() ? QStringLiteral("\\s") : QStringLiteral(" ");
-            break;
-        default:
-            out += ch;
-        }
-    }
-    return out;
-}
-
 bool enabledIn(const QString& path) {
     QFile entry(path);
     if (!entry.open(QIODevice::ReadOnly))
@@ -64,8 +36,9 @@ bool enabledIn(const QString& path) {
 } // namespace
 
 std::optional<QString> XdgLoginItems::entryText(const QString& applicationPath) {
-    auto exec = xdg::execArgument(applicationPath);
-    if (!exec)
+    const auto exec = xdg::execArgument(applicationPath);
+    const auto program = xdg::entryString(applicationPath);
+    if (!exec || !program)
         return std::nullopt;
     // TryExec: once the program is gone (the package removed), the entry starts nothing.
     return QStringLiteral("[Desktop Entry]\n"
@@ -76,7 +49,7 @@ std::optional<QString> XdgLoginItems::entryText(const QString& applicationPath) 
                           "TryExec=%2\n"
                           "Icon=kaleidra\n"
                           "X-GNOME-Autostart-enabled=true\n")
-        .arg(*exec, stringValue(applicationPath));
+        .arg(*exec, *program);
 }
 
 LoginItemStatus XdgLoginItems::status() {
