@@ -42,6 +42,7 @@ HotkeyManager::HotkeyManager(const platform::Platform& platform, WindowManager& 
     }
     if (applicationTrigger_ == trigger_)
         applicationTrigger_.reset();
+    altTabDesktop_ = platform_.desktopKeys ? platform_.desktopKeys->desktop() : QString();
     checkAccessibility();
 }
 
@@ -150,6 +151,67 @@ void HotkeyManager::setTrigger(platform::TriggerKey key) {
     storeTriggers();
     if (changed)
         retakeTriggerKeys();
+    // Alt+Tab taken from the desktop goes back to it once Kaleidra uses another trigger.
+    if (changed && trigger_ != trigger::kDefault && isAltTabTaken())
+        giveAltTabBack();
+}
+
+// ---- the desktop's own Alt+Tab --------------------------------------------------------
+
+bool HotkeyManager::isAltTabTaken() const {
+    const auto record = platform_.defaults->string(QString::fromLatin1(kTakenAltTabKey));
+    return platform_.desktopKeys && record && !record->isEmpty();
+}
+
+bool HotkeyManager::canTakeAltTab() const {
+    return !altTabDesktop_.isEmpty() && triggerHolder_ && triggerHolder_->windowManager &&
+           trigger_ == trigger::kDefault && !isAltTabTaken();
+}
+
+void HotkeyManager::takeAltTab() {
+    if (!platform_.desktopKeys || isAltTabTaken())
+        return;
+    const auto taken = platform_.desktopKeys->take();
+    altTabProblem_ = taken.error;
+    if (!taken.record.isEmpty())
+        platform_.defaults->setString(QString::fromLatin1(kTakenAltTabKey),
+                                      QString::fromUtf8(taken.record));
+    emit permissionsChanged();
+    if (taken.record.isEmpty())
+        return;
+    // The window manager lets go of the keys as it reads its settings again: try soon, and
+    // then as the timer does.
+    QPointer<HotkeyManager> self(this);
+    for (double delay : {0.3, 1.0})
+        platform_.dispatcher->asyncAfter(delay, [self] {
+            if (self && self->triggerHolder_ && self->eventTap_ &&
+                self->tapOption_ == platform::TapOption::ListenOnly)
+                self->retakeTrigger();
+        });
+}
+
+void HotkeyManager::giveAltTabBack() {
+    if (!isAltTabTaken())
+        return;
+    const QString record =
+        platform_.defaults->string(QString::fromLatin1(kTakenAltTabKey)).value_or(QString());
+    // Let go of the keys first, so that the window manager can take them as it reads its
+    // settings; listening resumes once it has.
+    const bool holding = trigger_ == trigger::kDefault && eventTap_;
+    if (holding) {
+        stopPermissionTimer();
+        tearDownEventTap();
+    }
+    altTabProblem_ = platform_.desktopKeys->giveBack(record.toUtf8());
+    platform_.defaults->setString(QString::fromLatin1(kTakenAltTabKey), QString());
+    emit permissionsChanged();
+    if (holding) {
+        QPointer<HotkeyManager> self(this);
+        platform_.dispatcher->asyncAfter(kGiveBackSeconds, [self] {
+            if (self && !self->eventTap_)
+                self->startListening();
+        });
+    }
 }
 
 void HotkeyManager::setApplicationTrigger(std::optional<platform::TriggerKey> key) {
@@ -362,6 +424,7 @@ void HotkeyManager::setTriggerHolder(std::optional<platform::TriggerHolder> hold
     if (same)
         return;
     triggerHolder_ = std::move(holder);
+    altTabDesktop_ = platform_.desktopKeys ? platform_.desktopKeys->desktop() : QString();
     if (triggerHolder_ && !permissionTimerRunning_)
         startPermissionTimer(); // tries again until the keys are free
     QPointer<HotkeyManager> self(this);

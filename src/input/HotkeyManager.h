@@ -38,6 +38,15 @@ class HotkeyManager : public QObject {
     Q_PROPERTY(QString triggerHolder READ triggerHolder NOTIFY permissionsChanged)
     Q_PROPERTY(QString triggerHelp READ triggerHelp NOTIFY permissionsChanged)
     Q_PROPERTY(bool canOpenTriggerSettings READ canOpenTriggerSettings CONSTANT)
+    /// Whether the desktop's window manager holds Alt+Tab in settings Kaleidra can change:
+    /// takeAltTab() is offered.
+    Q_PROPERTY(bool canTakeAltTab READ canTakeAltTab NOTIFY permissionsChanged)
+    /// Whether Kaleidra changed the desktop's bindings and can give them back.
+    Q_PROPERTY(bool isAltTabTaken READ isAltTabTaken NOTIFY permissionsChanged)
+    /// The desktop whose bindings those are ("Xfce"); empty where none can be changed.
+    Q_PROPERTY(QString altTabDesktop READ altTabDesktop NOTIFY permissionsChanged)
+    /// Why the last take or give-back failed; empty when it did not.
+    Q_PROPERTY(QString altTabProblem READ altTabProblem NOTIFY permissionsChanged)
     /// The switcher's trigger as the user reads it ("Alt + Tab"), the ones the Preferences
     /// offer (the presets, and the trigger in use if it was recorded), and whether the next
     /// key pressed with a modifier becomes the trigger.
@@ -63,6 +72,12 @@ public:
     /// The choice that turns the current application's trigger off, as stored and as shown.
     static constexpr const char* kOffText = "off";
     static constexpr const char* kOffLabel = "Off";
+    /// The user-defaults key of what Kaleidra changed in the desktop's key settings (the
+    /// desktop's record of it); empty when nothing.
+    static constexpr const char* kTakenAltTabKey = "com.kaleidra.taken_alt_tab";
+    /// How long after giving the keys back Kaleidra listens again: the window manager takes
+    /// them meanwhile.
+    static constexpr double kGiveBackSeconds = 1.0;
 
     /// `isOverlayVisible` answers whether the switcher overlay shows (false when absent).
     HotkeyManager(const platform::Platform& platform, WindowManager& windows,
@@ -91,6 +106,15 @@ public:
     /// How to free the keys in that program; empty when unknown.
     QString triggerHelp() const;
     bool canOpenTriggerSettings() const { return canOpenTriggerSettings_; }
+    bool canTakeAltTab() const;
+    bool isAltTabTaken() const;
+    QString altTabDesktop() const { return altTabDesktop_; }
+    QString altTabProblem() const { return altTabProblem_; }
+    /// Frees Alt+Tab in the desktop's own settings, keeping what it changed, and takes the
+    /// keys as soon as the window manager lets go of them.
+    Q_INVOKABLE void takeAltTab();
+    /// Lets go of Alt+Tab and puts the desktop's bindings back as they were.
+    Q_INVOKABLE void giveAltTabBack();
 
     platform::TriggerKey trigger() const { return trigger_; }
     /// Takes the keys at once (when listening) and stores the choice. A trigger that cannot
@@ -240,6 +264,8 @@ private:
     bool isInstalled_ = false;
     bool canOpenTriggerSettings_ = false;
     std::optional<platform::TriggerHolder> triggerHolder_;
+    QString altTabDesktop_;
+    QString altTabProblem_;
     platform::TapOption tapOption_ = platform::TapOption::Default;
 
     struct PressId {

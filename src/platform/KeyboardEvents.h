@@ -73,6 +73,8 @@ struct TriggerHolder {
     /// Whether howToFree names the triggers Kaleidra was given, whichever they are; else it
     /// names Alt+Tab only.
     bool namesEveryTrigger = false;
+    /// Whether it is the desktop's window manager (not, say, another Kaleidra).
+    bool windowManager = false;
 };
 
 using TapId = std::uint64_t;

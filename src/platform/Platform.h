@@ -3,6 +3,7 @@
 #include "platform/Accessibility.h"
 #include "platform/BrowserTabService.h"
 #include "platform/Clock.h"
+#include "platform/DesktopKeys.h"
 #include "platform/Dispatcher.h"
 #include "platform/Haptics.h"
 #include "platform/KeyboardEvents.h"
@@ -32,6 +33,9 @@ struct Platform {
     LoginItems* loginItems = nullptr;
     Clock* clock = nullptr;
     Dispatcher* dispatcher = nullptr;
+    /// The desktop's own Alt+Tab, which Kaleidra may take at the user's request; none where
+    /// the desktop's key settings cannot be changed from here.
+    DesktopKeys* desktopKeys = nullptr;
     /// A made-up desktop (the demo's): placeholder items stand in while it has no windows.
     /// A real desktop without windows shows none.
     bool placeholderWindows = false;

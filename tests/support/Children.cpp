@@ -106,4 +106,29 @@ bool outputHolds(int fd, QByteArray& seen, const char* text) {
 
 void closeFd(int fd) { ::close(fd); }
 
+SessionBus::SessionBus() : previous_(qgetenv("DBUS_SESSION_BUS_ADDRESS")) {
+    int out = -1;
+    pid_ = spawnChild({QStringLiteral("dbus-daemon"), QStringLiteral("--session"),
+                       QStringLiteral("--nofork"), QStringLiteral("--nopidfile"),
+                       QStringLiteral("--print-address=1")},
+                      environmentWithout({}), &out);
+    if (pid_ <= 0)
+        return;
+    address_ = QByteArray::fromStdString(readLine(out, 10000)).trimmed();
+    closeFd(out);
+    if (!address_.isEmpty())
+        qputenv("DBUS_SESSION_BUS_ADDRESS", address_);
+}
+
+SessionBus::~SessionBus() {
+    if (pid_ > 0) {
+        ::kill(pid_, SIGTERM);
+        waitForChild(pid_, 5000);
+    }
+    if (previous_.isEmpty())
+        qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+    else
+        qputenv("DBUS_SESSION_BUS_ADDRESS", previous_);
+}
+
 } // namespace kaleidra::test

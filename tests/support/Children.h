@@ -29,6 +29,24 @@ std::string readLine(int fd, int milliseconds);
 /// Reads what is there on a non-blocking fd onto `seen`; whether `seen` now holds `text`.
 bool outputHolds(int fd, QByteArray& seen, const char* text);
 
+/// A private D-Bus session bus, started with the test's environment as it is (the services
+/// it starts on demand inherit it); DBUS_SESSION_BUS_ADDRESS names it for this process and
+/// whatever it starts next. It ends with the object, and its services with it.
+class SessionBus {
+public:
+    SessionBus();
+    ~SessionBus();
+    SessionBus(const SessionBus&) = delete;
+    SessionBus& operator=(const SessionBus&) = delete;
+    bool isRunning() const { return !address_.isEmpty(); }
+    QByteArray address() const { return address_; }
+
+private:
+    pid_t pid_ = 0;
+    QByteArray address_;
+    QByteArray previous_;
+};
+
 /// The real Kaleidra, its settings under `home`, started by a desktop's `spawn(argv, &fd)`;
 /// its pid once it says it has started (`waitFor(predicate, ms)`), else 0, and it is ended by
 /// `stop(pid)`.

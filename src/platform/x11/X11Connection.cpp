@@ -49,6 +49,8 @@ constexpr const char* kAtomNames[] = {
     "_NET_WM_STATE_FULLSCREEN",
     "_NET_WM_STATE_SKIP_TASKBAR",
     "_NET_WM_STATE_STICKY",
+    "_OB_CONFIG_FILE",
+    "_OB_CONTROL",
 };
 static_assert(std::size(kAtomNames) == static_cast<std::size_t>(Atom::Count));
 

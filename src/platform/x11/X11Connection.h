@@ -63,6 +63,8 @@ enum class Atom {
     _NET_WM_STATE_FULLSCREEN,
     _NET_WM_STATE_SKIP_TASKBAR,
     _NET_WM_STATE_STICKY,
+    _OB_CONFIG_FILE, ///< the configuration file openbox read
+    _OB_CONTROL,     ///< asks openbox to reconfigure, restart or exit
     Count
 };
 

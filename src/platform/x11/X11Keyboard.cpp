@@ -321,7 +321,7 @@ std::optional<TriggerHolder> X11Keyboard::triggerHeldElsewhere() {
         }
     }
     const QString name = x_.windowManagerName();
-    return TriggerHolder{name, howToFreeAltTab(name)};
+    return TriggerHolder{name, howToFreeAltTab(name), false, true};
 }
 
 QString howToFreeAltTab(const QString& windowManager) {

@@ -72,6 +72,17 @@ X11Platform::X11Platform() {
     browserWindows_ = std::make_unique<X11BrowserWindows>(x_, *apps_, *accessibility_);
     tabs_ = std::make_unique<xdg::BrowserTabs>(services_.extensions(), *devTools_, *browserWindows_,
                                                services_.dispatcher());
+    const X11Connection* x = &x_;
+    desktopKeys_ = std::make_unique<xdg::XdgDesktopKeys>(xdg::XdgDesktopKeys::Desktop{
+        [x] { return x->windowManagerName(); },
+        [x] {
+            // Openbox names the file it read on the root window.
+            const auto file = x->readProperty(x->root(), Atom::_OB_CONFIG_FILE, 4096);
+            return file && file->format == 8 ? QString::fromUtf8(file->data) : QString();
+        },
+        [x] {
+            x->sendRootMessage(x->root(), Atom::_OB_CONTROL, {1, 0, 0, 0, 0});
+        }});
 
     // Watch the root window's properties (the active window) without dropping the events
     // Qt itself asked for.
@@ -98,6 +109,7 @@ Platform X11Platform::platform() {
     p.tabs = tabs_.get();
     p.workspace = workspace_.get();
     p.words = &Vocabulary::x11();
+    p.desktopKeys = desktopKeys_.get();
     return p;
 }
 

@@ -8,6 +8,7 @@
 #include "platform/x11/X11WindowServer.h"
 #include "platform/x11/X11Workspace.h"
 #include "platform/xdg/BrowserTabs.h"
+#include "platform/xdg/XdgDesktopKeys.h"
 #include "platform/xdg/XdgServices.h"
 
 #include <QAbstractNativeEventFilter>
@@ -50,6 +51,7 @@ private:
     std::unique_ptr<xdg::DevToolsTabs> devTools_;
     std::unique_ptr<X11BrowserWindows> browserWindows_;
     std::unique_ptr<xdg::BrowserTabs> tabs_;
+    std::unique_ptr<xdg::XdgDesktopKeys> desktopKeys_;
 };
 
 } // namespace kaleidra::platform::x11

@@ -224,6 +224,14 @@ Item {
                             anchors.verticalCenter: parent.verticalCenter
                             spacing: 8
                             Pill {
+                                objectName: "takePill"
+                                visible: HotkeyManager.canTakeAltTab
+                                symbol: "checkmark.shield.fill"; caption: "Use Alt+Tab for Kaleidra"
+                                spacing: 5; sidePadding: 10
+                                fill: StudioColors.green; textColor: "black"
+                                onClicked: HotkeyManager.takeAltTab()
+                            }
+                            Pill {
                                 objectName: "movePill"
                                 visible: !HotkeyManager.isInstalled
                                 symbol: "arrow.down.app"; caption: Words.text.installAction
@@ -268,7 +276,11 @@ Item {
                         PlainText {
                             objectName: "bannerHelp"
                             width: parent.width - 30
-                            text: HotkeyManager.triggerHelp.length > 0
+                            text: HotkeyManager.canTakeAltTab
+                                  ? "“Use Alt+Tab for Kaleidra” turns off " + HotkeyManager.altTabDesktop
+                                    + "'s own Alt+Tab in its settings, and Kaleidra takes the keys. "
+                                    + "“Give Alt+Tab Back” in Preferences puts the settings back as they were."
+                                  : HotkeyManager.triggerHelp.length > 0
                                   ? Words.text.bannerHelp + "\n" + HotkeyManager.triggerHelp
                                   : Words.text.bannerHelp
                             font.pixelSize: 10; color: StudioColors.white(0.75)

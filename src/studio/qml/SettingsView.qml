@@ -270,6 +270,15 @@ Flickable {
                     textColor: StudioColors.green
                 }
                 Pill {
+                    objectName: "takeAltTabButton"
+                    visible: HotkeyManager.canTakeAltTab
+                    caption: "Use Alt+Tab for Kaleidra"
+                    fontSize: 13; fontWeight: Font.Medium
+                    sidePadding: 12; verticalPadding: 5
+                    fill: StudioColors.green; textColor: "black"
+                    onClicked: HotkeyManager.takeAltTab()
+                }
+                Pill {
                     objectName: "grantButton"
                     visible: !page.triggerHeld
                     caption: Words.text.permissionAction
@@ -283,6 +292,28 @@ Flickable {
                         if (!heldElsewhere)
                             HotkeyManager.openAccessibilityPreferences()
                     }
+                }
+            }
+            Divider { visible: altTabRow.visible }
+            SettingRow {
+                id: altTabRow
+                objectName: "altTabRow"
+                visible: HotkeyManager.isAltTabTaken || HotkeyManager.altTabProblem !== ""
+                title: "The Desktop's Alt+Tab"
+                description: HotkeyManager.altTabProblem !== ""
+                             ? HotkeyManager.altTabProblem
+                             : "Kaleidra turned off " + HotkeyManager.altTabDesktop
+                               + "'s own Alt+Tab in its settings. Giving it back puts them as they were."
+                descriptionColor: HotkeyManager.altTabProblem !== "" ? StudioColors.yellow
+                                                                       : StudioColors.white(0.6)
+                Pill {
+                    objectName: "giveAltTabBackButton"
+                    visible: HotkeyManager.isAltTabTaken
+                    caption: "Give Alt+Tab Back"
+                    fontSize: 13; fontWeight: Font.Medium
+                    sidePadding: 12; verticalPadding: 5
+                    fill: StudioColors.white(0.15); textColor: "white"
+                    onClicked: HotkeyManager.giveAltTabBack()
                 }
             }
             Divider {}
