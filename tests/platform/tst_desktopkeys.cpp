@@ -105,15 +105,24 @@ private slots:
         QTest::addColumn<QString>("windowManager");
         QTest::addColumn<QString>("session");
         QTest::addColumn<int>("expected");
-        QTest::newRow("xfwm4") << "Xfwm4" << "XFCE" << int(KeySettings::Xfce);
-        QTest::newRow("gnome shell") << "GNOME Shell" << "GNOME" << int(KeySettings::Gnome);
-        QTest::newRow("mutter") << "Mutter" << "" << int(KeySettings::Gnome);
-        QTest::newRow("cinnamon") << "Mutter (Muffin)" << "X-Cinnamon" << int(KeySettings::Cinnamon);
-        QTest::newRow("marco") << "Metacity (Marco)" << "MATE" << int(KeySettings::Mate);
-        QTest::newRow("kwin") << "KWin" << "KDE" << int(KeySettings::Kde);
-        QTest::newRow("openbox") << "Openbox" << "" << int(KeySettings::Openbox);
-        QTest::newRow("i3") << "i3" << "i3" << int(KeySettings::None);
-        QTest::newRow("none") << "" << "" << int(KeySettings::None);
+        QTest::newRow("xfwm4") << "Xfwm4"
+                               << "XFCE" << int(KeySettings::Xfce);
+        QTest::newRow("gnome shell") << "GNOME Shell"
+                                     << "GNOME" << int(KeySettings::Gnome);
+        QTest::newRow("mutter") << "Mutter"
+                                << "" << int(KeySettings::Gnome);
+        QTest::newRow("cinnamon") << "Mutter (Muffin)"
+                                  << "X-Cinnamon" << int(KeySettings::Cinnamon);
+        QTest::newRow("marco") << "Metacity (Marco)"
+                               << "MATE" << int(KeySettings::Mate);
+        QTest::newRow("kwin") << "KWin"
+                              << "KDE" << int(KeySettings::Kde);
+        QTest::newRow("openbox") << "Openbox"
+                                 << "" << int(KeySettings::Openbox);
+        QTest::newRow("i3") << "i3"
+                            << "i3" << int(KeySettings::None);
+        QTest::newRow("none") << ""
+                              << "" << int(KeySettings::None);
     }
     void eachWindowManagersSettings() {
         QFETCH(QString, windowManager);
@@ -129,11 +138,14 @@ private slots:
         QTest::addColumn<QString>("customKey");
         QTest::addColumn<QString>("customValue");
         QTest::newRow("GNOME") << "org.gnome.desktop.wm.keybindings"
-                               << "switch-windows" << "['<Alt>Tab', '<Super>w']";
+                               << "switch-windows"
+                               << "['<Alt>Tab', '<Super>w']";
         QTest::newRow("Cinnamon") << "org.cinnamon.desktop.keybindings.wm"
-                                  << "switch-group" << "['<Alt>Above_Tab', '<Mod1><Shift>Tab']";
+                                  << "switch-group"
+                                  << "['<Alt>Above_Tab', '<Mod1><Shift>Tab']";
         QTest::newRow("MATE") << "org.mate.Marco.global-keybindings"
-                              << "switch-windows-backward" << "'<Alt><Shift>Tab'";
+                              << "switch-windows-backward"
+                              << "'<Alt><Shift>Tab'";
     }
     void gsettingsTakenAndGivenBack() {
         QFETCH(QString, schema);
@@ -159,8 +171,8 @@ private slots:
 
         QCOMPARE(giveBackGSettings(taken.record), QString());
         QCOMPARE(gsettings({QStringLiteral("list-recursively"), schema}), before);
-        QVERIFY(!gsettings({QStringLiteral("reset"), schema, customKey}).startsWith(
-            QLatin1String("failed")));
+        QVERIFY(!gsettings({QStringLiteral("reset"), schema, customKey})
+                     .startsWith(QLatin1String("failed")));
     }
 
     void gsettingsKeepsWhatTheUserSetSince() {
@@ -171,13 +183,13 @@ private slots:
         gsettings({QStringLiteral("set"), schema, QStringLiteral("switch-windows"),
                    QStringLiteral("['<Super>Tab']")});
         QCOMPARE(giveBackGSettings(taken.record), QString());
-        QCOMPARE(gsettings({QStringLiteral("get"), schema, QStringLiteral("switch-windows")})
-                     .trimmed(),
-                 QStringLiteral("['<Super>Tab']"));
-        QCOMPARE(gsettings({QStringLiteral("get"), schema,
-                            QStringLiteral("switch-windows-backward")})
-                     .trimmed(),
-                 QStringLiteral("['<Shift><Alt>Tab']"));
+        QCOMPARE(
+            gsettings({QStringLiteral("get"), schema, QStringLiteral("switch-windows")}).trimmed(),
+            QStringLiteral("['<Super>Tab']"));
+        QCOMPARE(
+            gsettings({QStringLiteral("get"), schema, QStringLiteral("switch-windows-backward")})
+                .trimmed(),
+            QStringLiteral("['<Shift><Alt>Tab']"));
         gsettings({QStringLiteral("reset"), schema, QStringLiteral("switch-windows")});
         QCOMPARE(gsettings({QStringLiteral("list-recursively"), schema}), before);
     }
@@ -234,12 +246,15 @@ private slots:
             "<openbox_config xmlns=\"http://openbox.org/3.4/rc\">\n"
             "  <!-- Fenêtres -->\n"
             "  <keyboard>\n"
-            "    <keybind key=\"W-e\"><action name=\"Execute\"><command>kate</command></action></keybind>\n"
+            "    <keybind key=\"W-e\"><action "
+            "name=\"Execute\"><command>kate</command></action></keybind>\n"
             "    <keybind key=\"A-Tab\">\n"
-            "      <action name=\"NextWindow\"><finalactions><action name=\"Focus\"/></finalactions></action>\n"
+            "      <action name=\"NextWindow\"><finalactions><action "
+            "name=\"Focus\"/></finalactions></action>\n"
             "    </keybind>\n"
             "    <keybind key=\"A-S-Tab\"><action name=\"PreviousWindow\"/></keybind>\n"
-            "    <keybind key=\"C-a\"><keybind key=\"A-Tab\"><action name=\"Close\"/></keybind></keybind>\n"
+            "    <keybind key=\"C-a\"><keybind key=\"A-Tab\"><action "
+            "name=\"Close\"/></keybind></keybind>\n"
             "  </keyboard>\n"
             "  <mouse/>\n"
             "</openbox_config>\n";

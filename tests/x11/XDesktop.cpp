@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cerrno>
@@ -33,9 +34,46 @@ constexpr const char* kOpenboxConfig = R"(<?xml version="1.0" encoding="UTF-8"?>
 </openbox_config>
 )";
 
+// xfce4-panel's configuration: one panel along the bottom edge with the tray in it, so that
+// a first start asks nothing.
+constexpr const char* kXfcePanelConfig = R"(<?xml version="1.0" encoding="UTF-8"?>
+<channel name="xfce4-panel" version="1.0">
+  <property name="configver" type="int" value="2"/>
+  <property name="panels" type="array">
+    <value type="int" value="1"/>
+    <property name="panel-1" type="empty">
+      <property name="position" type="string" value="p=8;x=0;y=0"/>
+      <property name="length" type="uint" value="100"/>
+      <property name="position-locked" type="bool" value="true"/>
+      <property name="size" type="uint" value="28"/>
+      <property name="plugin-ids" type="array">
+        <value type="int" value="1"/>
+      </property>
+    </property>
+  </property>
+  <property name="plugins" type="empty">
+    <property name="plugin-1" type="string" value="systray"/>
+  </property>
+</channel>
+)";
+
+bool writeFile(const QString& path, const char* text) {
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(text) >= 0;
+}
+
 } // namespace
 
 XDesktop::~XDesktop() { stop(); }
+
+bool XDesktop::selectionOwned(const char* selection) const {
+    auto cookie = xcb_get_selection_owner(connection_, atom(selection));
+    auto* reply = xcb_get_selection_owner_reply(connection_, cookie, nullptr);
+    const bool owned = reply && reply->owner != XCB_NONE;
+    std::free(reply);
+    return owned;
+}
 
 pid_t XDesktop::spawn(const QStringList& argv, int* stdoutFd) {
     // Programs started here run on this desktop, whatever platform the test itself uses.
@@ -48,7 +86,7 @@ pid_t XDesktop::spawn(const QStringList& argv, int* stdoutFd) {
     return pid;
 }
 
-bool XDesktop::start(QString* error, int screens, QSize screenSize) {
+bool XDesktop::start(QString* error, int screens, QSize screenSize, WindowManager windowManager) {
     QStringList xvfb{
         QStringLiteral("Xvfb"),       QStringLiteral("-displayfd"), QStringLiteral("1"),
         QStringLiteral("-nolisten"),  QStringLiteral("tcp"),        QStringLiteral("-noreset"),
@@ -83,19 +121,54 @@ bool XDesktop::start(QString* error, int screens, QSize screenSize) {
     root_ = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root;
 
     configDir_ =
-        QDir::tempPath() + QStringLiteral("/kaleidra-openbox-") + QString::number(::getpid());
+        QDir::tempPath() + QStringLiteral("/kaleidra-desktop-") + QString::number(::getpid());
     QDir().mkpath(configDir_);
-    QFile rc(configDir_ + QStringLiteral("/rc.xml"));
-    if (!rc.open(QIODevice::WriteOnly) || rc.write(kOpenboxConfig) < 0) {
-        *error = QStringLiteral("cannot write the openbox configuration");
-        stop();
-        return false;
-    }
-    rc.close();
-    if (spawn({QStringLiteral("openbox"), QStringLiteral("--config-file"), rc.fileName()}) <= 0) {
-        *error = QStringLiteral("cannot start openbox");
-        stop();
-        return false;
+    if (windowManager == WindowManager::Xfce) {
+        // Xfce keeps its settings in xfconfd, which the session bus starts on demand with the
+        // bus's environment: both private to this desktop.
+        const QString config = configDir_ + QStringLiteral("/config");
+        if (!writeFile(config + QStringLiteral("/xfce4/xfconf/xfce-perchannel-xml/xfce4-panel.xml"),
+                       kXfcePanelConfig)) {
+            *error = QStringLiteral("cannot write the panel's configuration");
+            stop();
+            return false;
+        }
+        qputenv("XDG_CONFIG_HOME", config.toLocal8Bit());
+        int busOut = -1;
+        if (spawn({QStringLiteral("dbus-daemon"), QStringLiteral("--session"),
+                   QStringLiteral("--nofork"), QStringLiteral("--nopidfile"),
+                   QStringLiteral("--print-address=1")},
+                  &busOut) <= 0) {
+            *error = QStringLiteral("cannot start dbus-daemon");
+            stop();
+            return false;
+        }
+        const std::string address = readLine(busOut, 10000);
+        ::close(busOut);
+        if (address.empty()) {
+            *error = QStringLiteral("dbus-daemon did not report its address");
+            stop();
+            return false;
+        }
+        qputenv("DBUS_SESSION_BUS_ADDRESS", QByteArray::fromStdString(address));
+        if (spawn({QStringLiteral("xfwm4"), QStringLiteral("--compositor=on"),
+                   QStringLiteral("--vblank=off")}) <= 0) {
+            *error = QStringLiteral("cannot start xfwm4");
+            stop();
+            return false;
+        }
+    } else {
+        if (!writeFile(configDir_ + QStringLiteral("/rc.xml"), kOpenboxConfig)) {
+            *error = QStringLiteral("cannot write the openbox configuration");
+            stop();
+            return false;
+        }
+        if (spawn({QStringLiteral("openbox"), QStringLiteral("--config-file"),
+                   configDir_ + QStringLiteral("/rc.xml")}) <= 0) {
+            *error = QStringLiteral("cannot start openbox");
+            stop();
+            return false;
+        }
     }
     const xcb_atom_t check = atom("_NET_SUPPORTING_WM_CHECK");
     const bool managed = waitFor(
@@ -108,7 +181,7 @@ bool XDesktop::start(QString* error, int screens, QSize screenSize) {
         },
         10000);
     if (!managed) {
-        *error = QStringLiteral("openbox did not come up");
+        *error = QStringLiteral("the window manager did not come up");
         stop();
         return false;
     }
@@ -119,12 +192,25 @@ bool XDesktop::start(QString* error, int screens, QSize screenSize) {
     for (int attempt = 0; attempt < 30 && !probe; ++attempt)
         probe = startClient({QStringLiteral("--title"), QStringLiteral("probe")}, 2000);
     if (!probe) {
-        *error = QStringLiteral("openbox does not manage windows");
+        *error = QStringLiteral("the window manager does not manage windows");
         stop();
         return false;
     }
     ::kill(probe->pid, SIGTERM);
     waitForExit(probe->pid, 5000);
+    if (windowManager == WindowManager::Xfce) {
+        if (!waitFor([&] { return selectionOwned("_NET_WM_CM_S0"); }, 10000)) {
+            *error = QStringLiteral("xfwm4 does not composite");
+            stop();
+            return false;
+        }
+        if (spawn({QStringLiteral("xfce4-panel")}) <= 0 ||
+            !waitFor([&] { return selectionOwned("_NET_SYSTEM_TRAY_S0"); }, 20000)) {
+            *error = QStringLiteral("xfce4-panel's tray did not come up");
+            stop();
+            return false;
+        }
+    }
     return true;
 }
 

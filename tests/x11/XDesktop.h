@@ -11,11 +11,19 @@
 
 namespace kaleidra::test {
 
-/// A private desktop for tests: Xvfb on a free display, openbox (configured without its
-/// own Alt+Tab) and real client windows. Everything it starts dies with it, also when a
-/// test fails or the test process crashes.
+/// A private desktop for tests: Xvfb on a free display, a window manager and real client
+/// windows. Everything it starts dies with it, also when a test fails or the test process
+/// crashes.
 class XDesktop {
 public:
+    enum class WindowManager {
+        /// openbox, configured without its own Alt+Tab
+        Openbox,
+        /// Xfce's: xfwm4 with its compositor on and its own Alt+Tab, xfce4-panel with its
+        /// tray, and xfconfd on a private session bus, their settings in a folder of their own
+        Xfce,
+    };
+
     struct Client {
         pid_t pid = 0;
         xcb_window_t window = 0;
@@ -29,7 +37,8 @@ public:
 
     /// Starts the server (screens side by side with Xinerama when more than one) and the
     /// window manager; sets DISPLAY for this process. False with a reason on failure.
-    bool start(QString* error, int screens = 1, QSize screenSize = {1280, 800});
+    bool start(QString* error, int screens = 1, QSize screenSize = {1280, 800},
+               WindowManager windowManager = WindowManager::Openbox);
     void stop();
 
     QString display() const { return display_; }
@@ -38,6 +47,9 @@ public:
     /// The test's own connection, for checks and for sending keys.
     xcb_connection_t* connection() const { return connection_; }
     xcb_window_t root() const { return root_; }
+
+    /// Whether a client owns the selection, such as a compositing manager's _NET_WM_CM_S0.
+    bool selectionOwned(const char* selection) const;
 
     /// Gives openbox this configuration and makes it reload it, as `openbox --reconfigure`
     /// does; empty: the one the desktop started with (no key bindings). False on failure.

@@ -110,8 +110,9 @@ Outcome takeGSettings(const QString& schema) {
     g_settings_schema_unref(described);
     g_settings_sync();
     if (taken.isEmpty())
-        return {{}, error.isEmpty() ? QStringLiteral("%1 binds nothing to Alt+Tab.").arg(schema)
-                                    : error};
+        return {{},
+                error.isEmpty() ? QStringLiteral("%1 binds nothing to Alt+Tab.").arg(schema)
+                                : error};
     return {QJsonObject{{QStringLiteral("schema"), schema}, {QStringLiteral("keys"), taken}}, {}};
 }
 

@@ -36,8 +36,7 @@ AltTab altTab(const std::set<QString>& modifiers, const QString& key, bool modif
 }
 
 QString sha256(const QByteArray& bytes) {
-    return QString::fromLatin1(
-        QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
 }
 
 /// A method call on the session bus with a short wait: a settings daemon that hangs must not
@@ -130,11 +129,13 @@ Service xfconf() { return {"org.xfce.Xfconf", "/org/xfce/Xfconf", "org.xfce.Xfco
 
 Outcome takeXfconf() {
     auto bus = xfconf();
-    QDBusReply<QVariantMap> all = bus.call(QStringLiteral("GetAllProperties"), {QLatin1String(kXfconfChannel),
-                                           QLatin1String(kXfwmBindings)});
+    QDBusReply<QVariantMap> all =
+        bus.call(QStringLiteral("GetAllProperties"),
+                 {QLatin1String(kXfconfChannel), QLatin1String(kXfwmBindings)});
     if (!all.isValid())
-        return {{}, QStringLiteral("Xfce's settings (xfconf) did not answer: ") +
-                        all.error().message()};
+        return {{},
+                QStringLiteral("Xfce's settings (xfconf) did not answer: ") +
+                    all.error().message()};
     const QString prefix = QLatin1String(kXfwmBindings) + QLatin1Char('/');
     QJsonArray taken;
     for (auto it = all.value().cbegin(); it != all.value().cend(); ++it) {
@@ -142,12 +143,14 @@ Outcome takeXfconf() {
             continue;
         if (gtkAltTab(it.key().mid(prefix.size())) == AltTab::None)
             continue;
-        QDBusReply<void> reset = bus.call(QStringLiteral("ResetProperty"), {QLatin1String(kXfconfChannel), it.key(), false});
+        QDBusReply<void> reset = bus.call(QStringLiteral("ResetProperty"),
+                                          {QLatin1String(kXfconfChannel), it.key(), false});
         if (!reset.isValid()) {
             if (!taken.isEmpty())
                 break; // what was freed is recorded, to be given back
-            return {{}, QStringLiteral("Xfce's settings refused the change: ") +
-                            reset.error().message()};
+            return {{},
+                    QStringLiteral("Xfce's settings refused the change: ") +
+                        reset.error().message()};
         }
         taken.append(QJsonObject{{QStringLiteral("property"), it.key()},
                                  {QStringLiteral("value"), it.value().toString()}});
@@ -173,10 +176,9 @@ QString giveBackXfconf(const QJsonObject& record) {
             continue;
         QDBusReply<void> set =
             bus.call(QStringLiteral("SetProperty"), {QLatin1String(kXfconfChannel), property,
-                     QVariant::fromValue(QDBusVariant(value))});
+                                                     QVariant::fromValue(QDBusVariant(value))});
         if (!set.isValid())
-            error = QStringLiteral("Xfce's settings refused the change: ") +
-                    set.error().message();
+            error = QStringLiteral("Xfce's settings refused the change: ") + set.error().message();
     }
     return error;
 }
@@ -218,26 +220,27 @@ QList<int> fromJson(const QJsonValue& value) {
 Outcome takeKGlobalAccel() {
     auto bus = kglobalaccel();
     QJsonArray taken;
-    for (const QString& name :
-         {QStringLiteral("Walk Through Windows"), QStringLiteral("Walk Through Windows (Reverse)")}) {
+    for (const QString& name : {QStringLiteral("Walk Through Windows"),
+                                QStringLiteral("Walk Through Windows (Reverse)")}) {
         const QStringList action = kwinAction(name);
         QDBusReply<QList<int>> keys = bus.call(QStringLiteral("shortcut"), {action});
         if (!keys.isValid())
-            return {{}, QStringLiteral("KDE's shortcuts (kglobalaccel) did not answer: ") +
-                            keys.error().message()};
+            return {{},
+                    QStringLiteral("KDE's shortcuts (kglobalaccel) did not answer: ") +
+                        keys.error().message()};
         QList<int> rest;
         for (int k : keys.value())
             if (!isQtAltTab(k))
                 rest.append(k);
         if (rest.size() == keys.value().size())
             continue;
-        QDBusReply<void> set = bus.call(QStringLiteral("setForeignShortcut"), {action,
-                                        QVariant::fromValue(rest)});
+        QDBusReply<void> set =
+            bus.call(QStringLiteral("setForeignShortcut"), {action, QVariant::fromValue(rest)});
         if (!set.isValid()) {
             if (!taken.isEmpty())
                 break;
-            return {{}, QStringLiteral("KDE's shortcuts refused the change: ") +
-                            set.error().message()};
+            return {{},
+                    QStringLiteral("KDE's shortcuts refused the change: ") + set.error().message()};
         }
         taken.append(QJsonObject{{QStringLiteral("action"), name},
                                  {QStringLiteral("before"), toJson(keys.value())},
@@ -443,9 +446,9 @@ QString giveBackOpenbox(const QJsonObject& record) {
         const QString fragment = v.toString();
         QString ignored;
         // Only what was taken: keybind elements binding Alt+Tab, nothing else.
-        const auto check = altTabKeybinds(
-            QStringLiteral("<c><keyboard>") + fragment + QStringLiteral("</keyboard></c>"),
-            &ignored);
+        const auto check = altTabKeybinds(QStringLiteral("<c><keyboard>") + fragment +
+                                              QStringLiteral("</keyboard></c>"),
+                                          &ignored);
         if (check && check->size() == 1)
             fragments += fragment;
     }
@@ -552,8 +555,7 @@ QString XdgDesktopKeys::giveBack(const QByteArray& record) {
         return giveBackKGlobalAccel(r);
     case KeySettings::Openbox: {
         const QString error = giveBackOpenbox(r);
-        if (error.isEmpty() && desktop_.reconfigureOpenbox &&
-            settings() == KeySettings::Openbox)
+        if (error.isEmpty() && desktop_.reconfigureOpenbox && settings() == KeySettings::Openbox)
             desktop_.reconfigureOpenbox();
         return error;
     }
