@@ -193,6 +193,32 @@ private slots:
                                              Vocabulary::macOS().triggerSettingsAddress));
     }
 
+    void theDesktopsAltTabInOneClickAndBack() {
+        FakePlatform fake;
+        fake.setDesktopAltTab(true); // its window manager holds Alt+Tab
+        Shell shell(fake, 1);
+        Studio studio(shell);
+        QVERIFY(studio.item("takePill")->isVisible());
+        QVERIFY2(studio.text("bannerHelp").contains(QLatin1String("Fake Desktop's own Alt+Tab")),
+                 qPrintable(studio.text("bannerHelp")));
+        studio.click(studio.item("takePill"));
+        QCOMPARE(fake.desktopAltTab(), std::optional(false));
+        fake.advanceClock(1.0);
+        shell.settle();
+        QVERIFY(!studio.item("takePill")->isVisible());
+        QVERIFY(!studio.item("permissionBanner")->isVisible());
+
+        SwitcherViewModel::shared().setSelectedSectionText(QStringLiteral("Preferences"));
+        shell.settle();
+        QVERIFY(studio.item("altTabRow")->isVisible());
+        studio.click(studio.item("giveAltTabBackButton"));
+        QCOMPARE(fake.desktopAltTab(), std::optional(true));
+        fake.advanceClock(HotkeyManager::kGiveBackSeconds);
+        shell.settle();
+        QVERIFY(!studio.item("altTabRow")->isVisible());
+        QVERIFY(studio.item("takeAltTabButton")->isVisible());
+    }
+
     void theArrangementStripKeepsTheChoiceInView() {
         FakePlatform fake;
         Shell shell(fake, 3);

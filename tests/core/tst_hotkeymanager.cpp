@@ -606,6 +606,83 @@ private slots:
         QVERIFY(!hotkeys.isPermissionTimerRunning());
     }
 
+    void theDesktopsAltTabIsTakenAndGivenBack() {
+        // A window manager whose Alt+Tab is in settings Kaleidra can change.
+        CoreFixture core;
+        core.start();
+        core.fake.setDesktopAltTab(true);
+        HotkeyManager hotkeys(core.platform, *core.manager);
+        hotkeys.startAutoCheckingAccessibility();
+        core.fake.drain();
+        QVERIFY(hotkeys.isListenOnly());
+        QVERIFY(hotkeys.canTakeAltTab());
+        QCOMPARE(hotkeys.altTabDesktop(), QStringLiteral("Fake Desktop"));
+        QVERIFY(!hotkeys.isAltTabTaken());
+        // Nothing is changed until asked.
+        core.fake.advanceClock(10 * HotkeyManager::kTriggerRetrySeconds);
+        core.fake.drain();
+        QCOMPARE(core.fake.desktopAltTab(), std::optional(true));
+
+        // One click: the binding is off, kept for giving back, and Kaleidra takes the keys
+        // within a second (not at the next retry, seconds later).
+        hotkeys.takeAltTab();
+        QCOMPARE(core.fake.desktopAltTab(), std::optional(false));
+        QVERIFY(hotkeys.isAltTabTaken());
+        QVERIFY(!hotkeys.canTakeAltTab());
+        QVERIFY(hotkeys.altTabProblem().isEmpty());
+        core.fake.advanceClock(1.0);
+        core.fake.drain();
+        QVERIFY(!hotkeys.isListenOnly());
+        QVERIFY(!hotkeys.isTriggerHeldElsewhere());
+        // Kept across starts.
+        QVERIFY(!core.fake.string(QString::fromLatin1(HotkeyManager::kTakenAltTabKey))
+                     .value_or(QString())
+                     .isEmpty());
+
+        // Given back: Kaleidra lets go first, the binding is back, the window manager holds
+        // the keys again, and Kaleidra listens again with the offer back.
+        hotkeys.giveAltTabBack();
+        QCOMPARE(core.fake.desktopAltTab(), std::optional(true));
+        QVERIFY(!hotkeys.isAltTabTaken());
+        QCOMPARE(core.fake.activeTapCount(), 0); // let go before the binding came back
+        core.fake.advanceClock(HotkeyManager::kGiveBackSeconds);
+        core.fake.drain();
+        QVERIFY(hotkeys.isEventTapActive());
+        QVERIFY(hotkeys.isListenOnly());
+        QVERIFY(hotkeys.canTakeAltTab());
+
+        // Taken again, then another trigger chosen: Alt+Tab goes back by itself.
+        hotkeys.takeAltTab();
+        core.fake.advanceClock(1.0);
+        core.fake.drain();
+        QVERIFY(!hotkeys.isListenOnly());
+        hotkeys.setTrigger({keys::kOptionFlag, keys::kGrave});
+        core.fake.drain();
+        QCOMPARE(core.fake.desktopAltTab(), std::optional(true));
+        QVERIFY(!hotkeys.isAltTabTaken());
+        QVERIFY(!hotkeys.canTakeAltTab()); // the offer is for Alt+Tab only
+    }
+
+    void aFailedTakeSaysWhyAndChangesNothing() {
+        CoreFixture core;
+        core.start();
+        core.fake.setDesktopAltTab(false); // known settings, but nothing bound there
+        core.fake.setTriggerHolder(TriggerHolder{QStringLiteral("Fake WM"), {}, false, true});
+        HotkeyManager hotkeys(core.platform, *core.manager);
+        hotkeys.startAutoCheckingAccessibility();
+        core.fake.drain();
+        QVERIFY(hotkeys.canTakeAltTab());
+        hotkeys.takeAltTab();
+        QCOMPARE(hotkeys.altTabProblem(), QStringLiteral("Fake WM binds nothing to Alt+Tab."));
+        QVERIFY(!hotkeys.isAltTabTaken());
+        // Another program than the window manager (another Kaleidra): no offer.
+        core.fake.setTriggerHolder(TriggerHolder{QStringLiteral("another Kaleidra"), {}});
+        core.fake.advanceClock(HotkeyManager::kTriggerRetrySeconds);
+        core.fake.drain();
+        QVERIFY(hotkeys.isTriggerHeldElsewhere());
+        QVERIFY(!hotkeys.canTakeAltTab());
+    }
+
     void permissionStateAndSettingsPane() {
         CoreFixture core;
         core.start();

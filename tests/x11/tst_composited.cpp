@@ -2,8 +2,8 @@
 #include "platform/xdg/XdgDesktopKeys.h"
 
 #include <QFile>
-#include <QSettings>
 #include <QProcess>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <csignal>
@@ -108,10 +108,12 @@ private slots:
     void initTestCase() {
         QVERIFY(
             desktop_.startClient({"--title", "Desk", "--size", "1280x800", "--color", "3366cc"}));
-        auto first = desktop_.startClient({"--title", "First", "--size", "400x300", "--color", "00aa00"});
+        auto first =
+            desktop_.startClient({"--title", "First", "--size", "400x300", "--color", "00aa00"});
         QVERIFY(first);
         first_ = *first;
-        auto second = desktop_.startClient({"--title", "Second", "--size", "300x200", "--color", "aa0000"});
+        auto second =
+            desktop_.startClient({"--title", "Second", "--size", "300x200", "--color", "aa0000"});
         QVERIFY(second);
         second_ = *second;
         QVERIFY(desktop_.waitFor([&] { return desktop_.activeWindow() == second_.window; }));
@@ -162,7 +164,9 @@ private slots:
                  "no \"Use Alt+Tab for Kaleidra\" in the Studio's banner");
         clickIn(pill);
         QVERIFY(desktop_.waitFor(
-            [&] { return xfconf({"-p", "/xfwm4/custom/<Alt>Tab"}).trimmed().isEmpty(); },
+            [&] {
+                return xfconf({"-p", "/xfwm4/custom/<Alt>Tab"}).trimmed().isEmpty();
+            },
             20 * step()));
         QVERIFY(xfconf({"-p", "/xfwm4/custom/<Alt><Shift>Tab"}).trimmed().isEmpty());
         // The banner's offer goes once Kaleidra holds the keys (it tries again within seconds).
@@ -224,9 +228,11 @@ private slots:
         QVERIFY(!desktop_.altTabHeldByAnother());
         const QSettings stored(home_.path() + QStringLiteral("/config/Kaleidra/Kaleidra.conf"),
                                QSettings::IniFormat);
-        const QString record = stored.value(QStringLiteral("com.kaleidra.taken_alt_tab")).toString();
+        const QString record =
+            stored.value(QStringLiteral("com.kaleidra.taken_alt_tab")).toString();
         QVERIFY(!record.isEmpty());
-        kaleidra::platform::xdg::XdgDesktopKeys keys({[] { return QStringLiteral("Xfwm4"); }, {}, {}});
+        kaleidra::platform::xdg::XdgDesktopKeys keys(
+            {[] { return QStringLiteral("Xfwm4"); }, {}, {}});
         QCOMPARE(keys.desktop(), QStringLiteral("Xfce"));
         QCOMPARE(keys.giveBack(record.toUtf8()), QString());
         QCOMPARE(xfconf({"-p", "/xfwm4/custom/<Alt>Tab"}).trimmed(),

@@ -116,6 +116,11 @@ public:
     /// Another program holds the trigger keys (as a window manager's Alt+Tab does): taps
     /// that consume are refused and the holder is reported; nullopt frees the keys.
     virtual void setTriggerHolder(std::optional<TriggerHolder> holder) = 0;
+    /// A window manager whose own Alt+Tab is in settings Kaleidra can change: bound, it holds
+    /// the keys (as setTriggerHolder does, naming itself); taken, it lets go of them until
+    /// they are given back. nullopt: no such settings (the default).
+    virtual void setDesktopAltTab(std::optional<bool> bound) = 0;
+    virtual std::optional<bool> desktopAltTab() const = 0;
     /// The triggers a consuming tap takes, as last set.
     virtual std::vector<TriggerKey> triggerKeys() const = 0;
     virtual void setListenAccess(bool granted) = 0;

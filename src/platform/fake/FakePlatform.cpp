@@ -57,6 +57,7 @@ Platform FakePlatform::platform() {
     p.loginItems = this;
     p.clock = this;
     p.dispatcher = this;
+    p.desktopKeys = this;
     p.placeholderWindows = true;
     return p;
 }
@@ -688,6 +689,51 @@ void FakePlatform::setTapAllowed(TapLocation location, TapOption option, bool al
 void FakePlatform::setTriggerHolder(std::optional<TriggerHolder> holder) {
     std::lock_guard lock(mutex_);
     triggerHolder_ = std::move(holder);
+}
+
+namespace {
+TriggerHolder fakeWindowManager() {
+    return {QStringLiteral("Fake WM"), QStringLiteral("Unbind Alt+Tab in Fake WM."), false, true};
+}
+} // namespace
+
+void FakePlatform::setDesktopAltTab(std::optional<bool> bound) {
+    std::lock_guard lock(mutex_);
+    desktopAltTab_ = bound;
+    triggerHolder_ = bound.value_or(false) ? std::optional(fakeWindowManager()) : std::nullopt;
+}
+
+std::optional<bool> FakePlatform::desktopAltTab() const {
+    std::lock_guard lock(mutex_);
+    return desktopAltTab_;
+}
+
+QString FakePlatform::desktop() {
+    std::lock_guard lock(mutex_);
+    return desktopAltTab_ ? QStringLiteral("Fake Desktop") : QString();
+}
+
+DesktopKeys::Taken FakePlatform::take() {
+    std::lock_guard lock(mutex_);
+    if (!desktopAltTab_ || !*desktopAltTab_)
+        return {{}, QStringLiteral("Fake WM binds nothing to Alt+Tab.")};
+    desktopAltTab_ = false;
+    triggerHolder_.reset();
+    return {QByteArrayLiteral("alt+tab was bound"), {}};
+}
+
+QString FakePlatform::giveBack(const QByteArray& record) {
+    std::lock_guard lock(mutex_);
+    if (record != QByteArrayLiteral("alt+tab was bound"))
+        return QStringLiteral("the record of what was changed cannot be read");
+    desktopAltTab_ = true;
+    // The window manager takes the keys unless Kaleidra still holds them.
+    bool consuming = false;
+    for (const auto& [id, tap] : taps_)
+        consuming = consuming || tap.option == TapOption::Default;
+    if (!consuming)
+        triggerHolder_ = fakeWindowManager();
+    return {};
 }
 
 std::optional<TriggerHolder> FakePlatform::triggerHeldElsewhere() {

@@ -32,7 +32,8 @@ class FakePlatform final : public FakeControl,
                            public Haptics,
                            public LoginItems,
                            public Clock,
-                           public Dispatcher {
+                           public Dispatcher,
+                           public DesktopKeys {
 public:
     enum class Threading { Manual, Real };
 
@@ -145,6 +146,13 @@ public:
     void setTriggerKeys(std::vector<TriggerKey> triggers) override;
     std::vector<TriggerKey> triggerKeys() const override;
     void setTriggerHolder(std::optional<TriggerHolder> holder) override;
+    void setDesktopAltTab(std::optional<bool> bound) override;
+    std::optional<bool> desktopAltTab() const override;
+
+    // DesktopKeys
+    QString desktop() override;
+    Taken take() override;
+    QString giveBack(const QByteArray& record) override;
     void clearTextInputFocus() override;
 
     // ScriptRunner
@@ -251,6 +259,7 @@ private:
     bool listenAccess_ = true;
     bool textInputFocused_ = false;
     std::optional<TriggerHolder> triggerHolder_;
+    std::optional<bool> desktopAltTab_;
     std::vector<TriggerKey> triggerKeys_{TriggerKey{}};
     QString applicationPath_ = QStringLiteral("/opt/Kaleidra/kaleidra");
     std::map<TapId, Tap> taps_;
