@@ -23,9 +23,10 @@ if(prefix STREQUAL "/usr")
 else()
   set(etc "${prefix}/etc")
 endif()
-foreach(folder chromium/native-messaging-hosts opt/chrome/native-messaging-hosts
-               opt/brave.com/brave/native-messaging-hosts)
-  file(INSTALL "${work}/chromium/io.github.kaleidra.kaleidra.json" DESTINATION "${etc}/${folder}")
-endforeach()
+# Debian's Chromium reads /etc/chromium; Google Chrome and Brave read only /etc/opt, which a
+# Debian package keeps out of: Kaleidra writes their manifests in each user's folders as it
+# starts (nativehosts::reachOtherBrowsers).
+file(INSTALL "${work}/chromium/io.github.kaleidra.kaleidra.json"
+     DESTINATION "${etc}/chromium/native-messaging-hosts")
 file(INSTALL "${work}/firefox/io.github.kaleidra.kaleidra.json"
      DESTINATION "${prefix}/lib/mozilla/native-messaging-hosts")

@@ -72,6 +72,46 @@ AppDelegate::~AppDelegate() {
 
 AppDelegate* AppDelegate::shared() { return sharedDelegate; }
 
+void AppDelegate::noticeAtStart() {
+    if (!platform_.notifications)
+        return;
+    auto& defaults = *platform_.defaults;
+    const QString welcomedKey = QString::fromLatin1(kWelcomedKey);
+    const bool firstStart = !defaults.boolean(welcomedKey).value_or(false);
+    QPointer<AppDelegate> self(this);
+    auto openStudio = [self] {
+        if (self)
+            self->showMainWindow();
+    };
+    if (hotkeys_.isTriggerHeldElsewhere()) {
+        // Once for each program found holding the keys, not at every login.
+        const QString holder = hotkeys_.triggerHolder();
+        const QString toldKey = QString::fromLatin1(kToldHolderKey);
+        if (defaults.string(toldKey).value_or(QString()) == holder)
+            return;
+        defaults.setString(toldKey, holder);
+        defaults.setBoolean(welcomedKey, true);
+        const QString body =
+            hotkeys_.canTakeAltTab()
+                ? QStringLiteral("Kaleidra hears it but cannot keep it from there. In Kaleidra, "
+                                 "“Use Alt+Tab for Kaleidra” turns off %1's own in one click, "
+                                 "and “Give Alt+Tab Back” undoes it.")
+                      .arg(hotkeys_.altTabDesktop())
+                : QStringLiteral("Kaleidra hears it but cannot keep it from there. Kaleidra "
+                                 "says how to free it, and takes it as soon as it is free.");
+        platform_.notifications->notify(
+            QStringLiteral("%1 holds %2").arg(holder, hotkeys_.triggerLabel()), body,
+            QStringLiteral("Open Kaleidra"), openStudio);
+        return;
+    }
+    if (firstStart) {
+        defaults.setBoolean(welcomedKey, true);
+        platform_.notifications->notify(QStringLiteral("Kaleidra is running"),
+                                        hotkeys_.triggerNote(), QStringLiteral("Open Kaleidra"),
+                                        openStudio);
+    }
+}
+
 void AppDelegate::start() {
     // A preference that cannot be saved is said in the Studio, naming the file.
     platform_.defaults->onSaveFailed(
@@ -99,6 +139,7 @@ void AppDelegate::start() {
     followTrigger();
     connect(&hotkeys_, &HotkeyManager::triggersChanged, this, &AppDelegate::followTrigger);
     hotkeys_.startAutoCheckingAccessibility();
+    noticeAtStart();
     std::printf("Kaleidra launched successfully.\n");
     std::fflush(stdout);
 }

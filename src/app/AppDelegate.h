@@ -50,6 +50,10 @@ public:
 
     /// Everything "finished launching" does: windows, tray, wiring, first refresh.
     void start();
+    /// The user-defaults keys of what was said at a start: that Kaleidra runs (its first
+    /// start), and which program held the trigger.
+    static constexpr const char* kWelcomedKey = "com.kaleidra.welcomed";
+    static constexpr const char* kToldHolderKey = "com.kaleidra.told_trigger_holder";
 
     bool isOverlayVisible() const;
     void focusCurrentAndHideOverlay();
@@ -68,6 +72,9 @@ public slots:
     void hideOverlay();
     void showMainWindow();
     void showPreferences();
+    /// Says, once, in a notification opening the Studio, that the trigger is held elsewhere,
+    /// or on the first start that Kaleidra runs.
+    void noticeAtStart();
     void triggerSwitcherManually() { advanceSwitcher(true); }
     /// Starts a new Kaleidra and ends this one (through the hotkey manager's operation).
     void restartApp();

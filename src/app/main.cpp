@@ -7,12 +7,14 @@
 #include "platform/fake/FakePlatform.h"
 #include "platform/sway/SwayPlatform.h"
 #include "platform/x11/X11Platform.h"
+#include "platform/xdg/NativeHosts.h"
 #include "switcher/SwitcherStyle.h"
 #include "switcher/SwitcherViewModel.h"
 #include "windows/WindowManager.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QDir>
 #include <QFile>
 #include <QtQml/qqmlextensionplugin.h>
 #include <csignal>
@@ -296,6 +298,18 @@ int main(int argc, char** argv) {
         platform::Platform::install(x11->platform());
         std::printf("Kaleidra %s on X display %s.\n", KALEIDRA_VERSION,
                     qPrintable(qEnvironmentVariable("DISPLAY")));
+    }
+    if (!demoDesktop) {
+        // Installed by the package: the browsers it gives no system-wide manifest reach
+        // Kaleidra through this user's own.
+        namespace hosts = platform::xdg::nativehosts;
+        const QString host = hosts::systemHost(QCoreApplication::applicationFilePath());
+        if (!host.isEmpty())
+            if (auto error = hosts::reachOtherBrowsers(
+                    host,
+                    hosts::userFolders(QDir::homePath(), qEnvironmentVariable("XDG_CONFIG_HOME"))))
+                std::fprintf(stderr, "kaleidra: the browsers cannot reach Kaleidra: %s\n",
+                             qPrintable(*error));
     }
     std::fflush(stdout);
 

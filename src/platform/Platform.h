@@ -8,6 +8,7 @@
 #include "platform/Haptics.h"
 #include "platform/KeyboardEvents.h"
 #include "platform/LoginItems.h"
+#include "platform/Notifications.h"
 #include "platform/ScriptRunner.h"
 #include "platform/Sounds.h"
 #include "platform/UserDefaults.h"
@@ -36,6 +37,8 @@ struct Platform {
     /// The desktop's own Alt+Tab, which Kaleidra may take at the user's request; none where
     /// the desktop's key settings cannot be changed from here.
     DesktopKeys* desktopKeys = nullptr;
+    /// The desktop's notifications; none where it shows none.
+    Notifications* notifications = nullptr;
     /// A made-up desktop (the demo's): placeholder items stand in while it has no windows.
     /// A real desktop without windows shows none.
     bool placeholderWindows = false;

@@ -592,6 +592,45 @@ private slots:
         studio->hide();
     }
 
+    void aStartSaysOnceWhatItNeeds() {
+        FakePlatform fake;
+        {
+            // The first start says that Kaleidra runs and how to use it; a click on the note
+            // opens the Studio.
+            Shell shell(fake, 1);
+            const QStringList shown = fake.notificationsShown();
+            QCOMPARE(shown.size(), 1);
+            QVERIFY2(shown[0].startsWith(QLatin1String("Kaleidra is running|Hold ")),
+                     qPrintable(shown[0]));
+            QVERIFY(shown[0].endsWith(QLatin1String("|Open Kaleidra")));
+            QVERIFY(!shell.delegate->mainWindow()->isVisible());
+            QVERIFY(fake.clickNotification(0));
+            QVERIFY(shell.delegate->mainWindow()->isVisible());
+            shell.delegate->mainWindow()->hide();
+        }
+        {
+            Shell again(fake, 1);
+            QCOMPARE(fake.notificationsShown().size(), 1);
+        }
+        // The window manager holds the keys: said once, with the one click it offers.
+        fake.setDesktopAltTab(true);
+        for (int start = 0; start < 2; ++start) {
+            Shell held(fake, 1);
+            const QStringList shown = fake.notificationsShown();
+            QCOMPARE(shown.size(), 2);
+            QVERIFY2(shown[1].startsWith(QLatin1String("Fake WM holds ")), qPrintable(shown[1]));
+            QVERIFY(shown[1].contains(QStringLiteral("“Use Alt+Tab for Kaleidra” turns off Fake "
+                                                     "Desktop's own")));
+        }
+        // Another holder is news.
+        fake.setDesktopAltTab(std::nullopt);
+        fake.setTriggerHolder(TriggerHolder{QStringLiteral("Other WM"), {}});
+        Shell other(fake, 1);
+        QCOMPARE(fake.notificationsShown().size(), 3);
+        QVERIFY(
+            fake.notificationsShown()[2].contains(QLatin1String("takes it as soon as it is free")));
+    }
+
     void menus() {
         const auto status = AppDelegate::buildMenu(nullptr, true, platform::Vocabulary::macOS());
         const auto dock = AppDelegate::buildMenu(nullptr, false, platform::Vocabulary::macOS());

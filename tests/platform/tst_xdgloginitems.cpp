@@ -340,6 +340,31 @@ private slots:
             QVERIFY(QFileInfo(data + "/kaleidra/browser-extension/" + name).size() > 0);
     }
 
+    void aSystemInstallReachesTheBrowsersItsPackageDoesNot() {
+        QTemporaryDir tmp;
+        const QString home = tmp.path() + "/home";
+        for (const char* profile : {"/.config/chromium", "/.config/google-chrome",
+                                    "/.config/BraveSoftware/Brave-Browser", "/.mozilla"})
+            QVERIFY(QDir().mkpath(home + profile));
+        const QString host = QStringLiteral("/usr/libexec/kaleidra/native-messaging-host");
+        const auto folders = nativehosts::userFolders(home, {});
+        QCOMPARE(nativehosts::reachOtherBrowsers(host, folders), std::nullopt);
+        const QString chrome =
+            home + "/.config/google-chrome/NativeMessagingHosts/io.github.kaleidra.kaleidra.json";
+        const QString brave = home + "/.config/BraveSoftware/Brave-Browser/NativeMessagingHosts/"
+                                     "io.github.kaleidra.kaleidra.json";
+        for (const QString& path : {chrome, brave}) {
+            QFile file(path);
+            QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(path));
+            QCOMPARE(file.readAll(), nativehosts::manifest(false, host));
+        }
+        // Chromium and Firefox have the package's own, system-wide.
+        QVERIFY(!QFileInfo::exists(home + "/.config/chromium/NativeMessagingHosts"));
+        QVERIFY(!QFileInfo::exists(home + "/.mozilla/native-messaging-hosts"));
+        // Only a copy in the system's programs folder, with its host beside it, is one.
+        QCOMPARE(nativehosts::systemHost(tmp.path() + "/bin/kaleidra"), QString());
+    }
+
     void shortcutSettingsOnlyWhereKnownAndInstalled() {
         // A PATH of the test's own, with the programs it names, whatever this machine has:
         // each desktop's keys are where its own program keeps the window manager's.

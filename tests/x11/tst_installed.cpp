@@ -68,12 +68,13 @@ private slots:
     }
 
     void browsersFindTheHostAndTheExtension() {
-        // The package's manifests, in the browsers' system folders, name the installed host.
+        // The package's manifests, in the system folders of Debian's browsers, name the
+        // installed host; nothing goes under /etc/opt (Google Chrome's and Brave's are each
+        // user's, written as Kaleidra starts).
         const QString root = stage_.path();
+        QVERIFY(!QFileInfo::exists(root + QStringLiteral("/etc/opt")));
         for (const char* manifest :
-             {"/etc/chromium/native-messaging-hosts", "/etc/opt/chrome/native-messaging-hosts",
-              "/etc/opt/brave.com/brave/native-messaging-hosts",
-              "/usr/lib/mozilla/native-messaging-hosts"}) {
+             {"/etc/chromium/native-messaging-hosts", "/usr/lib/mozilla/native-messaging-hosts"}) {
             QFile file(root + QLatin1String(manifest) + "/io.github.kaleidra.kaleidra.json");
             QVERIFY2(file.open(QIODevice::ReadOnly), manifest);
             QJsonParseError error;

@@ -121,6 +121,10 @@ public:
     /// they are given back. nullopt: no such settings (the default).
     virtual void setDesktopAltTab(std::optional<bool> bound) = 0;
     virtual std::optional<bool> desktopAltTab() const = 0;
+    /// The notifications shown, oldest first, as "title|body|action label".
+    virtual QStringList notificationsShown() const = 0;
+    /// Clicks the notification at this index, as the user would; false when it has no action.
+    virtual bool clickNotification(int index) = 0;
     /// The triggers a consuming tap takes, as last set.
     virtual std::vector<TriggerKey> triggerKeys() const = 0;
     virtual void setListenAccess(bool granted) = 0;

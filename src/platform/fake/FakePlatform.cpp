@@ -58,6 +58,7 @@ Platform FakePlatform::platform() {
     p.clock = this;
     p.dispatcher = this;
     p.desktopKeys = this;
+    p.notifications = this;
     p.placeholderWindows = true;
     return p;
 }
@@ -706,6 +707,33 @@ void FakePlatform::setDesktopAltTab(std::optional<bool> bound) {
 std::optional<bool> FakePlatform::desktopAltTab() const {
     std::lock_guard lock(mutex_);
     return desktopAltTab_;
+}
+
+bool FakePlatform::notify(const QString& title, const QString& body, const QString& actionLabel,
+                          std::function<void()> action) {
+    std::lock_guard lock(mutex_);
+    notifications_ << title + QLatin1Char('|') + body + QLatin1Char('|') + actionLabel;
+    notificationActions_.push_back(std::move(action));
+    return true;
+}
+
+QStringList FakePlatform::notificationsShown() const {
+    std::lock_guard lock(mutex_);
+    return notifications_;
+}
+
+bool FakePlatform::clickNotification(int index) {
+    std::function<void()> action;
+    {
+        std::lock_guard lock(mutex_);
+        if (index < 0 || std::size_t(index) >= notificationActions_.size())
+            return false;
+        action = notificationActions_[std::size_t(index)];
+    }
+    if (!action)
+        return false;
+    action();
+    return true;
 }
 
 QString FakePlatform::desktop() {

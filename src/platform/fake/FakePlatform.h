@@ -33,7 +33,8 @@ class FakePlatform final : public FakeControl,
                            public LoginItems,
                            public Clock,
                            public Dispatcher,
-                           public DesktopKeys {
+                           public DesktopKeys,
+                           public Notifications {
 public:
     enum class Threading { Manual, Real };
 
@@ -149,6 +150,13 @@ public:
     void setDesktopAltTab(std::optional<bool> bound) override;
     std::optional<bool> desktopAltTab() const override;
 
+    QStringList notificationsShown() const override;
+    bool clickNotification(int index) override;
+
+    // Notifications
+    bool notify(const QString& title, const QString& body, const QString& actionLabel,
+                std::function<void()> action) override;
+
     // DesktopKeys
     QString desktop() override;
     Taken take() override;
@@ -260,6 +268,8 @@ private:
     bool textInputFocused_ = false;
     std::optional<TriggerHolder> triggerHolder_;
     std::optional<bool> desktopAltTab_;
+    QStringList notifications_;
+    std::vector<std::function<void()>> notificationActions_;
     std::vector<TriggerKey> triggerKeys_{TriggerKey{}};
     QString applicationPath_ = QStringLiteral("/opt/Kaleidra/kaleidra");
     std::map<TapId, Tap> taps_;

@@ -99,4 +99,31 @@ std::optional<QString> installForUser(const QString& kaleidraProgram, const QStr
     return std::nullopt;
 }
 
+QString systemHost(const QString& kaleidraProgram) {
+    const QFileInfo program(kaleidraProgram);
+    if (program.path() != QLatin1String("/usr/bin"))
+        return {};
+    const QString host = QStringLiteral("/usr/libexec/kaleidra/native-messaging-host");
+    return QFileInfo(host).isExecutable() ? host : QString();
+}
+
+std::optional<QString> reachOtherBrowsers(const QString& systemHost,
+                                          const std::vector<UserFolder>& folders) {
+    const auto readable =
+        QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther;
+    for (const UserFolder& f : folders) {
+        if (f.firefox || f.browser == QLatin1String("Chromium"))
+            continue; // the package's system-wide manifests reach these
+        const QString path =
+            f.folder + QLatin1Char('/') + QLatin1String(kHostName) + QStringLiteral(".json");
+        QFile existing(path);
+        if (existing.open(QIODevice::ReadOnly) &&
+            existing.read(64 * 1024) == manifest(false, systemHost))
+            continue;
+        if (auto error = write(path, manifest(false, systemHost), readable))
+            return error;
+    }
+    return std::nullopt;
+}
+
 } // namespace kaleidra::platform::xdg::nativehosts

@@ -41,4 +41,15 @@ std::vector<UserFolder> userFolders(const QString& home, const QString& configHo
 std::optional<QString> installForUser(const QString& kaleidraProgram, const QString& dataHome,
                                       const std::vector<UserFolder>& folders);
 
+/// The host program a system-wide install of this Kaleidra puts beside it
+/// (PREFIX/libexec/kaleidra/native-messaging-host); empty when there is none.
+QString systemHost(const QString& kaleidraProgram);
+
+/// For a system-wide install, whose package gives system-wide manifests only to the browsers
+/// Debian ships (Chromium, Firefox): this user's other Chromium-family browsers get theirs in
+/// their own folders, naming the system's host. A manifest that names it already is left as
+/// it is.
+std::optional<QString> reachOtherBrowsers(const QString& systemHost,
+                                          const std::vector<UserFolder>& folders);
+
 } // namespace kaleidra::platform::xdg::nativehosts

@@ -14,6 +14,7 @@ Platform XdgServices::platform() {
     p.loginItems = &loginItems_;
     p.clock = &clock_;
     p.dispatcher = &dispatcher_;
+    p.notifications = &notifications_;
     return p;
 }
 

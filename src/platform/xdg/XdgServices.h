@@ -7,13 +7,14 @@
 #include "platform/qt/SettingsUserDefaults.h"
 #include "platform/qt/SteadyClock.h"
 #include "platform/xdg/XdgLoginItems.h"
+#include "platform/xdg/XdgNotifications.h"
 
 namespace kaleidra::platform::xdg {
 
 /// What every Linux desktop backend has alike, whatever shows its windows: the settings,
-/// sounds, a clock, the main and background queues, the browsers' extensions, autostart, and
-/// no haptics. A backend holds one ahead of its own services, which use it, and waits for its
-/// background work before those go.
+/// sounds, a clock, the main and background queues, the browsers' extensions, autostart,
+/// notifications and no haptics. A backend holds one ahead of its own services, which use it, and
+/// waits for its background work before those go.
 class XdgServices {
 public:
     XdgServices();
@@ -39,6 +40,7 @@ private:
     BrowserExtensions extensions_;
     XdgLoginItems loginItems_;
     NoHaptics haptics_;
+    XdgNotifications notifications_;
 };
 
 } // namespace kaleidra::platform::xdg
