@@ -290,18 +290,20 @@ private slots:
         QCOMPARE(read(rc), QByteArray("<openbox_config><keyboard>"));
     }
 
-    /// A configuration outside the user's own (the system's): the user's own copy is written,
-    /// which openbox prefers; giving back removes it.
+    /// The system's configuration: the user's own copy is written, which openbox prefers, and
+    /// the system's stays as it is; giving back removes the copy.
     void openboxWritesTheUsersOwnCopy() {
+        const QString system = QStringLiteral("/etc/xdg/openbox/rc.xml");
+        const QByteArray text = read(system);
+        QVERIFY(text.contains("<keybind key=\"A-Tab\">"));
         QTemporaryDir dir;
-        const QString system = dir.filePath(QStringLiteral("system-rc.xml"));
-        const QByteArray text =
-            "<openbox_config><keyboard><keybind key=\"A-Tab\"/></keyboard></openbox_config>";
-        write(system, text);
         const QString user = dir.filePath(QStringLiteral("config/openbox/rc.xml"));
         const Outcome taken = takeOpenbox(system, user);
         QVERIFY2(taken.error.isEmpty(), qPrintable(taken.error));
-        QCOMPARE(read(user), QByteArray("<openbox_config><keyboard></keyboard></openbox_config>"));
+        QVERIFY(!read(user).contains("<keybind key=\"A-Tab\">"));
+        QVERIFY(read(user).contains("<keybind key=\"W-e\">") ==
+                text.contains("<keybind key=\"W-e\">"));
+        QVERIFY(!QFile::exists(user + QStringLiteral(".kaleidra-backup")));
         QCOMPARE(read(system), text);
         QCOMPARE(giveBackOpenbox(taken.record), QString());
         QVERIFY(!QFile::exists(user));

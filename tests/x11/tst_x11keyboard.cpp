@@ -6,6 +6,7 @@
 #include "windows/WindowManager.h"
 
 #include <QGuiApplication>
+#include <QJsonDocument>
 #include <QWindow>
 #include <QtTest>
 #include <csignal>
@@ -265,6 +266,41 @@ private slots:
         QTRY_COMPARE(toggles, 1);
         hotkeys.stopListening();
         QVERIFY(!backend_->keyboard().isKeyboardGrabbed());
+    }
+
+    void openboxsAltTabIsTakenAndGivenBackInItsFile() {
+        backend_->keyboard().removeTap(*tap_);
+        tap_.reset();
+        QFile defaults(QStringLiteral("/etc/xdg/openbox/rc.xml"));
+        QVERIFY(defaults.open(QIODevice::ReadOnly));
+        const QByteArray original = defaults.readAll();
+        QVERIFY(desktop_.reconfigureOpenbox(original));
+        QTest::qWait(500); // openbox first, then the probe
+        QVERIFY(desktop_.waitFor([&] { return desktop_.altTabHeldByAnother(); }, 10000));
+
+        // The file openbox says it read is the one changed, with a backup beside it.
+        platform::DesktopKeys* keys = backend_->platform().desktopKeys;
+        QVERIFY(keys);
+        QCOMPARE(keys->desktop(), QStringLiteral("Openbox"));
+        const auto taken = keys->take();
+        QVERIFY2(taken.error.isEmpty(), qPrintable(taken.error));
+        const QString file = QJsonDocument::fromJson(taken.record)["file"].toString();
+        QVERIFY2(file.startsWith(QDir::tempPath()), qPrintable(file));
+        QFile backup(file + QStringLiteral(".kaleidra-backup"));
+        QVERIFY(backup.open(QIODevice::ReadOnly));
+        QCOMPARE(backup.readAll(), original);
+        QVERIFY(desktop_.waitFor([&] { return !desktop_.altTabHeldByAnother(); }, 10000));
+
+        // Given back: the file as it was, and openbox holds Alt+Tab again.
+        QCOMPARE(keys->giveBack(taken.record), QString());
+        QFile now(file);
+        QVERIFY(now.open(QIODevice::ReadOnly));
+        QCOMPARE(now.readAll(), original);
+        QVERIFY(!QFileInfo::exists(backup.fileName()));
+        QTest::qWait(500);
+        QVERIFY(desktop_.waitFor([&] { return desktop_.altTabHeldByAnother(); }, 10000));
+        QVERIFY(desktop_.reconfigureOpenbox());
+        QTest::qWait(500);
     }
 
     void aChosenTriggerIsTakenAtOnceAndAltTabFreed() {

@@ -373,13 +373,10 @@ Outcome takeOpenbox(const QString& file, const QString& userFile) {
     if (ranges->empty())
         return {{}, QStringLiteral("Openbox's configuration binds nothing to Alt+Tab.")};
 
-    // The file openbox reads, if it is among the user's own; else the user's own copy, which
-    // openbox prefers to the system's (never the system's file, even to root).
-    const QString folder = QFileInfo(source).absolutePath();
-    const QString configFolder = QFileInfo(QFileInfo(userFile).absolutePath()).absolutePath();
-    const QString home = QDir::homePath() + QLatin1Char('/');
-    const bool own = (folder + QLatin1Char('/')).startsWith(configFolder + QLatin1Char('/')) ||
-                     (home.size() > 1 && source.startsWith(home));
+    // The file openbox reads, unless it is the system's: then the user's own copy, which
+    // openbox prefers to it (the system's file stays as it is, even to root).
+    const bool own =
+        !source.startsWith(QLatin1String("/etc/")) && !source.startsWith(QLatin1String("/usr/"));
     const QString target = own ? source : userFile;
     QString changed;
     QJsonArray removed;

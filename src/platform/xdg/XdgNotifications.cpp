@@ -24,8 +24,8 @@ QDBusMessage call(const QString& method, const QVariantList& arguments) {
 
 XdgNotifications::XdgNotifications() = default;
 
-bool XdgNotifications::notify(const QString& title, const QString& body,
-                              const QString& actionLabel, std::function<void()> action) {
+bool XdgNotifications::notify(const QString& title, const QString& body, const QString& actionLabel,
+                              std::function<void()> action) {
     auto bus = QDBusConnection::sessionBus();
     if (!bus.isConnected())
         return false;
