@@ -1,11 +1,17 @@
 #include "Children.h"
 #include "platform/xdg/XdgDesktopKeys.h"
 
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusReply>
+#include <QDir>
 #include <QFile>
 #include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <csignal>
 #include <memory>
 
 #undef signals
@@ -54,8 +60,53 @@ private slots:
         // The services the bus starts keep their settings here, not in the user's.
         qputenv("XDG_CONFIG_HOME", config_.path().toLocal8Bit());
         qunsetenv("GSETTINGS_BACKEND");
+        // KWin's shortcuts as kglobalaccel finds them at its start: Alt+Tab, and another key
+        // the user added.
+        QVERIFY(QDir().mkpath(config_.path()));
+        write(config_.filePath(QStringLiteral("kglobalshortcutsrc")),
+              "[kwin]\n"
+              "Walk Through Windows=Alt+Tab\tMeta+Tab,Alt+Tab,Walk Through Windows\n"
+              "Walk Through Windows (Reverse)=Alt+Shift+Backtab,Alt+Shift+Backtab,"
+              "Walk Through Windows (Reverse)\n"
+              "_k_friendly_name=KWin\n");
         bus_ = std::make_unique<SessionBus>();
         QVERIFY(bus_->isRunning());
+    }
+
+    /// KDE's kglobalaccel (with no KWin to grab the keys here): Alt+Tab and Alt+Shift+Tab
+    /// leave KWin's two actions, other keys stay, and giving back restores both lists.
+    void kglobalaccelTakenAndGivenBack() {
+        auto env = kaleidra::test::environmentWithout({"QT_QPA_PLATFORM="});
+        env.push_back("QT_QPA_PLATFORM=offscreen");
+        const pid_t daemon = kaleidra::test::spawnChild({QStringLiteral("kglobalaccel5")}, env);
+        QVERIFY(daemon > 0);
+        auto bus = QDBusConnection::sessionBus();
+        QTRY_VERIFY_WITH_TIMEOUT(
+            bus.interface()->isServiceRegistered(QStringLiteral("org.kde.kglobalaccel")), 20000);
+        const auto shortcut = [&](const char* action) {
+            auto m = QDBusMessage::createMethodCall(
+                QStringLiteral("org.kde.kglobalaccel"), QStringLiteral("/kglobalaccel"),
+                QStringLiteral("org.kde.KGlobalAccel"), QStringLiteral("shortcut"));
+            m.setArguments({QStringList{QStringLiteral("kwin"), QLatin1String(action),
+                                        QStringLiteral("KWin"), QLatin1String(action)}});
+            QDBusReply<QList<int>> keys = bus.call(m);
+            return keys.isValid() ? keys.value() : QList<int>{-1};
+        };
+        constexpr int alt = 0x08000000, shift = 0x02000000, meta = 0x10000000;
+        constexpr int tab = 0x01000001, backtab = 0x01000002;
+        const QList<int> forward{alt | tab, meta | tab}, backward{alt | shift | backtab};
+        QCOMPARE(shortcut("Walk Through Windows"), forward);
+        QCOMPARE(shortcut("Walk Through Windows (Reverse)"), backward);
+
+        const Outcome taken = takeKGlobalAccel();
+        QVERIFY2(taken.error.isEmpty(), qPrintable(taken.error));
+        QCOMPARE(shortcut("Walk Through Windows"), QList<int>{meta | tab});
+        QCOMPARE(shortcut("Walk Through Windows (Reverse)"), QList<int>{});
+        QCOMPARE(giveBackKGlobalAccel(taken.record), QString());
+        QCOMPARE(shortcut("Walk Through Windows"), forward);
+        QCOMPARE(shortcut("Walk Through Windows (Reverse)"), backward);
+        ::kill(daemon, SIGTERM);
+        kaleidra::test::waitForChild(daemon, 5000);
     }
 
     void cleanupTestCase() {

@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 #include <csignal>
+#include <optional>
 #include <unistd.h>
 
 using kaleidra::test::XDesktop;
@@ -134,6 +135,61 @@ private slots:
             ::kill(app_, SIGTERM);
             desktop_.waitForExit(app_, 5000);
         }
+    }
+
+    /// The window of Xfce's notification server that shows a note, if one shows.
+    std::optional<XDesktop::Rect> notification() const {
+        xcb_connection_t* c = desktop_.connection();
+        auto* tree = xcb_query_tree_reply(c, xcb_query_tree(c, desktop_.root()), nullptr);
+        if (!tree)
+            return std::nullopt;
+        std::optional<XDesktop::Rect> found;
+        const xcb_window_t* children = xcb_query_tree_children(tree);
+        for (int i = 0; i < xcb_query_tree_children_length(tree) && !found; ++i) {
+            // Managed windows sit in a frame: their class is one level down.
+            std::vector<xcb_window_t> candidates{children[i]};
+            if (auto* sub = xcb_query_tree_reply(c, xcb_query_tree(c, children[i]), nullptr)) {
+                const xcb_window_t* inner = xcb_query_tree_children(sub);
+                candidates.insert(candidates.end(), inner,
+                                  inner + xcb_query_tree_children_length(sub));
+                std::free(sub);
+            }
+            for (xcb_window_t w : candidates) {
+                auto* cls = xcb_get_property_reply(
+                    c, xcb_get_property(c, 0, w, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0, 64),
+                    nullptr);
+                const QByteArray name =
+                    cls ? QByteArray(static_cast<const char*>(xcb_get_property_value(cls)),
+                                     xcb_get_property_value_length(cls))
+                        : QByteArray();
+                std::free(cls);
+                auto* attributes =
+                    xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, w), nullptr);
+                const bool viewable = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+                std::free(attributes);
+                if (viewable && name.contains("xfce4-notifyd"))
+                    if (auto rect = desktop_.windowRect(w); rect && rect->width > 40) {
+                        found = rect;
+                        break;
+                    }
+            }
+        }
+        std::free(tree);
+        return found;
+    }
+
+    /// On Xfce, a start says in a notification that xfwm4 holds Alt+Tab; its button opens the
+    /// Studio.
+    void aNotificationSaysWhoHoldsAltTab() {
+        if (kWindowManager != XDesktop::WindowManager::Xfce)
+            QSKIP("nothing holds Alt+Tab here");
+        std::optional<XDesktop::Rect> note;
+        QVERIFY2(desktop_.waitFor([&] { return (note = notification()).has_value(); }, 40 * step()),
+                 "no notification shows");
+        QVERIFY(!studioShows());
+        desktop_.click(note->x + note->width / 2, note->y + note->height - 20);
+        QVERIFY(desktop_.waitFor([&] { return studioShows(); }, 40 * step()));
+        QVERIFY(desktop_.waitFor([&] { return !notification(); }, 40 * step()));
     }
 
     /// On Xfce, xfwm4 holds Alt+Tab; one click in the Studio's banner frees it in xfwm4's

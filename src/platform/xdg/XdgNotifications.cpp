@@ -41,8 +41,10 @@ bool XdgNotifications::notify(const QString& title, const QString& body, const Q
     const bool markup =
         capabilities.isValid() && capabilities.value().contains(QStringLiteral("body-markup"));
     const QString text = markup ? body.toHtmlEscaped() : body;
-    // "default" is what a click on the note itself runs.
-    const QStringList actions{QStringLiteral("default"), actionLabel};
+    // "default" is what a click on the note runs where the server has that; "open" a button
+    // where it shows actions as buttons (Xfce's does only that).
+    const QStringList actions{QStringLiteral("default"), actionLabel, QStringLiteral("open"),
+                              actionLabel};
     QVariantMap hints{{QStringLiteral("desktop-entry"), QLatin1String(kDesktopId)}};
     QDBusReply<uint> id = call(QStringLiteral("Notify"),
                                {QStringLiteral("Kaleidra"), uint(0), QStringLiteral("kaleidra"),
@@ -56,7 +58,7 @@ bool XdgNotifications::notify(const QString& title, const QString& body, const Q
 
 void XdgNotifications::actionInvoked(uint id, const QString& key) {
     auto it = actions_.find(id);
-    if (it == actions_.end() || key != QLatin1String("default"))
+    if (it == actions_.end() || (key != QLatin1String("default") && key != QLatin1String("open")))
         return;
     auto action = std::move(it->second);
     actions_.erase(it);
