@@ -199,6 +199,13 @@ private slots:
         Shell shell(fake, 1);
         Studio studio(shell);
         QVERIFY(studio.item("takePill")->isVisible());
+        // Four buttons and the texts: never one over the other, however narrow the window.
+        studio.window->grabWindow(); // lays the Studio out
+        const auto sceneRect = [](QQuickItem* i) {
+            return i->mapRectToScene(QRectF(0, 0, i->width(), i->height()));
+        };
+        QVERIFY(!sceneRect(studio.item("bannerTexts"))
+                     .intersects(sceneRect(studio.item("bannerPills"))));
         QVERIFY2(studio.text("bannerHelp").contains(QLatin1String("Fake Desktop's own Alt+Tab")),
                  qPrintable(studio.text("bannerHelp")));
         studio.click(studio.item("takePill"));

@@ -185,11 +185,19 @@ Item {
                     spacing: 8
 
                     Item {
+                        id: bannerTop
+                        // The buttons go under the texts where the window leaves no room
+                        // beside them.
+                        readonly property bool stacked:
+                            bannerTextsRow.implicitWidth + 16 + pills.implicitWidth > width
                         width: parent.width
-                        height: Math.max(bannerTexts.implicitHeight, pills.implicitHeight)
+                        height: stacked ? bannerTextsRow.implicitHeight + 8 + pills.implicitHeight
+                                        : Math.max(bannerTextsRow.implicitHeight, pills.implicitHeight)
                         Row {
+                            id: bannerTextsRow
+                            objectName: "bannerTexts"
                             spacing: 12
-                            anchors.verticalCenter: parent.verticalCenter
+                            y: bannerTop.stacked ? 0 : (parent.height - height) / 2
                             Symbol { name: "exclamationmark.triangle.fill"; size: 16; color: StudioColors.yellow; anchors.verticalCenter: parent.verticalCenter }
                             Column {
                                 id: bannerTexts
@@ -220,8 +228,10 @@ Item {
                         }
                         Row {
                             id: pills
-                            anchors.right: parent.right
-                            anchors.verticalCenter: parent.verticalCenter
+                            objectName: "bannerPills"
+                            x: bannerTop.stacked ? 28 : parent.width - width
+                            y: bannerTop.stacked ? bannerTextsRow.implicitHeight + 8
+                                                 : (parent.height - height) / 2
                             spacing: 8
                             Pill {
                                 objectName: "takePill"
