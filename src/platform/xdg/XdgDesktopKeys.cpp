@@ -1,5 +1,7 @@
 #include "platform/xdg/XdgDesktopKeys.h"
 
+#include "platform/xdg/XdgInstall.h"
+
 #include <QCryptographicHash>
 #include <QDBusArgument>
 #include <QDBusConnection>
@@ -11,7 +13,6 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QSaveFile>
 #include <QXmlStreamReader>
 #include <set>
 
@@ -326,18 +327,6 @@ std::optional<std::vector<Range>> altTabKeybinds(const QString& text, QString* e
     return found;
 }
 
-std::optional<QString> writeBytes(const QString& path, const QByteArray& bytes) {
-    if (!QDir().mkpath(QFileInfo(path).path()))
-        return QStringLiteral("cannot create the folder ") + QFileInfo(path).path();
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return path + QStringLiteral(": ") + file.errorString();
-    file.write(bytes);
-    if (!file.commit())
-        return path + QStringLiteral(": ") + file.errorString();
-    return std::nullopt;
-}
-
 std::optional<QByteArray> readBytes(const QString& path, QString* error) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
@@ -396,10 +385,10 @@ Outcome takeOpenbox(const QString& file, const QString& userFile) {
         const auto old = target == source ? bytes : readBytes(target, &readError);
         if (!old)
             return {{}, readError};
-        if (auto e = writeBytes(backup, *old))
+        if (auto e = writeFile(backup, *old))
             return {{}, QStringLiteral("cannot write the backup: ") + *e};
     }
-    if (auto e = writeBytes(target, out))
+    if (auto e = writeFile(target, out))
         return {{}, *e};
     return {QJsonObject{{QStringLiteral("file"), target},
                         {QStringLiteral("backup"), backup},
@@ -427,7 +416,7 @@ QString giveBackOpenbox(const QJsonObject& record) {
         const auto old = readBytes(backup, &error);
         if (!old)
             return QStringLiteral("the backup cannot be read: ") + error;
-        if (auto e = writeBytes(target, *old))
+        if (auto e = writeFile(target, *old))
             return *e;
         QFile::remove(backup);
         return {};
@@ -450,7 +439,7 @@ QString giveBackOpenbox(const QJsonObject& record) {
             fragments += fragment;
     }
     text.insert(tagEnd + 1, fragments);
-    if (auto e = writeBytes(target, text.toUtf8()))
+    if (auto e = writeFile(target, text.toUtf8()))
         return *e;
     return {};
 }

@@ -87,7 +87,6 @@ std::optional<QString> applicationEntryText(const QString& program) {
         .arg(*exec);
 }
 
-namespace {
 std::optional<QString> writeFile(const QString& path, const QByteArray& bytes) {
     if (!QDir().mkpath(QFileInfo(path).path()))
         return QStringLiteral("cannot create the folder ") + QFileInfo(path).path();
@@ -99,7 +98,6 @@ std::optional<QString> writeFile(const QString& path, const QByteArray& bytes) {
         return path + QStringLiteral(": ") + file.errorString();
     return std::nullopt;
 }
-} // namespace
 
 InstallResult installForUser(const QString& program, const QImage& icon,
                              const UserFolders& folders) {

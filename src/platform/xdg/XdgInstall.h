@@ -53,4 +53,8 @@ std::optional<QString> applicationEntryText(const QString& program);
 /// colon-separated list), when the desktop is known and its settings program is installed.
 std::optional<QStringList> shortcutSettingsCommand(const QString& currentDesktop);
 
+/// Writes a file whole or not at all (its folder made first); what went wrong, naming the
+/// file, on failure.
+std::optional<QString> writeFile(const QString& path, const QByteArray& bytes);
+
 } // namespace kaleidra::platform::xdg
