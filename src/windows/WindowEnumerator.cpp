@@ -43,7 +43,7 @@ const QStringList& WindowEnumerator::excludedAppNames() {
 WindowEnumerator::WindowEnumerator(const platform::Platform& platform) : platform_(platform) {}
 
 bool WindowEnumerator::isKept(const platform::WindowListEntry& e, platform::Workspace& workspace) {
-    // The keep rules, in order; an entry lacking a required value is passed over.
+    // In order; an entry lacking a value a rule needs is passed over.
     if (!e.layer || *e.layer != 0)
         return false;
     if (!e.ownerPID)

@@ -41,7 +41,9 @@ public:
 
     explicit WindowEnumerator(const platform::Platform& platform);
 
-    /// Whether a window-list entry is a real application window (the seven keep rules).
+    /// Whether a window-list entry is a window the user switches to: a normal window of a
+    /// named process that is not left out, of an application with windows, not nearly
+    /// transparent, and not tiny.
     static bool isKept(const platform::WindowListEntry& entry, platform::Workspace& workspace);
 
     /// The item for a kept entry, without icon and thumbnail.
