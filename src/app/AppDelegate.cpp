@@ -14,6 +14,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCursor>
+#include <QLoggingCategory>
 #include <QMenu>
 #include <QPixmap>
 #include <QPointer>
@@ -30,6 +31,8 @@
 #include <cstdio>
 #ifdef __GLIBC__
 #include <malloc.h>
+
+Q_LOGGING_CATEGORY(lcApp, "kaleidra.app")
 #endif
 
 namespace kaleidra {
@@ -654,7 +657,7 @@ void AppDelegate::closeSelectedItem() {
 bool AppDelegate::relaunchAs(const QString& program) {
     // The new process waits for this one to let go of the single-instance lock.
     if (!QProcess::startDetached(program, {QStringLiteral("--after-restart")})) {
-        std::fprintf(stderr, "kaleidra: cannot restart: %s does not start\n", qPrintable(program));
+        qCWarning(lcApp, "cannot restart: %s does not start", qPrintable(program));
         return false;
     }
     qApp->quit();

@@ -1,8 +1,11 @@
 #include "app/FrameLog.h"
 
 #include <QFile>
+#include <QLoggingCategory>
 #include <QQuickWindow>
 #include <chrono>
+
+Q_LOGGING_CATEGORY(lcFrames, "kaleidra.frames")
 
 namespace kaleidra {
 
@@ -11,7 +14,7 @@ FrameLog::FrameLog(QQuickWindow* window, const QString& path, std::function<int(
         return;
     file_ = std::fopen(QFile::encodeName(path).constData(), "a");
     if (!file_) {
-        std::fprintf(stderr, "kaleidra: cannot write the frame log %s\n", qPrintable(path));
+        qCWarning(lcFrames, "cannot write the frame log %s", qPrintable(path));
         return;
     }
     // afterAnimating comes on the main thread before each frame's scene is taken over;

@@ -4,6 +4,7 @@
 #include "platform/qt/NativeMessaging.h"
 
 #include <QByteArray>
+#include <QLoggingCategory>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -11,6 +12,8 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
+
+Q_LOGGING_CATEGORY(lcHost, "kaleidra.host")
 
 namespace kaleidra {
 
@@ -128,7 +131,7 @@ int runNativeMessagingHost() {
                 toKaleidra = greeting;
             } else {
                 if (failure == SingleInstance::Reached::NotTrusted && !toldOfDistrust)
-                    std::fprintf(stderr, "kaleidra: %s\n", qPrintable(why));
+                    qCWarning(lcHost, "%s", qPrintable(why));
                 toldOfDistrust = toldOfDistrust || failure == SingleInstance::Reached::NotTrusted;
                 nextTry = nowMs() + kRetryMs;
             }
@@ -152,10 +155,9 @@ int runNativeMessagingHost() {
             if (readSome(STDIN_FILENO, buffer, sizeof buffer, &n) == Io::Closed)
                 return 0;
             if (!fromBrowser.feed(buffer, n, link >= 0 ? &toKaleidra : nullptr)) {
-                std::fprintf(stderr,
-                             "kaleidra: the browser sent a message longer than %u "
-                             "bytes; the relay ends.\n",
-                             platform::nativemessaging::kMaxMessageBytes);
+                qCWarning(lcHost,
+                          "the browser sent a message longer than %u bytes; the relay ends.",
+                          platform::nativemessaging::kMaxMessageBytes);
                 return 1;
             }
         }

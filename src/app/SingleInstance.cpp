@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLocalSocket>
+#include <QLoggingCategory>
 #include <QRegularExpression>
 #include <QSocketNotifier>
 #include <QThread>
@@ -21,6 +22,8 @@
 #include <sys/un.h>
 #include <unistd.h>
 #include <utility>
+
+Q_LOGGING_CATEGORY(lcInstance, "kaleidra.instance")
 
 namespace kaleidra {
 
@@ -428,10 +431,9 @@ void SingleInstance::acceptPending() {
             // Out of descriptors (or memory): the connections wait in the queue until some
             // are free again; listening goes on.
             if (!toldOfLimit_)
-                std::fprintf(stderr,
-                             "kaleidra: cannot take a connection on the instance socket now "
-                             "(%s); it waits.\n",
-                             std::strerror(errno));
+                qCWarning(lcInstance,
+                          "cannot take a connection on the instance socket now (%s); it waits.",
+                          std::strerror(errno));
             toldOfLimit_ = true;
             dropIdlest();
             pause(kPauseMs);
@@ -442,10 +444,10 @@ void SingleInstance::acceptPending() {
         if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0 ||
             peer.uid != ::getuid()) {
             if (!toldOfStranger_)
-                std::fprintf(stderr,
-                             "kaleidra: refused a connection to the instance socket from user "
-                             "%u (process %d): only your own programs are heard.\n",
-                             unsigned(peer.uid), int(peer.pid));
+                qCWarning(lcInstance,
+                          "refused a connection to the instance socket from user %u (process "
+                          "%d): only your own programs are heard.",
+                          unsigned(peer.uid), int(peer.pid));
             toldOfStranger_ = true;
             ::close(fd);
             continue;

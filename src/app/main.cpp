@@ -16,6 +16,7 @@
 #include <QCommandLineParser>
 #include <QDir>
 #include <QFile>
+#include <QLoggingCategory>
 #include <QtQml/qqmlextensionplugin.h>
 #include <csignal>
 #include <cstdio>
@@ -27,6 +28,8 @@
 #include <unistd.h>
 #include <utility>
 #include <xcb/xcb.h>
+
+Q_LOGGING_CATEGORY(lcInstall, "kaleidra.install")
 
 Q_IMPORT_QML_PLUGIN(KaleidraPlugin)
 
@@ -308,8 +311,7 @@ int main(int argc, char** argv) {
             if (auto error = hosts::reachOtherBrowsers(
                     host,
                     hosts::userFolders(QDir::homePath(), qEnvironmentVariable("XDG_CONFIG_HOME"))))
-                std::fprintf(stderr, "kaleidra: the browsers cannot reach Kaleidra: %s\n",
-                             qPrintable(*error));
+                qCWarning(lcInstall, "the browsers cannot reach Kaleidra: %s", qPrintable(*error));
     }
     std::fflush(stdout);
 

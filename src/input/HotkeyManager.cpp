@@ -5,8 +5,11 @@
 
 #include <QGuiApplication>
 #include <QJSEngine>
+#include <QLoggingCategory>
 #include <QUrl>
 #include <cstdio>
+
+Q_LOGGING_CATEGORY(lcKeys, "kaleidra.keys")
 
 namespace kaleidra {
 
@@ -779,12 +782,11 @@ void HotkeyManager::startAutoCheckingAccessibility() {
     if (!platform_.accessibility->isProcessTrusted())
         requestAccessibilityPermission();
     if (triggerHolder_)
-        std::fprintf(stderr,
-                     "kaleidra: %s holds %s; Kaleidra hears the keys without taking them "
-                     "and tries again every %g seconds.\n",
-                     qPrintable(triggerHolder()),
-                     qPrintable(trigger::label(trigger_, *platform_.words, true)),
-                     kTriggerRetrySeconds);
+        qCInfo(lcKeys,
+               "%s holds %s; Kaleidra hears the keys without taking them and tries again "
+               "every %g seconds.",
+               qPrintable(triggerHolder()),
+               qPrintable(trigger::label(trigger_, *platform_.words, true)), kTriggerRetrySeconds);
     stopPermissionTimer();
     startPermissionTimer();
 }

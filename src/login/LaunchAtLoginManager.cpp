@@ -3,9 +3,12 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QJSEngine>
+#include <QLoggingCategory>
 #include <QSaveFile>
 #include <QStringList>
 #include <cstdio>
+
+Q_LOGGING_CATEGORY(lcLogin, "kaleidra.login")
 
 namespace kaleidra {
 
@@ -102,7 +105,7 @@ void LaunchAtLoginManager::setProblem(const QString& problem) {
         return;
     problem_ = problem;
     if (!problem.isEmpty() && !toldOfProblem_) {
-        std::fprintf(stderr, "kaleidra: %s\n", qPrintable(problem));
+        qCWarning(lcLogin, "%s", qPrintable(problem));
         toldOfProblem_ = true;
     }
     emit problemChanged();

@@ -6,10 +6,13 @@
 #include "windows/WindowManager.h"
 
 #include <QHash>
+#include <QLoggingCategory>
 #include <QPointer>
 #include <QThread>
 #include <cstdio>
 #include <future>
+
+Q_LOGGING_CATEGORY(lcWindows, "kaleidra.windows")
 
 namespace kaleidra {
 
@@ -161,9 +164,9 @@ void WindowManager::closeAppWindow(const WindowItem& item) {
                 const auto w = ax.window(item.ownerPID(), item.windowID());
                 const auto button = w ? ax.closeButton(*w) : std::nullopt;
                 if (!button || !ax.press(*button))
-                    std::fprintf(stderr, "kaleidra: cannot close window 0x%x of process %d: %s\n",
-                                 item.windowID(), item.ownerPID(),
-                                 w ? "it has no close button" : "the window is gone");
+                    qCWarning(lcWindows, "cannot close window 0x%x of process %d: %s",
+                              item.windowID(), item.ownerPID(),
+                              w ? "it has no close button" : "the window is gone");
                 return;
             }
             const auto windows = ax.windows(ax.applicationElement(item.ownerPID()));

@@ -2,10 +2,13 @@
 
 #include <QJsonArray>
 #include <QLocalSocket>
+#include <QLoggingCategory>
 #include <QThread>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+
+Q_LOGGING_CATEGORY(lcBrowsers, "kaleidra.browsers")
 
 namespace kaleidra::platform {
 
@@ -183,9 +186,8 @@ void BrowserExtensions::drop(QLocalSocket* socket, const QString& why) {
         connections_.erase(it);
     }
     if (!why.isEmpty())
-        std::fprintf(stderr, "kaleidra: the %s extension's connection ends: %s\n",
-                     gone->browser.isEmpty() ? "browser" : qPrintable(gone->browser),
-                     qPrintable(why));
+        qCInfo(lcBrowsers, "the %s extension's connection ends: %s",
+               gone->browser.isEmpty() ? "browser" : qPrintable(gone->browser), qPrintable(why));
     socket->disconnect(this);
     socket->abort();
     socket->deleteLater();

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLockFile>
+#include <QLoggingCategory>
 #include <QStandardPaths>
 #include <QSysInfo>
 #include <cerrno>
@@ -12,6 +13,8 @@
 #include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
+
+Q_LOGGING_CATEGORY(lcSettings, "kaleidra.settings")
 
 namespace kaleidra::platform {
 
@@ -64,10 +67,10 @@ SettingsUserDefaults::SettingsUserDefaults() : SettingsUserDefaults(defaultPath(
 
 SettingsUserDefaults::SettingsUserDefaults(const QString& iniFile) {
     if (const auto reason = unusableBecause(iniFile)) {
-        std::fprintf(stderr,
-                     "kaleidra: the settings file %s is not used: %s. Running on the defaults; "
-                     "nothing is saved.\n",
-                     qPrintable(iniFile), qPrintable(*reason));
+        qCWarning(lcSettings,
+                  "the settings file %s is not used: %s. Running on the defaults; nothing is "
+                  "saved.",
+                  qPrintable(iniFile), qPrintable(*reason));
         return;
     }
     removeStaleLock(iniFile);
@@ -120,7 +123,7 @@ void SettingsUserDefaults::setValue(const QString& key, const QVariant& value) {
     const QString problem =
         QStringLiteral("Preferences could not be saved to %1: %2.").arg(path_, writeProblem());
     if (!toldOfFailure_)
-        std::fprintf(stderr, "kaleidra: %s\n", qPrintable(problem));
+        qCWarning(lcSettings, "%s", qPrintable(problem));
     toldOfFailure_ = true;
     if (saveFailed_)
         saveFailed_(problem);

@@ -6,10 +6,13 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QLoggingCategory>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTimer>
 #include <cstdio>
+
+Q_LOGGING_CATEGORY(lcInstall, "kaleidra.install")
 
 namespace kaleidra::platform::xdg {
 
@@ -32,8 +35,7 @@ InstallResult XdgWorkspace::installForUser(const QImage& icon) {
     if (auto error = nativehosts::installForUser(
             result.program, dataHome,
             nativehosts::userFolders(QDir::homePath(), qEnvironmentVariable("XDG_CONFIG_HOME"))))
-        std::fprintf(stderr, "kaleidra: the browsers cannot reach Kaleidra: %s\n",
-                     qPrintable(*error));
+        qCWarning(lcInstall, "the browsers cannot reach Kaleidra: %s", qPrintable(*error));
     return result;
 }
 
