@@ -32,7 +32,9 @@
 #ifdef __GLIBC__
 #include <malloc.h>
 
+namespace {
 Q_LOGGING_CATEGORY(lcApp, "kaleidra.app")
+} // namespace
 #endif
 
 namespace kaleidra {

@@ -5,7 +5,9 @@
 #include <QQuickWindow>
 #include <chrono>
 
+namespace {
 Q_LOGGING_CATEGORY(lcFrames, "kaleidra.frames")
+} // namespace
 
 namespace kaleidra {
 

@@ -13,7 +13,9 @@
 #include <poll.h>
 #include <unistd.h>
 
+namespace {
 Q_LOGGING_CATEGORY(lcHost, "kaleidra.host")
+} // namespace
 
 namespace kaleidra {
 

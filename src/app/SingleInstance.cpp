@@ -23,7 +23,9 @@
 #include <unistd.h>
 #include <utility>
 
+namespace {
 Q_LOGGING_CATEGORY(lcInstance, "kaleidra.instance")
+} // namespace
 
 namespace kaleidra {
 

@@ -29,7 +29,9 @@
 #include <utility>
 #include <xcb/xcb.h>
 
-Q_LOGGING_CATEGORY(lcInstall, "kaleidra.install")
+namespace {
+Q_LOGGING_CATEGORY(lcStart, "kaleidra.install")
+} // namespace
 
 Q_IMPORT_QML_PLUGIN(KaleidraPlugin)
 
@@ -311,7 +313,7 @@ int main(int argc, char** argv) {
             if (auto error = hosts::reachOtherBrowsers(
                     host,
                     hosts::userFolders(QDir::homePath(), qEnvironmentVariable("XDG_CONFIG_HOME"))))
-                qCWarning(lcInstall, "the browsers cannot reach Kaleidra: %s", qPrintable(*error));
+                qCWarning(lcStart, "the browsers cannot reach Kaleidra: %s", qPrintable(*error));
     }
     std::fflush(stdout);
 

@@ -9,7 +9,9 @@
 #include <QUrl>
 #include <cstdio>
 
+namespace {
 Q_LOGGING_CATEGORY(lcKeys, "kaleidra.keys")
+} // namespace
 
 namespace kaleidra {
 

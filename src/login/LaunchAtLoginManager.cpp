@@ -8,7 +8,9 @@
 #include <QStringList>
 #include <cstdio>
 
+namespace {
 Q_LOGGING_CATEGORY(lcLogin, "kaleidra.login")
+} // namespace
 
 namespace kaleidra {
 

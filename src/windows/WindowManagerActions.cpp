@@ -12,7 +12,9 @@
 #include <cstdio>
 #include <future>
 
+namespace {
 Q_LOGGING_CATEGORY(lcWindows, "kaleidra.windows")
+} // namespace
 
 namespace kaleidra {
 

@@ -8,7 +8,9 @@
 #include <cmath>
 #include <cstdio>
 
+namespace {
 Q_LOGGING_CATEGORY(lcBrowsers, "kaleidra.browsers")
+} // namespace
 
 namespace kaleidra::platform {
 

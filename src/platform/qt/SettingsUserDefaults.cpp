@@ -14,7 +14,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace {
 Q_LOGGING_CATEGORY(lcSettings, "kaleidra.settings")
+} // namespace
 
 namespace kaleidra::platform {
 

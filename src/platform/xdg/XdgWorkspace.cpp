@@ -12,7 +12,9 @@
 #include <QTimer>
 #include <cstdio>
 
+namespace {
 Q_LOGGING_CATEGORY(lcInstall, "kaleidra.install")
+} // namespace
 
 namespace kaleidra::platform::xdg {
 
