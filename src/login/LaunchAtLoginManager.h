@@ -23,7 +23,7 @@ class LaunchAtLoginManager : public QObject {
     Q_PROPERTY(QString problem READ problem NOTIFY problemChanged)
 
 public:
-    static constexpr const char* kDefaultsKey = "Kaleidra_LaunchAtLogin";
+    static constexpr const char* kDefaultsKey = "com.kaleidra.launch_at_login";
     static constexpr const char* kAgentPlistName = "com.kaleidra.launcher.plist";
 
     /// `log` receives each diagnostic line (standard output by default); `exists` tells

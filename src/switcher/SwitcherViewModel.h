@@ -55,10 +55,10 @@ class SwitcherViewModel : public QObject {
     Q_PROPERTY(QStringList allSections READ allSections CONSTANT)
 
 public:
-    static constexpr const char* kNeonThemeKey = "Kaleidra_NeonTheme";
-    static constexpr const char* kSoundEffectKey = "Kaleidra_SoundEffect";
+    static constexpr const char* kNeonThemeKey = "com.kaleidra.neon_theme";
+    static constexpr const char* kSoundEffectKey = "com.kaleidra.sound_effect";
     /// The arrangement each run starts on, as its display name.
-    static constexpr const char* kDefaultStyleKey = "Kaleidra_DefaultStyle";
+    static constexpr const char* kDefaultStyleKey = "com.kaleidra.default_style";
     /// Stored as "pointer" or "active_window".
     static constexpr const char* kOverlayScreenKey = "com.kaleidra.overlay_screen";
 

@@ -50,6 +50,32 @@ private slots:
         QVERIFY(fresh.wasRead());
     }
 
+    void keysUnderTheirEarlierNamesAreRead() {
+        {
+            QFile f(path());
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("[General]\nKaleidra_NeonTheme=Solar Gold\nKaleidra_LaunchAtLogin=true\n"
+                    "Kaleidra_DefaultStyle=Deck Fan\n\n"
+                    "[Kaleidra_DevToolsPort]\nChromium=9222\n");
+        }
+        SettingsUserDefaults defaults(path());
+        QCOMPARE(defaults.string("com.kaleidra.neon_theme"), QStringLiteral("Solar Gold"));
+        QCOMPARE(defaults.boolean("com.kaleidra.launch_at_login"), true);
+        QVERIFY(defaults.contains("com.kaleidra.default_style"));
+        QCOMPARE(defaults.string("com.kaleidra.devtools_port/Chromium"), QStringLiteral("9222"));
+        QVERIFY(!defaults.contains("com.kaleidra.sound_effect"));
+        // Written, a key drops its earlier name; the others keep theirs until they are.
+        defaults.setString("com.kaleidra.neon_theme", "Neon Cyan");
+        const QByteArray text = contents(path());
+        QVERIFY2(text.contains("com.kaleidra.neon_theme=Neon Cyan") &&
+                     !text.contains("Kaleidra_NeonTheme") &&
+                     text.contains("Kaleidra_DefaultStyle=Deck Fan"),
+                 text.constData());
+        SettingsUserDefaults again(path());
+        QCOMPARE(again.string("com.kaleidra.neon_theme"), QStringLiteral("Neon Cyan"));
+        QCOMPARE(again.string("com.kaleidra.default_style"), QStringLiteral("Deck Fan"));
+    }
+
     void unusableFiles_data() {
         QTest::addColumn<QString>("kind");
         QTest::newRow("a FIFO (reading it would block for good)") << "fifo";

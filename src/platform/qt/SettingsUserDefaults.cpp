@@ -80,9 +80,29 @@ SettingsUserDefaults::SettingsUserDefaults(const QString& iniFile) {
     settings_ = std::make_unique<QSettings>(iniFile, QSettings::IniFormat);
 }
 
+QString SettingsUserDefaults::earlierName(const QString& key) {
+    // Kaleidra's first versions named some keys in another scheme.
+    static const std::pair<const char*, const char*> kRenamed[] = {
+        {"com.kaleidra.launch_at_login", "Kaleidra_LaunchAtLogin"},
+        {"com.kaleidra.neon_theme", "Kaleidra_NeonTheme"},
+        {"com.kaleidra.sound_effect", "Kaleidra_SoundEffect"},
+        {"com.kaleidra.default_style", "Kaleidra_DefaultStyle"},
+    };
+    for (const auto& [now, before] : kRenamed)
+        if (key == QLatin1String(now))
+            return QLatin1String(before);
+    const QLatin1String ports("com.kaleidra.devtools_port/");
+    if (key.startsWith(ports))
+        return QStringLiteral("Kaleidra_DevToolsPort/") + key.mid(ports.size());
+    return {};
+}
+
 QVariant SettingsUserDefaults::value(const QString& key) const {
     if (memory_.contains(key) || !settings_)
         return memory_.value(key);
+    if (!settings_->contains(key))
+        if (const QString before = earlierName(key); !before.isEmpty())
+            return settings_->value(before); // its value under its earlier name, until written
     return settings_->value(key);
 }
 
@@ -114,8 +134,11 @@ void SettingsUserDefaults::setValue(const QString& key, const QVariant& value) {
     if (!memory_.isEmpty())
         settings_ = std::make_unique<QSettings>(path_, QSettings::IniFormat);
     memory_.insert(key, value);
-    for (auto it = memory_.cbegin(); it != memory_.cend(); ++it)
+    for (auto it = memory_.cbegin(); it != memory_.cend(); ++it) {
         settings_->setValue(it.key(), it.value());
+        if (const QString before = earlierName(it.key()); !before.isEmpty())
+            settings_->remove(before);
+    }
     settings_->sync();
     if (settings_->status() == QSettings::NoError) {
         memory_.clear();
@@ -132,7 +155,10 @@ void SettingsUserDefaults::setValue(const QString& key, const QVariant& value) {
 }
 
 bool SettingsUserDefaults::contains(const QString& key) {
-    return memory_.contains(key) || (settings_ && settings_->contains(key));
+    if (memory_.contains(key) || (settings_ && settings_->contains(key)))
+        return true;
+    const QString before = earlierName(key);
+    return settings_ && !before.isEmpty() && settings_->contains(before);
 }
 
 std::optional<QString> SettingsUserDefaults::string(const QString& key) {

@@ -38,6 +38,11 @@ public:
     /// it does not exist yet).
     static std::optional<QString> unusableBecause(const QString& path);
 
+    /// The name a key had in the first versions ("Kaleidra_NeonTheme" for
+    /// "com.kaleidra.neon_theme"); empty when it had no other. A value stored under it is read
+    /// as the key's until the key is written, which drops the earlier name.
+    static QString earlierName(const QString& key);
+
 private:
     QVariant value(const QString& key) const;
     void setValue(const QString& key, const QVariant& value);

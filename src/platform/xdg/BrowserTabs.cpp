@@ -137,7 +137,7 @@ devToolsOfDesktop(UserDefaults& defaults,
                   std::function<std::vector<RunningApplication>()> applications) {
     QMap<QString, quint16> ports;
     for (const char* browser : {"Google Chrome", "Brave Browser", "Chromium"}) {
-        const auto text = defaults.string(QStringLiteral("Kaleidra_DevToolsPort/") + browser);
+        const auto text = defaults.string(QStringLiteral("com.kaleidra.devtools_port/") + browser);
         const uint port = text ? text->toUInt() : 0;
         if (port > 0 && port < 65536)
             ports.insert(QString::fromLatin1(browser), static_cast<quint16>(port));

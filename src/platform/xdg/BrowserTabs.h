@@ -62,7 +62,7 @@ private:
 };
 
 /// The browsers' DevTools endpoints: the port the settings give a browser
-/// ("Kaleidra_DevToolsPort/<browser>"), else the one its running process opened (from its
+/// ("com.kaleidra.devtools_port/<browser>"), else the one its running process opened (from its
 /// command line or profile), found among these applications.
 std::unique_ptr<DevToolsTabs>
 devToolsOfDesktop(UserDefaults& defaults,
