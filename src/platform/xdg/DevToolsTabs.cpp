@@ -1,12 +1,16 @@
 #include "platform/xdg/DevToolsTabs.h"
 
-#include <QElapsedTimer>
-#include <QHostAddress>
+#include <QEventLoop>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkProxy>
+#include <QNetworkReply>
 #include <QRegularExpression>
-#include <QTcpSocket>
+#include <QTimer>
+#include <QUrl>
+#include <memory>
 
 namespace kaleidra::platform::xdg {
 
@@ -33,46 +37,39 @@ std::optional<quint16> DevToolsTabs::portOf(const QString& browser) const {
 }
 
 std::optional<QByteArray> DevToolsTabs::get(quint16 port, const QString& path) const {
-    // One HTTP/1.1 exchange on loopback, bounded in time; nothing but 127.0.0.1 is asked.
-    // The endpoint keeps connections open, so the body ends where Content-Length says.
-    QTcpSocket socket;
-    QElapsedTimer clock;
-    clock.start();
-    socket.connectToHost(QHostAddress(QHostAddress::LocalHost), port);
-    if (!socket.waitForConnected(timeoutMs_))
+    // One request on loopback through Qt's HTTP, bounded in time and in size: nothing but
+    // 127.0.0.1 is asked, through no proxy, and no redirect is followed. Any thread: the
+    // exchange runs in an event loop of its own.
+    QNetworkAccessManager network;
+    network.setProxy(QNetworkProxy::NoProxy);
+    QUrl url;
+    url.setScheme(QStringLiteral("http"));
+    url.setHost(QStringLiteral("127.0.0.1"));
+    url.setPort(port);
+    url.setPath(path);
+    QNetworkRequest request(url);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                         QNetworkRequest::ManualRedirectPolicy);
+    const std::unique_ptr<QNetworkReply> reply(network.get(request));
+    QEventLoop loop;
+    bool abandoned = false;
+    auto abandon = [&] {
+        abandoned = true;
+        reply->abort();
+    };
+    QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    QObject::connect(reply.get(), &QNetworkReply::downloadProgress, &loop,
+                     [&](qint64 received, qint64) {
+                         if (received > kMaxAnswer)
+                             abandon();
+                     });
+    QTimer::singleShot(timeoutMs_, &loop, abandon);
+    if (!reply->isFinished())
+        loop.exec();
+    if (abandoned || reply->error() != QNetworkReply::NoError ||
+        reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() != 200)
         return std::nullopt;
-    socket.write(
-        QStringLiteral("GET %1 HTTP/1.1\r\nHost: 127.0.0.1:%2\r\nConnection: close\r\n\r\n")
-            .arg(path)
-            .arg(port)
-            .toLatin1());
-    QByteArray answer;
-    qsizetype headerEnd = -1;
-    qsizetype length = -1;
-    while (answer.size() < kMaxAnswer) {
-        if (headerEnd < 0 && (headerEnd = answer.indexOf("\r\n\r\n")) >= 0) {
-            if (!answer.startsWith("HTTP/1.") || answer.mid(9, 3) != "200")
-                return std::nullopt;
-            static const QRegularExpression contentLength(
-                QStringLiteral("\r\ncontent-length:\\s*(\\d+)"),
-                QRegularExpression::CaseInsensitiveOption);
-            const auto m = contentLength.match(QString::fromLatin1(answer.left(headerEnd + 2)));
-            if (m.hasMatch())
-                length = m.captured(1).toLongLong();
-        }
-        if (headerEnd >= 0 && length >= 0 && answer.size() >= headerEnd + 4 + length)
-            return answer.mid(headerEnd + 4, length);
-        const int left = timeoutMs_ - int(clock.elapsed());
-        if (left <= 0)
-            return std::nullopt;
-        if (!socket.waitForReadyRead(left)) {
-            if (socket.state() == QAbstractSocket::ConnectedState || headerEnd < 0)
-                return std::nullopt;          // too slow, or closed before it said anything
-            return answer.mid(headerEnd + 4); // closed: the body is what came
-        }
-        answer += socket.readAll();
-    }
-    return std::nullopt;
+    return reply->readAll();
 }
 
 std::optional<std::vector<DevToolsTabs::Page>> DevToolsTabs::pages(quint16 port) const {
