@@ -207,8 +207,11 @@ void HotkeyManager::giveAltTabBack() {
         stopPermissionTimer();
         tearDownEventTap();
     }
-    altTabProblem_ = platform_.desktopKeys->giveBack(record.toUtf8());
-    platform_.defaults->setString(QString::fromLatin1(kTakenAltTabKey), QString());
+    const auto given = platform_.desktopKeys->giveBack(record.toUtf8());
+    altTabProblem_ = given.error;
+    // Kept while another try may put back more: what the user had is never dropped.
+    if (!given.tryAgain)
+        platform_.defaults->setString(QString::fromLatin1(kTakenAltTabKey), QString());
     emit permissionsChanged();
     if (holding) {
         QPointer<HotkeyManager> self(this);

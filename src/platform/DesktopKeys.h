@@ -25,9 +25,17 @@ public:
     /// Frees Alt+Tab and Alt+Shift+Tab in the desktop's settings; the window manager lets
     /// go of the keys shortly after.
     virtual Taken take() = 0;
+    struct GivenBack {
+        /// What went wrong; empty on success.
+        QString error;
+        /// Whether the record is still worth keeping for another try (the settings did not
+        /// answer, or a file could not be written); false once all is back, or when the record
+        /// cannot be read.
+        bool tryAgain = false;
+    };
     /// Puts back what take() changed, wherever it is still as take() left it (a binding
-    /// the user has set since stays). Empty on success, else what went wrong.
-    virtual QString giveBack(const QByteArray& record) = 0;
+    /// the user has set since stays). Putting back twice changes nothing more.
+    virtual GivenBack giveBack(const QByteArray& record) = 0;
 };
 
 } // namespace kaleidra::platform

@@ -663,6 +663,38 @@ private slots:
         QVERIFY(!hotkeys.canTakeAltTab()); // the offer is for Alt+Tab only
     }
 
+    void aGiveBackThatFailsKeepsWhatToGiveBack() {
+        CoreFixture core;
+        core.start();
+        core.fake.setDesktopAltTab(true);
+        HotkeyManager hotkeys(core.platform, *core.manager);
+        hotkeys.startAutoCheckingAccessibility();
+        core.fake.drain();
+        hotkeys.takeAltTab();
+        core.fake.advanceClock(1.0);
+        core.fake.drain();
+        // The settings do not answer: said, and the record stays for another try.
+        core.fake.setDesktopSettingsAnswer(false);
+        hotkeys.giveAltTabBack();
+        QCOMPARE(hotkeys.altTabProblem(), QStringLiteral("Fake WM's settings did not answer"));
+        QVERIFY(hotkeys.isAltTabTaken());
+        QCOMPARE(core.fake.desktopAltTab(), std::optional(false));
+        core.fake.advanceClock(HotkeyManager::kGiveBackSeconds);
+        core.fake.drain();
+        core.fake.setDesktopSettingsAnswer(true);
+        hotkeys.giveAltTabBack();
+        QVERIFY(hotkeys.altTabProblem().isEmpty());
+        QVERIFY(!hotkeys.isAltTabTaken());
+        QCOMPARE(core.fake.desktopAltTab(), std::optional(true));
+        // A record that cannot be read is no use kept.
+        core.fake.setString(QString::fromLatin1(HotkeyManager::kTakenAltTabKey),
+                            QStringLiteral("garbage"));
+        QVERIFY(hotkeys.isAltTabTaken());
+        hotkeys.giveAltTabBack();
+        QVERIFY(!hotkeys.altTabProblem().isEmpty());
+        QVERIFY(!hotkeys.isAltTabTaken());
+    }
+
     void aFailedTakeSaysWhyAndChangesNothing() {
         CoreFixture core;
         core.start();

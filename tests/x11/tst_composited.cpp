@@ -290,7 +290,7 @@ private slots:
         kaleidra::platform::xdg::XdgDesktopKeys keys(
             {[] { return QStringLiteral("Xfwm4"); }, {}, {}});
         QCOMPARE(keys.desktop(), QStringLiteral("Xfce"));
-        QCOMPARE(keys.giveBack(record.toUtf8()), QString());
+        QCOMPARE(keys.giveBack(record.toUtf8()).error, QString());
         QCOMPARE(xfconf({"-p", "/xfwm4/custom/<Alt>Tab"}).trimmed(),
                  QStringLiteral("cycle_windows_key"));
         QCOMPARE(xfconf({"-p", "/xfwm4/custom/<Alt><Shift>Tab"}).trimmed(),

@@ -292,7 +292,7 @@ private slots:
         QVERIFY(desktop_.waitFor([&] { return !desktop_.altTabHeldByAnother(); }, 10000));
 
         // Given back: the file as it was, and openbox holds Alt+Tab again.
-        QCOMPARE(keys->giveBack(taken.record), QString());
+        QCOMPARE(keys->giveBack(taken.record).error, QString());
         QFile now(file);
         QVERIFY(now.open(QIODevice::ReadOnly));
         QCOMPARE(now.readAll(), original);

@@ -121,6 +121,8 @@ public:
     /// they are given back. nullopt: no such settings (the default).
     virtual void setDesktopAltTab(std::optional<bool> bound) = 0;
     virtual std::optional<bool> desktopAltTab() const = 0;
+    /// Whether those settings answer (a settings daemon that is gone does not).
+    virtual void setDesktopSettingsAnswer(bool answer) = 0;
     /// The notifications shown, oldest first, as "title|body|action label".
     virtual QStringList notificationsShown() const = 0;
     /// Clicks the notification at this index, as the user would; false when it has no action.

@@ -750,10 +750,17 @@ DesktopKeys::Taken FakePlatform::take() {
     return {QByteArrayLiteral("alt+tab was bound"), {}};
 }
 
-QString FakePlatform::giveBack(const QByteArray& record) {
+void FakePlatform::setDesktopSettingsAnswer(bool answer) {
+    std::lock_guard lock(mutex_);
+    desktopSettingsAnswer_ = answer;
+}
+
+DesktopKeys::GivenBack FakePlatform::giveBack(const QByteArray& record) {
     std::lock_guard lock(mutex_);
     if (record != QByteArrayLiteral("alt+tab was bound"))
-        return QStringLiteral("the record of what was changed cannot be read");
+        return {QStringLiteral("the record of what was changed cannot be read"), false};
+    if (!desktopSettingsAnswer_)
+        return {QStringLiteral("Fake WM's settings did not answer"), true};
     desktopAltTab_ = true;
     // The window manager takes the keys unless Kaleidra still holds them.
     bool consuming = false;

@@ -149,6 +149,7 @@ public:
     void setTriggerHolder(std::optional<TriggerHolder> holder) override;
     void setDesktopAltTab(std::optional<bool> bound) override;
     std::optional<bool> desktopAltTab() const override;
+    void setDesktopSettingsAnswer(bool answer) override;
 
     QStringList notificationsShown() const override;
     bool clickNotification(int index) override;
@@ -160,7 +161,7 @@ public:
     // DesktopKeys
     QString desktop() override;
     Taken take() override;
-    QString giveBack(const QByteArray& record) override;
+    GivenBack giveBack(const QByteArray& record) override;
     void clearTextInputFocus() override;
 
     // ScriptRunner
@@ -268,6 +269,7 @@ private:
     bool textInputFocused_ = false;
     std::optional<TriggerHolder> triggerHolder_;
     std::optional<bool> desktopAltTab_;
+    bool desktopSettingsAnswer_ = true;
     QStringList notifications_;
     std::vector<std::function<void()>> notificationActions_;
     std::vector<TriggerKey> triggerKeys_{TriggerKey{}};

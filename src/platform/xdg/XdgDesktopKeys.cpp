@@ -523,32 +523,36 @@ DesktopKeys::Taken XdgDesktopKeys::take() {
     return {QJsonDocument(outcome.record).toJson(QJsonDocument::Compact), {}};
 }
 
-QString XdgDesktopKeys::giveBack(const QByteArray& record) {
+DesktopKeys::GivenBack XdgDesktopKeys::giveBack(const QByteArray& record) {
+    const GivenBack unreadable{QStringLiteral("the record of what was changed cannot be read"),
+                               false};
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(record, &parseError);
     if (!document.isObject())
-        return QStringLiteral("the record of what was changed cannot be read");
+        return unreadable;
     const QJsonObject r = document.object();
-    const auto which = KeySettings(r.value(QStringLiteral("settings")).toInt());
-    switch (which) {
+    QString error;
+    switch (KeySettings(r.value(QStringLiteral("settings")).toInt())) {
     case KeySettings::Xfce:
-        return giveBackXfconf(r);
+        error = giveBackXfconf(r);
+        break;
     case KeySettings::Gnome:
     case KeySettings::Cinnamon:
     case KeySettings::Mate:
-        return giveBackGSettings(r);
+        error = giveBackGSettings(r);
+        break;
     case KeySettings::Kde:
-        return giveBackKGlobalAccel(r);
-    case KeySettings::Openbox: {
-        const QString error = giveBackOpenbox(r);
+        error = giveBackKGlobalAccel(r);
+        break;
+    case KeySettings::Openbox:
+        error = giveBackOpenbox(r);
         if (error.isEmpty() && desktop_.reconfigureOpenbox && settings() == KeySettings::Openbox)
             desktop_.reconfigureOpenbox();
-        return error;
-    }
-    case KeySettings::None:
         break;
+    case KeySettings::None:
+        return unreadable;
     }
-    return QStringLiteral("the record of what was changed cannot be read");
+    return {error, !error.isEmpty()};
 }
 
 } // namespace kaleidra::platform::xdg

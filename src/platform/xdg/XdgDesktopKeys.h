@@ -58,7 +58,7 @@ public:
 
     QString desktop() override;
     Taken take() override;
-    QString giveBack(const QByteArray& record) override;
+    GivenBack giveBack(const QByteArray& record) override;
 
 private:
     KeySettings settings();
