@@ -10,8 +10,9 @@ class Notifications {
 public:
     virtual ~Notifications() = default;
 
-    /// Shows a note with a title and a line of plain text (never markup). Clicking it, or its
-    /// one action, runs `action` on the main thread. False when the desktop shows none.
+    /// Shows a note with a title and a line of plain text (never markup), without waiting for
+    /// the desktop. Clicking it, or its one action, runs `action` on the main thread. False
+    /// when there is plainly no one to show it; a server that refuses it says nothing.
     virtual bool notify(const QString& title, const QString& body, const QString& actionLabel,
                         std::function<void()> action) = 0;
 };

@@ -4,7 +4,8 @@
 
 #include <QDBusConnection>
 #include <QDBusMessage>
-#include <QDBusReply>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
 #include <QStringList>
 
 namespace kaleidra::platform::xdg {
@@ -13,12 +14,11 @@ namespace {
 const QString kService = QStringLiteral("org.freedesktop.Notifications");
 const QString kPath = QStringLiteral("/org/freedesktop/Notifications");
 const QString kInterface = QStringLiteral("org.freedesktop.Notifications");
-constexpr int kCallTimeoutMs = 3000;
 
-QDBusMessage call(const QString& method, const QVariantList& arguments) {
+QDBusPendingCall ask(const QString& method, const QVariantList& arguments) {
     auto message = QDBusMessage::createMethodCall(kService, kPath, kInterface, method);
     message.setArguments(arguments);
-    return QDBusConnection::sessionBus().call(message, QDBus::Block, kCallTimeoutMs);
+    return QDBusConnection::sessionBus().asyncCall(message, 3000);
 }
 } // namespace
 
@@ -36,23 +36,38 @@ bool XdgNotifications::notify(const QString& title, const QString& body, const Q
                     SLOT(closed(uint, uint)));
         connected_ = true;
     }
-    // A server that reads markup in the body would read it in a window's name: escaped there.
-    QDBusReply<QStringList> capabilities = call(QStringLiteral("GetCapabilities"), {});
-    const bool markup =
-        capabilities.isValid() && capabilities.value().contains(QStringLiteral("body-markup"));
-    const QString text = markup ? body.toHtmlEscaped() : body;
-    // "default" is what a click on the note runs where the server has that; "open" a button
-    // where it shows actions as buttons (Xfce's does only that).
-    const QStringList actions{QStringLiteral("default"), actionLabel, QStringLiteral("open"),
-                              actionLabel};
-    QVariantMap hints{{QStringLiteral("desktop-entry"), QLatin1String(kDesktopId)}};
-    QDBusReply<uint> id = call(QStringLiteral("Notify"),
-                               {QStringLiteral("Kaleidra"), uint(0), QStringLiteral("kaleidra"),
-                                title, text, actions, hints, int(-1)});
-    if (!id.isValid())
-        return false;
-    if (action)
-        actions_[id.value()] = std::move(action);
+    // Nothing here waits for the server (a start must not): its capabilities, then the note,
+    // each answered in the event loop.
+    auto* capabilities =
+        new QDBusPendingCallWatcher(ask(QStringLiteral("GetCapabilities"), {}), this);
+    connect(
+        capabilities, &QDBusPendingCallWatcher::finished, this,
+        [this, title, body, actionLabel,
+         action = std::move(action)](QDBusPendingCallWatcher* answered) mutable {
+            answered->deleteLater();
+            const QDBusPendingReply<QStringList> reply = *answered;
+            // A server that reads markup in the body would read it in a window's name:
+            // escaped there.
+            const bool markup =
+                reply.isValid() && reply.value().contains(QStringLiteral("body-markup"));
+            // "default" is what a click on the note runs where the server has that;
+            // "open" a button where it shows actions as buttons (Xfce's does only that).
+            const QStringList actions{QStringLiteral("default"), actionLabel,
+                                      QStringLiteral("open"), actionLabel};
+            const QVariantMap hints{{QStringLiteral("desktop-entry"), QLatin1String(kDesktopId)}};
+            auto* shown = new QDBusPendingCallWatcher(
+                ask(QStringLiteral("Notify"),
+                    {QStringLiteral("Kaleidra"), uint(0), QStringLiteral("kaleidra"), title,
+                     markup ? body.toHtmlEscaped() : body, actions, hints, int(-1)}),
+                this);
+            connect(shown, &QDBusPendingCallWatcher::finished, this,
+                    [this, action = std::move(action)](QDBusPendingCallWatcher* done) {
+                        done->deleteLater();
+                        const QDBusPendingReply<uint> id = *done;
+                        if (id.isValid() && action)
+                            actions_[id.value()] = action;
+                    });
+        });
     return true;
 }
 
