@@ -295,7 +295,10 @@ private slots:
                  QStringLiteral("cycle_windows_key"));
         QCOMPARE(xfconf({"-p", "/xfwm4/custom/<Alt><Shift>Tab"}).trimmed(),
                  QStringLiteral("cycle_reverse_windows_key"));
-        QVERIFY(desktop_.waitFor([&] { return desktop_.altTabHeldByAnother(); }, 20 * step()));
+        // The probe takes the keys for a moment itself: asked while xfwm4 takes them, it would
+        // keep them from xfwm4. So xfwm4 first, then one probe.
+        QTest::qWait(10 * step());
+        QVERIFY(desktop_.altTabHeldByAnother());
     }
 
 public:
