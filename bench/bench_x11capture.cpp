@@ -5,7 +5,7 @@
 // Prints medians and 95th percentiles; asserts nothing.
 
 #include "XDesktop.h"
-#include "platform/x11/X11Platform.h"
+#include "platform/x11/X11Backend.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -44,7 +44,7 @@ int main(int argc, char** argv) {
     }
     qputenv("QT_QPA_PLATFORM", "xcb");
     QGuiApplication app(argc, argv);
-    auto backend = x11::X11Platform::create();
+    auto backend = x11::X11Backend::create();
     if (!backend)
         return 1;
 
@@ -58,8 +58,7 @@ int main(int argc, char** argv) {
 
     const Stats capture = measure(200, [&] { server.captureWindow(big->window, {}); });
     std::size_t listed = 0;
-    const Stats list =
-        measure(200, [&] { listed = server.copyWindowList(WindowListOption::All)->size(); });
+    const Stats list = measure(200, [&] { listed = server.copyWindowList()->size(); });
 
     std::printf("X11 backend on Xvfb + openbox (%s)\n", server.readsThroughSharedMemory()
                                                             ? "pictures read through MIT-SHM"

@@ -413,7 +413,8 @@ void AppDelegate::advanceSwitcher(bool forward, bool applicationOnly) {
         showOverlay();
         SoundEffectManager::shared().playSwitchSound();
     }
-    platform_.haptics->perform(platform::HapticPattern::Alignment);
+    if (platform_.haptics)
+        platform_.haptics->perform(platform::HapticPattern::Alignment);
 }
 
 void AppDelegate::performRemoteCommand(RemoteCommand command) {

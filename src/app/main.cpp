@@ -5,8 +5,8 @@
 #include "login/LaunchAtLoginManager.h"
 #include "platform/Platform.h"
 #include "platform/fake/FakePlatform.h"
-#include "platform/sway/SwayPlatform.h"
-#include "platform/x11/X11Platform.h"
+#include "platform/sway/SwayBackend.h"
+#include "platform/x11/X11Backend.h"
 #include "platform/xdg/NativeHosts.h"
 #include "switcher/SwitcherStyle.h"
 #include "switcher/SwitcherViewModel.h"
@@ -272,38 +272,29 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    std::unique_ptr<platform::x11::X11Platform> x11;
-    std::unique_ptr<platform::sway::SwayPlatform> sway;
-    std::unique_ptr<platform::fake::FakePlatform> demo;
+    std::unique_ptr<platform::Backend> backend;
     if (demoDesktop) {
-        demo = std::make_unique<platform::fake::FakePlatform>(
+        auto demo = std::make_unique<platform::fake::FakePlatform>(
             platform::fake::FakePlatform::Threading::Real);
         populateDemoDesktop(*demo);
-        auto p = demo->platform();
-        p.words = &platform::Vocabulary::x11();
-        platform::Platform::install(p);
-        std::printf("Kaleidra %s on a made-up desktop (--demo).\n", KALEIDRA_VERSION);
+        backend = std::move(demo);
     } else if (session == Session::Sway) {
         QString error;
-        sway = platform::sway::SwayPlatform::create(qEnvironmentVariable("SWAYSOCK"), &error);
-        if (!sway) {
+        backend = platform::sway::SwayBackend::create(qEnvironmentVariable("SWAYSOCK"), &error);
+        if (!backend) {
             std::fprintf(stderr, "kaleidra: %s.\n", qPrintable(error));
             return 1;
         }
-        platform::Platform::install(sway->platform());
-        std::printf("Kaleidra %s on sway (Wayland display %s).\n", KALEIDRA_VERSION,
-                    qPrintable(qEnvironmentVariable("WAYLAND_DISPLAY")));
     } else {
-        x11 = platform::x11::X11Platform::create();
-        if (!x11) {
+        backend = platform::x11::X11Backend::create();
+        if (!backend) {
             std::fprintf(stderr, "kaleidra: the X server lacks what Kaleidra needs "
                                  "(a window manager's client list, Composite).\n");
             return 1;
         }
-        platform::Platform::install(x11->platform());
-        std::printf("Kaleidra %s on X display %s.\n", KALEIDRA_VERSION,
-                    qPrintable(qEnvironmentVariable("DISPLAY")));
     }
+    platform::Platform::install(backend->platform());
+    std::printf("Kaleidra %s on %s.\n", KALEIDRA_VERSION, qPrintable(backend->session()));
     if (!demoDesktop) {
         // Installed by the package: the browsers it gives no system-wide manifest reach
         // Kaleidra through this user's own.
@@ -330,10 +321,7 @@ int main(int argc, char** argv) {
             app.quit();
         });
         const int code = app.exec();
-        if (x11)
-            x11->dispatcher().waitForBackgroundWork();
-        if (sway)
-            sway->dispatcher().waitForBackgroundWork();
+        backend->waitForBackgroundWork();
         return code;
     }
 
@@ -344,13 +332,9 @@ int main(int argc, char** argv) {
     delegate.start();
     LaunchAtLoginManager::shared();
     SingleInstance::ExtensionHandler extensions;
-    if (x11)
-        extensions = [&x11](QLocalSocket* socket, qint64 pid) {
-            x11->extensions().accept(socket, pid);
-        };
-    if (sway)
-        extensions = [&sway](QLocalSocket* socket, qint64 pid) {
-            sway->extensions().accept(socket, pid);
+    if (auto* browsers = backend->browserExtensions())
+        extensions = [browsers](QLocalSocket* socket, qint64 pid) {
+            browsers->accept(socket, pid);
         };
     if (!single.listen(
             [&delegate] { delegate.showMainWindow(); }, extensions,
@@ -362,11 +346,6 @@ int main(int argc, char** argv) {
 
     const int code = app.exec();
     platform::Platform::current().keyboard->releaseKeyboard();
-    if (x11)
-        x11->dispatcher().waitForBackgroundWork();
-    if (sway)
-        sway->dispatcher().waitForBackgroundWork();
-    if (demo)
-        demo->waitForBackground();
+    backend->waitForBackgroundWork();
     return code;
 }

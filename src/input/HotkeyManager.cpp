@@ -611,7 +611,8 @@ TapDecision HotkeyManager::handleLocalEvent(const KeyEvent& event) {
     auto moveSelection = [&](bool forward) {
         if (!claim(event))
             return;
-        platform_.haptics->perform(platform::HapticPattern::Alignment);
+        if (platform_.haptics)
+            platform_.haptics->perform(platform::HapticPattern::Alignment);
         if (windows_) {
             if (forward)
                 windows_->selectNext();
@@ -766,17 +767,24 @@ void HotkeyManager::postPublish(std::optional<bool> trusted, std::optional<bool>
     });
 }
 
+bool HotkeyManager::mayControlWindows() const {
+    return !platform_.permissions || platform_.permissions->mayControlWindows();
+}
+
+bool HotkeyManager::mayHearKeys() const {
+    return !platform_.permissions || platform_.permissions->mayHearKeys();
+}
+
 void HotkeyManager::checkAccessibility() {
-    const bool trusted = platform_.accessibility->isProcessTrusted();
-    const bool listen = platform_.keyboard->preflightListenAccess();
+    const bool trusted = mayControlWindows();
+    const bool listen = mayHearKeys();
     postPublish(trusted, listen, eventTap_.has_value(),
                 platform_.workspace->currentApplicationPath());
 }
 
 void HotkeyManager::requestAccessibilityPermission() {
-    platform_.accessibility->isProcessTrustedWithPrompt();
-    if (!platform_.keyboard->preflightListenAccess())
-        platform_.keyboard->requestListenAccess();
+    if (platform_.permissions)
+        platform_.permissions->request();
     checkAccessibility();
     startListening();
 }
@@ -784,7 +792,7 @@ void HotkeyManager::requestAccessibilityPermission() {
 void HotkeyManager::startAutoCheckingAccessibility() {
     checkAccessibility();
     startListening();
-    if (!platform_.accessibility->isProcessTrusted())
+    if (!mayControlWindows())
         requestAccessibilityPermission();
     if (triggerHolder_)
         qCInfo(lcKeys,
@@ -818,8 +826,8 @@ void HotkeyManager::stopPermissionTimer() {
 void HotkeyManager::permissionTick(quint64 generation) {
     if (!permissionTimerRunning_ || generation != timerGeneration_)
         return;
-    const bool trusted = platform_.accessibility->isProcessTrusted();
-    const bool listen = platform_.keyboard->preflightListenAccess();
+    const bool trusted = mayControlWindows();
+    const bool listen = mayHearKeys();
     if (trusted != accessibilityGranted_ || listen != inputMonitoringGranted_)
         publish(trusted, listen, std::nullopt, std::nullopt);
     if (!eventTap_)

@@ -238,6 +238,9 @@ private:
     /// tap in place of the listening one.
     void retakeTrigger();
     void setTriggerHolder(std::optional<platform::TriggerHolder> holder);
+    /// What the desktop lets this program do; everything where it asks no permission.
+    bool mayControlWindows() const;
+    bool mayHearKeys() const;
 
     platform::Platform platform_;
     QPointer<WindowManager> windows_;

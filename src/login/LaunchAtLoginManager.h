@@ -12,9 +12,9 @@ class QJSEngine;
 
 namespace kaleidra {
 
-/// Starts Kaleidra when the user logs in, through the platform's login-item service and,
-/// in every case as well, a per-user launch-agent file. The switch is on by default and
-/// kept in the user defaults; every change is stored and applied. Main thread only.
+/// Starts Kaleidra when the user logs in, through the platform's login-item service. The
+/// switch is on by default and kept in the user defaults; every change is stored and applied.
+/// Main thread only.
 class LaunchAtLoginManager : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -24,13 +24,10 @@ class LaunchAtLoginManager : public QObject {
 
 public:
     static constexpr const char* kDefaultsKey = "com.kaleidra.launch_at_login";
-    static constexpr const char* kAgentPlistName = "com.kaleidra.launcher.plist";
 
-    /// `log` receives each diagnostic line (standard output by default); `exists` tells
-    /// whether something is at a path (the file system by default).
+    /// `log` receives each diagnostic line (standard output by default).
     explicit LaunchAtLoginManager(const platform::Platform& platform,
                                   std::function<void(const QString&)> log = {},
-                                  std::function<bool(const QString&)> exists = {},
                                   QObject* parent = nullptr);
 
     static LaunchAtLoginManager& shared();
@@ -41,11 +38,6 @@ public:
     void setEnabled(bool enabled);
     /// Applies a state without storing it.
     void applyState(bool enabled);
-
-    /// The launch-agent file's path; empty when the platform has no launch-agents folder.
-    QString agentFilePath() const;
-    /// The launch-agent file's text for an application at this path (escaped for XML).
-    static QString agentFileText(const QString& applicationPath);
 
     /// Why the last change of the switch could not be carried out, naming the file or
     /// folder; empty when it was.
@@ -60,13 +52,9 @@ private:
     void setProblem(const QString& problem);
     QString problem_;
     bool toldOfProblem_ = false;
-    void installLaunchAgent();
-    void removeLaunchAgent();
-    QString applicationPath() const;
 
     platform::Platform platform_;
     std::function<void(const QString&)> log_;
-    std::function<bool(const QString&)> exists_;
     bool isEnabled_ = true;
 };
 

@@ -112,11 +112,6 @@ public:
     /// Removes a monitor of either kind.
     virtual void removeMonitor(MonitorId monitor) = 0;
 
-    /// Whether this application may listen to the keyboard; never prompts.
-    virtual bool preflightListenAccess() = 0;
-    /// Asks the user for keyboard-listening access; the answer as preflightListenAccess().
-    virtual bool requestListenAccess() = 0;
-
     /// Lets go of the keyboard if the tap holds it for a switch, or a window of ours does;
     /// the switch ended.
     virtual void releaseKeyboard() = 0;

@@ -21,8 +21,6 @@ public:
     /// Points an existing registration at the running copy, where the service does not do
     /// that itself; nullopt on success (and when nothing is registered), else the error.
     virtual std::optional<QString> refreshRegistration() { return std::nullopt; }
-    /// The user's folder for per-user launch agents; nullopt when the platform has none.
-    virtual std::optional<QString> launchAgentsFolder() = 0;
 };
 
 } // namespace kaleidra::platform

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "platform/Accessibility.h"
 #include "platform/BrowserTabService.h"
 #include "platform/Clock.h"
 #include "platform/DesktopKeys.h"
@@ -9,10 +8,11 @@
 #include "platform/KeyboardEvents.h"
 #include "platform/LoginItems.h"
 #include "platform/Notifications.h"
-#include "platform/ScriptRunner.h"
+#include "platform/Permissions.h"
 #include "platform/Sounds.h"
 #include "platform/UserDefaults.h"
 #include "platform/Vocabulary.h"
+#include "platform/WindowControl.h"
 #include "platform/WindowServer.h"
 #include "platform/Workspace.h"
 
@@ -22,14 +22,15 @@ namespace kaleidra::platform {
 /// outlives every object that holds this.
 struct Platform {
     WindowServer* windowServer = nullptr;
-    Accessibility* accessibility = nullptr;
+    WindowControl* windowControl = nullptr;
     KeyboardEvents* keyboard = nullptr;
-    /// Application scripting; none where the desktop has none.
-    ScriptRunner* scripts = nullptr;
+    /// The user's permission to steer windows and hear keys; none where the desktop asks none.
+    Permissions* permissions = nullptr;
     BrowserTabService* tabs = nullptr;
     Workspace* workspace = nullptr;
     UserDefaults* defaults = nullptr;
     Sounds* sounds = nullptr;
+    /// Tactile feedback; none where the machine has none.
     Haptics* haptics = nullptr;
     LoginItems* loginItems = nullptr;
     Clock* clock = nullptr;
@@ -42,8 +43,8 @@ struct Platform {
     /// A made-up desktop (the demo's): placeholder items stand in while it has no windows.
     /// A real desktop without windows shows none.
     bool placeholderWindows = false;
-    /// The words of the texts that name a platform thing.
-    const Vocabulary* words = &Vocabulary::macOS();
+    /// The words of the texts that name a platform thing; every backend gives its own.
+    const Vocabulary* words = nullptr;
 
     /// The platform the shared managers are created with; set once by the program's start.
     static const Platform& current();

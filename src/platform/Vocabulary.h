@@ -105,8 +105,6 @@ public:
     QString controlKey;
     QStringList modifierGlyphs;
 
-    /// The texts Kaleidra shows on macOS.
-    static const Vocabulary& macOS();
     /// The texts a Linux user on an X11 desktop reads.
     static const Vocabulary& x11();
     /// Linux's words on sway (Wayland).

@@ -36,18 +36,14 @@ struct WindowListEntry {
     std::optional<bool> isOnCurrentDesktop;
 };
 
-enum class WindowListOption {
-    All,          ///< every window, on screen or not; desktop elements excluded
-    OnScreenOnly, ///< windows currently on screen; desktop elements excluded
-};
-
 /// The window server: the list of windows and their pictures.
 class WindowServer {
 public:
     virtual ~WindowServer() = default;
 
-    /// Copies the window list, front-most window first; nullopt when the server gave no list.
-    virtual std::optional<std::vector<WindowListEntry>> copyWindowList(WindowListOption option) = 0;
+    /// Copies the window list, every window on screen or not but no desktop elements,
+    /// front-most window first; nullopt when the server gave no list.
+    virtual std::optional<std::vector<WindowListEntry>> copyWindowList() = 0;
 
     /// Captures one window (without shadow or framing) as an image no larger than
     /// maxThumbnailPixelSize() allows, keeping its aspect ratio; nullopt on failure.

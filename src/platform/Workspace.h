@@ -20,8 +20,10 @@ enum class ActivationPolicy {
 struct RunningApplication {
     std::int32_t pid = 0;
     ActivationPolicy activationPolicy = ActivationPolicy::Regular;
-    std::optional<QString> bundleIdentifier;
-    std::optional<QString> bundlePath;
+    /// Its id: on Linux its desktop entry's ("chromium"), on the Mac its bundle's.
+    std::optional<QString> applicationId;
+    /// Where it is: its desktop entry, or its program where it has none.
+    std::optional<QString> location;
     std::optional<QString> localizedName;
     std::optional<QImage> icon;
 };
@@ -66,14 +68,6 @@ public:
     /// Shows those settings; false when that fails.
     virtual bool openTriggerSettings() = 0;
 
-    /// Brings an application to the front, all its windows when allWindows; true on success.
-    virtual bool activate(std::int32_t pid, bool allWindows) = 0;
-    /// Lets the application with this bundle identifier take activation from this one.
-    virtual void yieldActivation(const QString& bundleIdentifier) = 0;
-    /// Opens (launches or activates) the application at a path; completion gets success, on
-    /// the main thread, when given.
-    virtual void openApplication(const QString& path, bool activates,
-                                 std::function<void(bool)> completion) = 0;
     /// Opens a URL with its default handler; false when nothing handles it.
     virtual bool openUrl(const QUrl& url) = 0;
     /// The icon the desktop shows for a file or application path; nullopt when there is none.

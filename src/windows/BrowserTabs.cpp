@@ -13,30 +13,30 @@ constexpr int kMaxAddressLength = 8192; // no card shows more of an address
 const std::vector<Browser>& browsers() {
     static const std::vector<Browser> list{
         {QStringLiteral("Safari"),
-         QStringLiteral("com.apple.Safari"),
+         {QStringLiteral("com.apple.Safari")},
          20000,
          {QStringLiteral("Untitled"), QStringLiteral("Start Page")},
          true},
         {QStringLiteral("Google Chrome"),
-         QStringLiteral("com.google.Chrome"),
+         {QStringLiteral("com.google.Chrome"), QStringLiteral("google-chrome")},
          30000,
          {QStringLiteral("New Tab")},
          false},
         {QStringLiteral("Brave Browser"),
-         QStringLiteral("com.brave.Browser"),
+         {QStringLiteral("com.brave.Browser"), QStringLiteral("brave-browser")},
          40000,
          {QStringLiteral("New Tab")},
          false},
         {QStringLiteral("Chromium"),
-         QStringLiteral("org.chromium.Chromium"),
+         {QStringLiteral("org.chromium.Chromium"), QStringLiteral("chromium")},
          50000,
          {QStringLiteral("New Tab")},
          false},
         {QStringLiteral("Firefox"),
-         QStringLiteral("org.mozilla.firefox"),
+         {QStringLiteral("org.mozilla.firefox"), QStringLiteral("firefox"),
+          QStringLiteral("firefox-esr")},
          60000,
          {QStringLiteral("New Tab")},
-         false,
          false},
     };
     return list;
@@ -57,13 +57,6 @@ platform::BrowserTab boundedTab(platform::BrowserTab tab) {
     return tab;
 }
 
-platform::ScriptAnswer runScriptBounded(platform::ScriptRunner& runner, const QString& script,
-                                        double seconds) {
-    return runBounded<platform::ScriptAnswer>(
-        [&runner, script] { return runner.run(script); }, seconds,
-        {QStringLiteral("the application did not answer in time"), {}});
-}
-
 TabScan extractBrowserTabs(const platform::Platform& platform, BrowserTabMode mode,
                            const std::function<std::optional<QImage>()>& safariIcon,
                            double scriptTimeout) {
@@ -78,7 +71,7 @@ TabScan extractBrowserTabs(const platform::Platform& platform, BrowserTabMode mo
     const auto running = platform.workspace->runningApplications();
     for (const Browser& browser : browsers()) {
         const auto app = std::find_if(running.begin(), running.end(), [&](const auto& a) {
-            return a.bundleIdentifier == browser.bundleIdentifier;
+            return a.applicationId && browser.applicationIds.contains(*a.applicationId);
         });
         if (app == running.end()) {
             scan.settledBrowsers << browser.name; // not running: no tabs

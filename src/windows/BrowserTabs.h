@@ -18,11 +18,10 @@ namespace kaleidra {
 /// A browser whose tabs can be listed, selected and closed.
 struct Browser {
     QString name;                  ///< application and browser name, e.g. "Google Chrome"
-    QString bundleIdentifier;      ///< how its running application is found
+    QStringList applicationIds;    ///< its running application's ids, on every platform
     std::uint32_t numberBase;      ///< synthetic window numbers of its tabs start here
     QStringList placeholderTitles; ///< titles of empty tabs, never listed
     bool safariStyle;              ///< selects with "current tab" and names tabs "name"
-    bool answersScripts = true;    ///< its tabs can be reached by application scripting
 };
 
 /// The browsers in scan order: Safari, Google Chrome, Brave Browser, Chromium, Firefox.
@@ -70,9 +69,5 @@ template <typename T> T runBounded(std::function<T()> call, double seconds, T la
         return late;
     return answer.get();
 }
-
-/// A script run under runBounded.
-platform::ScriptAnswer runScriptBounded(platform::ScriptRunner& runner, const QString& script,
-                                        double seconds);
 
 } // namespace kaleidra

@@ -96,7 +96,7 @@ TabScan WindowEnumerator::extractBrowserTabs() {
 WindowEnumerator::Result WindowEnumerator::enumerate(bool forceScreenshots) {
     std::lock_guard lock(mutex_);
     Result result;
-    const auto list = platform_.windowServer->copyWindowList(platform::WindowListOption::All);
+    const auto list = platform_.windowServer->copyWindowList();
     if (!list)
         return result;
     result.listRead = true;
@@ -193,18 +193,19 @@ std::vector<WindowItem> WindowEnumerator::placeholderItems() {
         return WindowItem(std::move(f));
     };
     return {
-        item(101, 1001, QStringLiteral("Safari"),
+        item(101, 1001, QStringLiteral("Firefox"),
              QStringLiteral("kaleidra/kaleidra: 3D window switcher"),
              QStringLiteral("https://github.com/kaleidra/kaleidra"), {0, 0, 1280, 800},
              safariIcon()),
-        item(102, 1002, QStringLiteral("Xcode"), QStringLiteral("Kaleidra — SwitcherOverlayView"),
-             std::nullopt, {100, 100, 1440, 900}, std::nullopt),
-        item(103, 1003, QStringLiteral("Figma"), QStringLiteral("3D Switcher Cards — Design"),
+        item(102, 1002, QStringLiteral("Text Editor"),
+             QStringLiteral("Kaleidra — WindowCardView.qml"), std::nullopt, {100, 100, 1440, 900},
+             std::nullopt),
+        item(103, 1003, QStringLiteral("GIMP"), QStringLiteral("3D Switcher Cards — Design"),
              std::nullopt, {200, 200, 1200, 800}, std::nullopt),
-        item(104, 1004, QStringLiteral("Terminal"), QStringLiteral("zsh — release build"),
+        item(104, 1004, QStringLiteral("Terminal"), QStringLiteral("bash — release build"),
              std::nullopt, {300, 300, 900, 600}, std::nullopt),
-        item(105, 1005, QStringLiteral("Finder"), QStringLiteral("Applications & Downloads"),
-             std::nullopt, {400, 400, 1000, 700}, finderIcon()),
+        item(105, 1005, QStringLiteral("Files"), QStringLiteral("Home & Downloads"), std::nullopt,
+             {400, 400, 1000, 700}, finderIcon()),
         item(106, 1006, QStringLiteral("Google Chrome"), QStringLiteral("Analytics Dashboard"),
              QStringLiteral("https://dashboard.example.com/overview"), {150, 150, 1280, 800},
              std::nullopt),

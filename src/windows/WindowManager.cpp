@@ -102,7 +102,8 @@ WindowManager* WindowManager::create(QQmlEngine*, QJSEngine*) {
 }
 
 void WindowManager::selectWithFeedback(int index) {
-    platform_.haptics->perform(platform::HapticPattern::Alignment);
+    if (platform_.haptics)
+        platform_.haptics->perform(platform::HapticPattern::Alignment);
     setSelectedIndex(index);
 }
 

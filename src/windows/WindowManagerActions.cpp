@@ -2,7 +2,6 @@
 
 #include "switcher/SoundEffectManager.h"
 #include "windows/BrowserTabs.h"
-#include "windows/Scripts.h"
 #include "windows/WindowManager.h"
 
 #include <QHash>
@@ -18,36 +17,10 @@ Q_LOGGING_CATEGORY(lcWindows, "kaleidra.windows")
 
 namespace kaleidra {
 
-using platform::UIElement;
-
 namespace {
-
-/// The window an item stands for. Where the platform addresses windows by number, exactly
-/// that window (none once it is gone); elsewhere the window with the item's title, failing
-/// that the first whose title holds it or is held by it, failing that the front-most one.
-std::optional<UIElement> windowOf(platform::Accessibility& ax, const WindowItem& item) {
-    if (ax.addressesWindowsByNumber())
-        return ax.window(item.ownerPID(), item.windowID());
-    const auto windows = ax.windows(ax.applicationElement(item.ownerPID()));
-    if (windows.empty())
-        return std::nullopt;
-    // An exact match wins over an earlier partial one ("Notes" must not raise
-    // "Notes — draft").
-    const QString& title = item.windowTitle();
-    const UIElement* partial = nullptr;
-    if (!title.isEmpty())
-        for (const auto& w : windows) {
-            const auto t = ax.title(w);
-            if (!t)
-                continue;
-            if (*t == title)
-                return w;
-            if (!partial && (t->contains(title) || title.contains(*t)))
-                partial = &w;
-        }
-    return partial ? *partial : windows.front();
+platform::WindowRef refOf(const WindowItem& item) {
+    return {item.ownerPID(), item.windowID(), item.windowTitle()};
 }
-
 } // namespace
 
 void WindowManager::moveToFrontById(const QString& id) {
@@ -78,11 +51,9 @@ void WindowManager::focusWindow(WindowItem item) {
         finished.wait();
     }
 
-    auto& ax = *platform_.accessibility;
-    auto& workspace = *platform_.workspace;
     if (item.isTab()) {
-        // The browser may take its time (an extension answering, a script): the caller
-        // does not wait for it.
+        // The browser may take its time (an extension answering): the caller does not wait
+        // for it.
         const auto browser = browserNamed(item.tabBrowser().value_or(QString()));
         std::optional<platform::TabTarget> target;
         if (browser && item.tabWindowIndex() && item.tabIndex())
@@ -91,52 +62,27 @@ void WindowManager::focusWindow(WindowItem item) {
         platform_.dispatcher->background(
             platform::QualityOfService::UserInteractive,
             [platform = platform_, target, pid = item.ownerPID()] {
-                if (target)
-                    runBounded<bool>(
-                        [service = platform.tabs, t = *target] { return service->selectTab(t); },
-                        10.0, false);
-                if (platform.workspace->runningApplication(pid))
-                    platform.workspace->activate(pid, true);
+                const bool selected =
+                    target && runBounded<bool>([service = platform.tabs,
+                                                t = *target] { return service->selectTab(t); },
+                                               10.0, false);
+                // A browser that could not be asked still comes forward.
+                if (!selected)
+                    platform.windowControl->activateApplication(pid);
             });
         return;
     }
-
-    const auto app = workspace.runningApplication(item.ownerPID());
-    if (!app)
-        return;
-    if (ax.addressesWindowsByNumber()) {
-        // Where windows are steered one by one, the window alone comes forward: bringing its
-        // application forward first would activate the application's front window on the
-        // way (another window of the same process, often under the same title), which then
-        // counts as used and takes a place in the order of use that is not its own.
-        if (const auto chosen = windowOf(ax, item)) {
-            if (ax.isMinimized(*chosen) == std::optional(true))
-                ax.setMinimized(*chosen, false);
-            ax.raise(*chosen);
-        }
-        return;
-    }
-    if (app->bundleIdentifier)
-        workspace.yieldActivation(*app->bundleIdentifier);
-    const UIElement appElement = ax.applicationElement(item.ownerPID());
-    ax.setFrontmost(appElement, true);
-    if (const auto chosen = windowOf(ax, item)) {
-        if (ax.isMinimized(*chosen) == std::optional(true))
-            ax.setMinimized(*chosen, false);
-        ax.setMain(*chosen, true);
-        ax.raise(*chosen);
-    }
-    workspace.activate(item.ownerPID(), true);
-    if (app->bundlePath)
-        workspace.openApplication(*app->bundlePath, true, {});
-    if (app->bundleIdentifier && platform_.scripts)
-        runScriptBounded(*platform_.scripts, scripts::activateApplication(*app->bundleIdentifier),
-                         10.0);
+    // The window alone comes forward: bringing its application forward first would activate
+    // the application's front window on the way (another window of the same process, often
+    // under the same title), which then counts as used and takes a place in the order of use
+    // that is not its own.
+    platform_.windowControl->activate(refOf(item));
 }
 
 void WindowManager::closeWindow(WindowItem item) {
     sounds_.playSwitchSound();
-    platform_.haptics->perform(platform::HapticPattern::Alignment);
+    if (platform_.haptics)
+        platform_.haptics->perform(platform::HapticPattern::Alignment);
     if (item.isTab())
         closeBrowserTab(item);
     else
@@ -157,33 +103,13 @@ void WindowManager::closeWindow(WindowItem item) {
 }
 
 void WindowManager::closeAppWindow(const WindowItem& item) {
-    // The queued work holds a copy of the item and the services, not the manager.
+    // The queued work holds a copy of the item and the services, not the manager. The window
+    // itself, or nothing: never another window of the same title.
     platform_.dispatcher->background(
-        platform::QualityOfService::UserInteractive, [platform = platform_, item] {
-            auto& ax = *platform.accessibility;
-            if (ax.addressesWindowsByNumber()) {
-                // The window itself, or nothing: never another window of the same title.
-                const auto w = ax.window(item.ownerPID(), item.windowID());
-                const auto button = w ? ax.closeButton(*w) : std::nullopt;
-                if (!button || !ax.press(*button))
-                    qCWarning(lcWindows, "cannot close window 0x%x of process %d: %s",
-                              item.windowID(), item.ownerPID(),
-                              w ? "it has no close button" : "the window is gone");
-                return;
-            }
-            const auto windows = ax.windows(ax.applicationElement(item.ownerPID()));
-            for (const auto& w : windows) {
-                const bool matches =
-                    windows.size() == 1 || ax.title(w).value_or(QString()) == item.windowTitle();
-                if (!matches)
-                    continue;
-                if (auto button = ax.closeButton(w); button && ax.press(*button))
-                    return;
-            }
-            if (platform.scripts)
-                runScriptBounded(
-                    *platform.scripts,
-                    scripts::closeWindowViaSystemEvents(item.appName(), item.windowTitle()), 10.0);
+        platform::QualityOfService::UserInteractive, [control = platform_.windowControl, item] {
+            if (!control->close(refOf(item)))
+                qCWarning(lcWindows, "cannot close window 0x%x of process %d", item.windowID(),
+                          item.ownerPID());
         });
 }
 
@@ -200,7 +126,7 @@ void WindowManager::closeBrowserTab(const WindowItem& item) {
 }
 
 void WindowManager::detectAndFrontCurrentWindow() {
-    const auto list = platform_.windowServer->copyWindowList(platform::WindowListOption::All);
+    const auto list = platform_.windowServer->copyWindowList();
     if (!list)
         return;
     // Windows move to another desktop or are minimised without the list changing: each item
@@ -245,12 +171,6 @@ void WindowManager::detectAndFrontCurrentWindow() {
     for (qsizetype i = 0; i < all_.size() && index < 0; ++i)
         if (all_[i].windowID() == number)
             index = i;
-    // Where windows are told apart by number, a window of the same process is another
-    // window; elsewhere the process's first listed window stands for it.
-    if (!platform_.accessibility->addressesWindowsByNumber())
-        for (qsizetype i = 0; i < all_.size() && index < 0; ++i)
-            if (all_[i].ownerPID() == pid && !all_[i].isTab())
-                index = i;
     if (index < 0) {
         // Opened since the last refresh: it is the window the user is in, so it leads the
         // list now, picture and icon to follow with the next refresh.

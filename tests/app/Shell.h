@@ -21,7 +21,7 @@ struct Shell {
     std::unique_ptr<HotkeyManager> hotkeys;
     std::unique_ptr<AppDelegate> delegate;
 
-    /// `words`: the platform's words the shell speaks (the fake's own, macOS's, by default).
+    /// `words`: the platform's words the shell speaks (the fake desktop's own by default).
     explicit Shell(platform::fake::FakePlatform& f, int windowCount,
                    const platform::Vocabulary* words = nullptr)
         : fake(f) {
@@ -43,21 +43,23 @@ struct Shell {
     }
 };
 
-/// Google Chrome, without an icon, whose open tabs are these lines of the tab listing
+/// Google Chrome, without an icon, whose open tabs are these lines
 /// ("title|||address|||window|||tab").
 inline void addChromeTabs(platform::fake::FakePlatform& fake, const QStringList& tabs) {
     fake.addApplication({80,
                          "Google Chrome",
-                         QStringLiteral("com.google.Chrome"),
+                         QStringLiteral("google-chrome"),
                          {},
                          platform::ActivationPolicy::Regular,
                          {}});
-    fake.setScriptHandler([tabs](const QString& script) -> platform::ScriptAnswer {
-        if (!script.contains(QLatin1String("set tabList")))
-            return {std::nullopt, {}};
-        std::vector<std::optional<QString>> items(tabs.begin(), tabs.end());
-        return {std::nullopt, items};
-    });
+    platform::TabListing listing;
+    for (const QString& line : tabs) {
+        const QStringList parts = line.split(QStringLiteral("|||"));
+        const qsizetype n = parts.size();
+        listing.tabs.push_back({parts.mid(0, n - 3).join(QStringLiteral("|||")), parts[n - 3],
+                                parts[n - 2].toInt(), parts[n - 1].toInt()});
+    }
+    fake.setBrowserTabs(QStringLiteral("Google Chrome"), listing);
 }
 
 inline QQuickItem* findItem(QQuickItem* root, const char* name) {

@@ -121,7 +121,7 @@ private slots:
         if (shows) {
             QCOMPARE(shell.windows->selectedIndex(), selected);
             // Opened from outside, the overlay holds the keyboard for its keys.
-            QVERIFY(fake.accessibilityLog().contains("capture keyboard"));
+            QVERIFY(fake.keyboardCaptured());
             shell.delegate->hideOverlay();
         }
         QCOMPARE(shell.windows->windows().first().windowTitle(), front);
@@ -143,7 +143,7 @@ private slots:
         QVERIFY(!shell.delegate->isOverlayVisible());
         // The previously used window was focused and moved to the head.
         QCOMPARE(shell.windows->windows().first().windowTitle(), QStringLiteral("w2"));
-        QVERIFY(fake.accessibilityLog().contains("release keyboard"));
+        QVERIFY(!fake.keyboardCaptured());
     }
 
     void callbackTable() {
@@ -152,7 +152,7 @@ private slots:
         // Release while hidden: ignored.
         shell.hotkeys->onOptionReleased();
         shell.settle();
-        QVERIFY(fake.accessibilityLog().filter("raise").isEmpty());
+        QCOMPARE(fake.activeWindow(), std::nullopt);
         // Escape hides; Return focuses and hides.
         shell.hotkeys->onToggleRequested();
         QVERIFY(shell.delegate->isOverlayVisible());
@@ -185,7 +185,7 @@ private slots:
         shell.settle();
         QCOMPARE(shell.windows->count(), 0);
         QVERIFY(!shell.delegate->isOverlayVisible());
-        QVERIFY(fake.accessibilityLog().contains("press 1:1"));
+        QVERIFY(fake.windows().empty());
     }
 
     void hudCloseOnTheLastWindowHides() {
@@ -198,7 +198,7 @@ private slots:
         shell.settle();
         QCOMPARE(shell.windows->count(), 0);
         QVERIFY(!shell.delegate->isOverlayVisible());
-        QVERIFY(fake.accessibilityLog().contains("press 1:1"));
+        QVERIFY(fake.windows().empty());
     }
 
     void aMenuOpenedOverlayTakesTheKeys() {
@@ -207,9 +207,9 @@ private slots:
         shell.delegate->triggerSwitcherManually();
         shell.settle();
         QVERIFY(shell.delegate->isOverlayVisible());
-        QVERIFY(fake.accessibilityLog().contains("capture keyboard"));
+        QVERIFY(fake.keyboardCaptured());
         shell.delegate->hideOverlay();
-        QCOMPARE(fake.accessibilityLog().last(), QStringLiteral("release keyboard"));
+        QVERIFY(!fake.keyboardCaptured());
     }
 
     void theApplicationsWindowsTypingAndTheWheel() {
@@ -632,8 +632,8 @@ private slots:
     }
 
     void menus() {
-        const auto status = AppDelegate::buildMenu(nullptr, true, platform::Vocabulary::macOS());
-        const auto dock = AppDelegate::buildMenu(nullptr, false, platform::Vocabulary::macOS());
+        const auto status = AppDelegate::buildMenu(nullptr, true, platform::Vocabulary::x11());
+        const auto dock = AppDelegate::buildMenu(nullptr, false, platform::Vocabulary::x11());
         auto describe = [](QMenu& m) {
             QStringList entries;
             for (QAction* a : m.actions())
@@ -642,12 +642,12 @@ private slots:
             return entries;
         };
         QCOMPARE(describe(*status),
-                 QStringList({"Switch Windows (⌥Tab)|", "Open Kaleidra Studio|Ctrl+O",
+                 QStringList({"Switch Windows (Alt+Tab)|", "Open Kaleidra Studio|Ctrl+O",
                               "Preferences...|Ctrl+,", "---", "Restart Kaleidra|Ctrl+R",
                               "Quit Kaleidra|Ctrl+Q"}));
-        QCOMPARE(describe(*dock),
-                 QStringList({"Switch Windows (⌥Tab)|", "Open Kaleidra Studio|", "Preferences...|",
-                              "---", "Restart Kaleidra|Ctrl+R", "Quit Kaleidra|Ctrl+Q"}));
+        QCOMPARE(describe(*dock), QStringList({"Switch Windows (Alt+Tab)|", "Open Kaleidra Studio|",
+                                               "Preferences...|", "---", "Restart Kaleidra|Ctrl+R",
+                                               "Quit Kaleidra|Ctrl+Q"}));
     }
 };
 

@@ -110,12 +110,12 @@ private slots:
 
         // Freed: "Try Again" takes the keys, and nothing else opens.
         fake.setTriggerHolder(std::nullopt);
-        const auto opened = fake.workspaceLog().size();
+        const auto opened = fake.openedUrls().size();
         QMetaObject::invokeMethod(button, "clicked");
         shell.settle();
         QVERIFY(!shell.hotkeys->isTriggerHeldElsewhere());
         QVERIFY(!shell.hotkeys->isListenOnly());
-        QCOMPARE(fake.workspaceLog().size(), opened);
+        QCOMPARE(fake.openedUrls().size(), opened);
         QVERIFY(findItem(root, "grantedLabel")->isVisible());
         QCOMPARE(findItem(root, "grantedLabel")->property("caption").toString(),
                  QStringLiteral("Active & Held"));

@@ -1,6 +1,7 @@
 #include "Shell.h"
 #include "input/TriggerShortcut.h"
 #include "login/LaunchAtLoginManager.h"
+#include "platform/macos/MacVocabulary.h"
 #include "studio/StudioFilter.h"
 #include "switcher/SwitcherViewModel.h"
 
@@ -19,6 +20,12 @@ using namespace kaleidra::testing;
 using kaleidra::platform::fake::FakePlatform;
 
 namespace {
+
+/// The Studio in the Mac's words: the Mac is the desktop that asks the user's permission for
+/// what the banner and the preferences show. (The views read the words once a process.)
+const platform::Vocabulary* const kMacWords = &platform::macos::words();
+/// Where the fake desktop keeps an installed Kaleidra.
+const QString kInstalled = platform::Vocabulary::x11().installedApplication;
 
 FakePlatform& sharedFake() {
     // The shared view model, sound and login managers read the installed platform once.
@@ -101,7 +108,11 @@ class TestStudio : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() { Platform::install(sharedFake().platform()); }
+    void initTestCase() {
+        Platform platform = sharedFake().platform();
+        platform.words = kMacWords;
+        Platform::install(platform);
+    }
 
     void init() {
         auto& vm = SwitcherViewModel::shared();
@@ -122,15 +133,14 @@ private slots:
         QTest::addColumn<QString>("accessibility");
         QTest::addColumn<QString>("keystrokes");
         QTest::addColumn<bool>("movePill");
-        QTest::newRow("nothing granted, outside /Applications")
+        QTest::newRow("nothing granted, not installed")
             << false << false << "/opt/Kaleidra/kaleidra" << true << "Accessibility: Pending ✕"
             << "Global Keystrokes: Waiting ✕" << true;
         QTest::newRow("granted, no tap")
             << true << false << "/opt/Kaleidra/kaleidra" << true << "Accessibility: Granted ✓"
             << "Global Keystrokes: Waiting ✕" << true;
-        QTest::newRow("granted, no tap, in /Applications")
-            << true << false << "/Applications/Kaleidra.app/kaleidra" << true
-            << "Accessibility: Granted ✓"
+        QTest::newRow("granted, no tap, installed")
+            << true << false << kInstalled << true << "Accessibility: Granted ✓"
             << "Global Keystrokes: Waiting ✕" << false;
         QTest::newRow("granted with a tap")
             << true << true << "/opt/Kaleidra/kaleidra" << false << QString() << QString() << false;
@@ -145,11 +155,11 @@ private slots:
         QFETCH(QString, keystrokes);
         QFETCH(bool, movePill);
         FakePlatform fake;
-        fake.setTrusted(trusted);
+        fake.setMayControlWindows(trusted);
         if (!tapAllowed)
             denyTaps(fake);
         fake.setApplicationPath(path);
-        Shell shell(fake, 2);
+        Shell shell(fake, 2, kMacWords);
         shell.hotkeys->checkAccessibility();
         shell.hotkeys->startListening();
         shell.settle();
@@ -177,7 +187,7 @@ private slots:
     void bannerButtonsReachTheHotkeyManager() {
         FakePlatform fake;
         denyTaps(fake);
-        Shell shell(fake, 1);
+        Shell shell(fake, 1, kMacWords);
         int relaunches = 0;
         int installs = 0;
         shell.hotkeys->relauncher = [&] { ++relaunches; };
@@ -189,14 +199,13 @@ private slots:
         QCOMPARE(relaunches, 1);
         QCOMPARE(installs, 1);
         studio.click(studio.item("settingsPill"));
-        QVERIFY(fake.workspaceLog().contains(QStringLiteral("url ") +
-                                             Vocabulary::macOS().triggerSettingsAddress));
+        QCOMPARE(fake.openedUrls(), QStringList({"settings:keyboard-shortcuts"}));
     }
 
     void theDesktopsAltTabInOneClickAndBack() {
         FakePlatform fake;
         fake.setDesktopAltTab(true); // its window manager holds Alt+Tab
-        Shell shell(fake, 1);
+        Shell shell(fake, 1, kMacWords);
         Studio studio(shell);
         QVERIFY(studio.item("takePill")->isVisible());
         // Four buttons and the texts: never one over the other, however narrow the window.
@@ -228,7 +237,7 @@ private slots:
 
     void theArrangementStripKeepsTheChoiceInView() {
         FakePlatform fake;
-        Shell shell(fake, 3);
+        Shell shell(fake, 3, kMacWords);
         Studio studio(shell);
         auto& vm = SwitcherViewModel::shared();
         auto* flick = studio.item("stylePickerFlick");
@@ -263,7 +272,7 @@ private slots:
 
     void anApplicationLeftOutAndShownAgain() {
         FakePlatform fake;
-        Shell shell(fake, 3);
+        Shell shell(fake, 3, kMacWords);
         Studio studio(shell, QStringLiteral("Open Windows & Tabs"));
         QCOMPARE(studio.rows().size(), 3);
         const QString app = studio.rows().first()->property("appName").toString();
@@ -295,7 +304,7 @@ private slots:
 
     void sidebarSwitchesSections() {
         FakePlatform fake;
-        Shell shell(fake, 3);
+        Shell shell(fake, 3, kMacWords);
         Studio studio(shell);
         const auto rows = studio.items("sidebarRow");
         QCOMPARE(rows.size(), 4);
@@ -324,7 +333,7 @@ private slots:
 
     void appIconOrItsFallback() {
         FakePlatform fake;
-        Shell shell(fake, 1);
+        Shell shell(fake, 1, kMacWords);
         Studio studio(shell);
         QVERIFY(studio.item("appIconImage")->isVisible());
         QVERIFY(!studio.item("iconFallback"));
@@ -346,7 +355,7 @@ private slots:
     void searchFiltersTheCanvas() {
         FakePlatform fake;
         fake.addAppWindow(60, QStringLiteral("Safari"), 600, QStringLiteral("Start Page"));
-        Shell shell(fake, 3);
+        Shell shell(fake, 3, kMacWords);
         addChromeTabs(fake,
                       {QStringLiteral("Compare|||https://compare.example.org/safari-vs|||1|||1"),
                        QStringLiteral("Docs|||https://docs.example.org/|||1|||2")});
@@ -390,7 +399,7 @@ private slots:
 
     void typingReachesTheField() {
         FakePlatform fake;
-        Shell shell(fake, 2);
+        Shell shell(fake, 2, kMacWords);
         Studio studio(shell);
         auto* field = studio.item("searchField");
         studio.click(field);
@@ -404,7 +413,7 @@ private slots:
 
     void keysInAnOpenDropDownAreItsOwn() {
         FakePlatform fake;
-        Shell shell(fake, 2);
+        Shell shell(fake, 2, kMacWords);
         Studio studio(shell, QStringLiteral("Preferences"));
         auto* picker = studio.item("browserTabPicker");
         studio.click(picker); // opens its list
@@ -418,7 +427,7 @@ private slots:
         QCOMPARE(fake.sendToLocalMonitors(escape), TapDecision::Pass);
         shell.settle();
         QVERIFY(studio.window->isVisible());
-        QVERIFY(fake.workspaceLog().isEmpty());
+        QVERIFY(fake.openedUrls().isEmpty());
         QTest::keyClick(studio.window, Qt::Key_Escape);
         shell.settle();
         QTRY_VERIFY(!popup->property("opened").toBool());
@@ -429,7 +438,7 @@ private slots:
 
     void emptyListShowsNoMatches() {
         FakePlatform fake;
-        Shell shell(fake, 1);
+        Shell shell(fake, 1, kMacWords);
         Studio studio(shell);
         shell.windows->closeWindow(shell.windows->windows().first());
         shell.settle();
@@ -441,7 +450,7 @@ private slots:
 
     void sevenCardsAtMostAroundTheSelection() {
         FakePlatform fake;
-        Shell shell(fake, 20);
+        Shell shell(fake, 20, kMacWords);
         Studio studio(shell);
         auto shownRows = [&] {
             QList<int> rows;
@@ -478,7 +487,7 @@ private slots:
 
     void firstClickSelectsSecondFocuses() {
         FakePlatform fake;
-        Shell shell(fake, 4);
+        Shell shell(fake, 4, kMacWords);
         Studio studio(shell);
         shell.windows->setSelectedIndex(0);
         shell.settle();
@@ -490,22 +499,22 @@ private slots:
         };
         const QString second = shell.windows->windows().at(2).windowTitle();
         const int haptics = fake.hapticCount();
-        const int raises = fake.accessibilityLog().filter("raise").size();
+        const auto target = shell.windows->windows().at(2).windowID();
         QMetaObject::invokeMethod(cardAt(2), "select");
         shell.settle();
         QCOMPARE(shell.windows->selectedIndex(), 2);
         QCOMPARE(fake.hapticCount(), haptics + 1);
-        QCOMPARE(fake.accessibilityLog().filter("raise").size(), raises);
+        QVERIFY(fake.activeWindow() != target); // the first click selects
         QMetaObject::invokeMethod(cardAt(2), "select");
         shell.settle();
-        QCOMPARE(fake.accessibilityLog().filter("raise").size(), raises + 1);
+        QCOMPARE(fake.activeWindow(), target); // the second brings it forward
         QCOMPARE(shell.windows->windows().first().windowTitle(), second);
         QCOMPARE(shell.windows->selectedIndex(), 0);
     }
 
     void returnFocusesTheSelectedMatch() {
         FakePlatform fake;
-        Shell shell(fake, 5);
+        Shell shell(fake, 5, kMacWords);
         Studio studio(shell);
         shell.windows->setSelectedIndex(3);
         SwitcherViewModel::shared().setSearchText(QStringLiteral("app5"));
@@ -519,7 +528,7 @@ private slots:
 
     void stylePillsChooseTheArrangement() {
         FakePlatform fake;
-        Shell shell(fake, 3);
+        Shell shell(fake, 3, kMacWords);
         Studio studio(shell);
         const auto pills = studio.items("stylePill");
         QCOMPARE(pills.size(), 12);
@@ -538,7 +547,7 @@ private slots:
 
     void galleryMarksExactlyOneActiveStyle() {
         FakePlatform fake;
-        Shell shell(fake, 1);
+        Shell shell(fake, 1, kMacWords);
         Studio studio(shell, QStringLiteral("3D Arrangements"));
         auto* grid = studio.item("galleryGrid");
         QCOMPARE(grid->property("columns").toInt(),
@@ -575,7 +584,7 @@ private slots:
         // An application without an icon.
         fake.addApplication(
             {1, "App1", QStringLiteral("org.example.app1"), {}, ActivationPolicy::Regular, {}});
-        Shell shell(fake, 1);
+        Shell shell(fake, 1, kMacWords);
         fake.setWindowTitle(1, QString(400, QLatin1Char('x')));
         addChromeTabs(fake, {QStringLiteral("Docs|||https://www.docs.example.org/x|||1|||1"),
                              QStringLiteral("Blank|||about:blank|||1|||2")});
@@ -630,7 +639,7 @@ private slots:
                 .arg(server.serverPort());
         FakePlatform fake;
         fake.addAppWindow(9, QStringLiteral("<b>Bold</b>"), 90, hostile);
-        Shell shell(fake, 1);
+        Shell shell(fake, 1, kMacWords);
         addChromeTabs(fake, {hostile + QStringLiteral("|||https://e.org/<i>x</i>|||1|||1")});
         fake.advanceClock(20);
         shell.windows->refreshWindows();
@@ -667,7 +676,7 @@ private slots:
 
     void emptyListHasNoRows() {
         FakePlatform fake;
-        Shell shell(fake, 1);
+        Shell shell(fake, 1, kMacWords);
         Studio studio(shell, QStringLiteral("Open Windows & Tabs"));
         shell.windows->closeWindow(shell.windows->windows().first());
         shell.settle();
@@ -681,20 +690,20 @@ private slots:
         QTest::addColumn<bool>("trusted");
         QTest::addColumn<QString>("path");
         QTest::newRow("pending, outside") << false << "/opt/Kaleidra/kaleidra";
-        QTest::newRow("granted, in /Applications") << true << "/Applications/Kaleidra.app/k";
+        QTest::newRow("granted, installed") << true << kInstalled;
     }
 
     void preferencesShowTheAccessState() {
         QFETCH(bool, trusted);
         QFETCH(QString, path);
         FakePlatform fake;
-        fake.setTrusted(trusted);
+        fake.setMayControlWindows(trusted);
         fake.setApplicationPath(path);
-        Shell shell(fake, 1);
+        Shell shell(fake, 1, kMacWords);
         shell.hotkeys->checkAccessibility();
         shell.settle();
         Studio studio(shell, QStringLiteral("Preferences"));
-        const bool outside = !path.startsWith(QLatin1String("/Applications"));
+        const bool outside = path != kInstalled;
         QCOMPARE(studio.item("installRow")->isVisible(), outside);
         QCOMPARE(studio.item("installDivider")->isVisible(), outside);
         QCOMPARE(studio.item("grantedLabel")->isVisible(), trusted);
@@ -714,7 +723,7 @@ private slots:
 
     void preferencesWriteThrough() {
         FakePlatform fake;
-        Shell shell(fake, 1);
+        Shell shell(fake, 1, kMacWords);
         Studio studio(shell, QStringLiteral("Preferences"));
         auto& vm = SwitcherViewModel::shared();
         studio.choose("defaultStylePicker", 0);
@@ -759,7 +768,7 @@ private slots:
         // The store refuses the write (a read-only or full folder): the choice is in use all
         // the same, the stored value stays, and the Studio says what was not saved and where.
         FakePlatform fake;
-        Shell shell(fake, 1);
+        Shell shell(fake, 1, kMacWords);
         Studio studio(shell, QStringLiteral("Preferences"));
         const QString key = QString::fromLatin1(WindowManager::kBrowserTabModeKey);
         const auto stored = fake.storedValue(key);
@@ -778,9 +787,9 @@ private slots:
 
     void triggersAndFiltersInThePreferences() {
         FakePlatform fake;
-        Shell shell(fake, 1);
+        Shell shell(fake, 1, kMacWords);
         Studio studio(shell, QStringLiteral("Preferences"));
-        // The second preset, in the fake desktop's (the Mac's) words; the badge follows.
+        // The second preset, in the Mac's words; the badge follows.
         studio.choose("triggerPicker", 1);
         QCOMPARE(shell.hotkeys->trigger(), (TriggerKey{keys::kCommandFlag, keys::kTab}));
         QVERIFY(

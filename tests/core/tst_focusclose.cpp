@@ -61,49 +61,27 @@ class TestFocusClose : public QObject {
     Q_OBJECT
 
 private slots:
-    void focusRaisesTheMatchingWindow() {
+    void focusBringsThatWindowForward() {
         Desk d;
         QCOMPARE(d.titles(), QStringList({"Notes", "Notes — draft", "shell"}));
         d.manager->setSelectedIndex(2);
         d.fake.setWindowMinimized(102, true);
+        d.fake.setWindowOnCurrentDesktop(102, false);
         d.manager->focusWindow(d.item("Notes — draft"));
         QCOMPARE(d.titles(), QStringList({"Notes — draft", "Notes", "shell"}));
         QCOMPARE(d.manager->selectedIndex(), 0);
         QCOMPARE(d.manager->mruOrder().first(), QStringLiteral("10-102"));
-        const QStringList ax = d.fake.accessibilityLog();
-        // The exactly titled window, although "Notes" (which "Notes — draft" holds) comes
-        // first in accessibility order; un-minimised before it is raised.
-        QCOMPARE(ax, QStringList({"frontmost 10:0 1", "minimized 10:102 0", "main 10:102 1",
-                                  "raise 10:102"}));
-        QCOMPARE(d.fake.workspaceLog(),
-                 QStringList({"yield org.example.editor", "activate 10 all",
-                              "open /usr/share/applications/editor.desktop activate"}));
-        QCOMPARE(d.fake.scriptsRun(),
-                 QStringList({"tell application id \"org.example.editor\" to activate"}));
+        // That window, restored and brought to this desktop; not the application's front
+        // window "Notes", which holds the same title.
+        QCOMPARE(d.fake.activeWindow(), std::optional<std::uint32_t>(102));
+        const auto front = d.fake.windows().front();
+        QCOMPARE(front.number, 102u);
+        QVERIFY(!front.minimized && front.onCurrentDesktop);
     }
 
-    void focusMatchesByContainment() {
+    void aWindowIsActedOnByItsNumber() {
+        // A second "Notes" window of the editor, in front of the first.
         Desk d;
-        const WindowItem notes = d.item("Notes");
-        // The window's title changed since the refresh: the first window whose title holds
-        // the item's title is raised; a window that is not minimised stays so.
-        d.fake.setWindowTitle(101, "Notes (edited)");
-        d.fake.setWindowTitle(102, "Notes (edited) — draft");
-        d.manager->focusWindow(notes);
-        QVERIFY(d.fake.accessibilityLog().contains("raise 10:101"));
-        QVERIFY(!d.fake.accessibilityLog().join(' ').contains("minimized"));
-        // No title matches: the first window.
-        d.fake.setWindowTitle(101, "x");
-        d.fake.setWindowTitle(102, "y");
-        d.fake.raiseWindow(102);
-        d.manager->focusWindow(notes);
-        QCOMPARE(d.fake.accessibilityLog().last(), QStringLiteral("raise 10:102"));
-    }
-
-    void windowsAddressedByNumberAreActedOnExactly() {
-        // As on X11: a second "Notes" window of the editor, in front of the first.
-        Desk d;
-        d.fake.setWindowsAddressable(true);
         d.window(10, "Editor", 103, "Notes");
         d.refresh();
         WindowItem behind = d.item("Notes");
@@ -111,47 +89,45 @@ private slots:
             if (i.windowID() == 101)
                 behind = i;
         d.manager->focusWindow(behind);
-        // That window alone: neither the application's front window nor its others are
-        // brought forward on the way (each would count as used).
-        QCOMPARE(d.fake.accessibilityLog(), QStringList({"raise 10:101"}));
-        QVERIFY(d.fake.workspaceLog().isEmpty());
+        QCOMPARE(d.fake.activeWindow(), std::optional<std::uint32_t>(101));
 
         d.manager->closeWindow(behind);
         d.fake.drain();
-        QCOMPARE(d.fake.accessibilityLog().last(), QStringLiteral("press 10:101"));
         QCOMPARE(d.fake.windows().size(), 3u); // 103, 102 and the terminal stay
 
-        // Gone before the close: nothing is pressed and no script is sent in its place.
+        // Gone before the close: no other window goes in its place.
         const WindowItem draft = d.item("Notes — draft");
         d.fake.removeWindow(102);
-        const auto pressed = d.fake.accessibilityLog().size();
         d.manager->closeWindow(draft);
         d.fake.drain();
-        QCOMPARE(d.fake.accessibilityLog().size(), pressed);
-        QVERIFY(!d.fake.scriptsRun().join(' ').contains("System Events"));
         QCOMPARE(d.fake.windows().size(), 2u);
     }
 
-    void focusWithoutARunningProcessOnlyReorders() {
+    void focusOfAWindowThatIsGone() {
         Desk d;
+        // Its process ended: the list is reordered, nothing comes forward.
+        d.fake.removeWindow(200);
         d.fake.removeApplication(20);
         d.manager->focusWindow(d.item("shell"));
         QCOMPARE(d.titles().first(), QStringLiteral("shell"));
-        QVERIFY(d.fake.accessibilityLog().isEmpty());
-        QVERIFY(d.fake.workspaceLog().isEmpty());
-    }
+        QCOMPARE(d.fake.activeWindow(), std::nullopt);
 
-    void focusOfAnItemNoLongerListed() {
-        Desk d;
+        // An item no longer listed: the order stays, nothing comes forward.
         WindowItem::Fields f;
         f.windowID = 999;
-        f.ownerPID = 20;
-        f.appName = "Terminal";
+        f.ownerPID = 10;
+        f.appName = "Editor";
         f.windowTitle = "gone";
         const QStringList before = d.manager->mruOrder();
         d.manager->focusWindow(WindowItem(f));
         QCOMPARE(d.manager->mruOrder(), before);
-        QVERIFY(d.fake.workspaceLog().contains("activate 20 all"));
+        QCOMPARE(d.fake.activeWindow(), std::nullopt);
+
+        // A number X reused for another process's window is not that window.
+        f.windowID = 101;
+        f.ownerPID = 20;
+        d.manager->focusWindow(WindowItem(f));
+        QCOMPARE(d.fake.activeWindow(), std::nullopt);
     }
 
     void focusFromAnotherThreadWaitsForTheMainThread() {
@@ -171,76 +147,51 @@ private slots:
         QCOMPARE(manager.windows().first().id(), target.id());
     }
 
-    void tabFocusRunsTheCheckedSelectScript_data() {
+    void tabFocusSelectsTheTabTheCardShows_data() {
         QTest::addColumn<QString>("browser");
         QTest::addColumn<bool>("withIndices");
-        QTest::addColumn<QString>("expected"); // a line the script must hold; empty: no script
-        QTest::newRow("Safari") << "Safari" << true << "        set current tab to tab 3";
-        QTest::newRow("Google Chrome")
-            << "Google Chrome" << true << "        set active tab index to 3";
-        QTest::newRow("Brave Browser")
-            << "Brave Browser" << true << "        set active tab index to 3";
-        QTest::newRow("Chromium") << "Chromium" << true << "        set active tab index to 3";
-        QTest::newRow("Firefox, which has no tab scripting") << "Firefox" << true << "";
-        QTest::newRow("unknown browser") << "Opera" << true << "";
-        QTest::newRow("missing indices") << "Google Chrome" << false << "";
+        QTest::addColumn<QString>("activeTab");   // "window:tab"; empty: none chosen
+        QTest::addColumn<bool>("browserForward"); // its window brought forward by Kaleidra
+        QTest::newRow("at its place") << "Google Chrome" << true << "2:3" << false;
+        QTest::newRow("an unknown browser is not asked") << "Opera" << true << "" << true;
+        QTest::newRow("missing indices") << "Google Chrome" << false << "" << true;
     }
 
-    void tabFocusRunsTheCheckedSelectScript() {
+    void tabFocusSelectsTheTabTheCardShows() {
         QFETCH(QString, browser);
         QFETCH(bool, withIndices);
-        QFETCH(QString, expected);
         Desk d;
         d.fake.addApplication({80, browser, {}, {}, ActivationPolicy::Regular, {}});
+        d.window(80, qPrintable(browser), 800, "Docs - Browser");
+        d.fake.setBrowserTabs(browser, {std::nullopt,
+                                        {{"Other", "https://other.example.org/", 1, 1},
+                                         {"Docs", "https://docs.example.org/", 2, 3}}});
         d.manager->focusWindow(d.tab(qPrintable(browser),
                                      withIndices ? std::optional(2) : std::nullopt,
                                      withIndices ? std::optional(3) : std::nullopt));
         d.fake.drain(); // the browser is asked in the background
-        const QStringList scripts = d.fake.scriptsRun();
-        if (expected.isEmpty()) {
-            QVERIFY(scripts.isEmpty());
-        } else {
-            QCOMPARE(scripts.size(), 1);
-            QVERIFY(scripts[0].startsWith(QStringLiteral("tell application \"%1\"").arg(browser)));
-            QVERIFY(scripts[0].contains(expected));
-            QVERIFY(scripts[0].contains("if URL of tab 3 of window 2 is targetURL then"));
-        }
-        // The browser is activated in every case.
-        QCOMPARE(d.fake.workspaceLog(), QStringList({"activate 80 all"}));
+        QTEST(d.fake.activeTab(browser), "activeTab");
+        // A browser that could not be asked still comes forward.
+        QFETCH(bool, browserForward);
+        QCOMPARE(d.fake.activeWindow() == std::optional<std::uint32_t>(800), browserForward);
     }
 
-    void closeWindowPressesItsCloseButton() {
+    void closeClosesThatWindow() {
         Desk d;
         d.manager->setSelectedIndex(2);
+        d.fake.setWindowTitle(101, "renamed since");
         d.manager->closeWindow(d.item("Notes"));
         QCOMPARE(d.fake.soundLog(), QStringList({"play tink"}));
         QCOMPARE(d.fake.hapticCount(), 1);
         d.fake.drain();
-        // Exact title only: "Notes — draft" is not pressed.
-        QCOMPARE(d.fake.accessibilityLog(), QStringList({"press 10:101"}));
+        // That window, by its number: "Notes — draft" stays.
+        QStringList left;
+        for (const auto& w : d.fake.windows())
+            left << w.title;
+        QCOMPARE(left, QStringList({"Notes — draft", "shell"}));
         QCOMPARE(d.titles(), QStringList({"Notes — draft", "shell"}));
         QVERIFY(!d.manager->mruOrder().contains("10-101"));
         QCOMPARE(d.manager->selectedIndex(), 1);
-        QVERIFY(d.fake.scriptsRun().isEmpty());
-    }
-
-    void closeOnlyWindowDespiteTitles() {
-        Desk d;
-        d.fake.setWindowTitle(200, "renamed since");
-        d.manager->closeWindow(d.item("shell"));
-        d.fake.drain();
-        QCOMPARE(d.fake.accessibilityLog(), QStringList({"press 20:200"}));
-    }
-
-    void closeFallsBackToSystemEvents() {
-        Desk d;
-        d.fake.setTrusted(false); // no accessibility: no windows to press
-        d.fake.setWindowTitle(101, "Say \"hi\"");
-        d.manager->closeWindow(d.item("Notes"));
-        d.fake.drain();
-        QCOMPARE(d.fake.scriptsRun().size(), 1);
-        QVERIFY(d.fake.scriptsRun()[0].contains("tell process \"Editor\""));
-        QVERIFY(d.fake.scriptsRun()[0].contains("whose name contains \"Notes\")"));
     }
 
     void closeLastItemEmptiesTheList() {
@@ -253,13 +204,27 @@ private slots:
         QCOMPARE(manager.selectedIndex(), 0);
     }
 
-    void closeTabUsesOneForMissingIndices() {
+    void closeTabClosesTheTabWithItsAddress() {
         Desk d;
+        d.fake.setBrowserTabs("Google Chrome", {std::nullopt,
+                                                {{"Docs", "https://docs.example.org/", 1, 1},
+                                                 {"Mail", "https://mail.example.org/", 1, 2}}});
+        // Without indices the card asks for tab 1 of window 1, under its address.
         d.manager->closeWindow(d.tab("Google Chrome", std::nullopt, std::nullopt));
         d.fake.drain();
-        QCOMPARE(d.fake.scriptsRun().size(), 1);
-        QVERIFY(d.fake.scriptsRun()[0].contains("close tab 1 of window 1"));
-        QVERIFY(d.fake.scriptsRun()[0].contains("set targetURL to \"https://docs.example.org/\""));
+        auto left = d.fake.listTabs("Google Chrome").tabs;
+        QCOMPARE(left.size(), 1u);
+        QCOMPARE(left.front().title, QStringLiteral("Mail"));
+        // The tab moved since the card was made: the one with the address goes, not the one
+        // now at its place.
+        d.fake.setBrowserTabs("Google Chrome", {std::nullopt,
+                                                {{"Mail", "https://mail.example.org/", 1, 1},
+                                                 {"Docs", "https://docs.example.org/", 1, 2}}});
+        d.manager->closeWindow(d.tab("Google Chrome", 1, 1));
+        d.fake.drain();
+        left = d.fake.listTabs("Google Chrome").tabs;
+        QCOMPARE(left.size(), 1u);
+        QCOMPARE(left.front().title, QStringLiteral("Mail"));
     }
 
     void detectAndFrontCurrentWindow() {
@@ -275,14 +240,14 @@ private slots:
         QCOMPARE(d.titles(), QStringList({"shell", "Notes", "Notes — draft"}));
         QCOMPARE(d.manager->selectedIndex(), 2);
         QCOMPARE(d.manager->mruOrder().first(), QStringLiteral("20-200"));
-        // A window not yet listed: its application's first listed window moves instead.
+        // A window not yet listed: it leads, before the next refresh lists it.
         d.window(10, "Editor", 103, "New file");
         d.manager->detectAndFrontCurrentWindow();
-        QCOMPARE(d.titles().first(), QStringLiteral("Notes"));
+        QCOMPARE(d.titles().first(), QStringLiteral("New file"));
         // Nothing readable on screen: nothing changes.
         d.fake.setRawWindowList(std::nullopt);
         d.manager->detectAndFrontCurrentWindow();
-        QCOMPARE(d.titles().first(), QStringLiteral("Notes"));
+        QCOMPARE(d.titles().first(), QStringLiteral("New file"));
     }
 };
 

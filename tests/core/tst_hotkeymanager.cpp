@@ -421,10 +421,10 @@ private slots:
         QVERIFY(!k.press(Keyboard::key(kK, kSuper | kShift)));
         QCOMPARE(k.hotkeys->trigger(), (TriggerKey{kSuper, kK}));
         QCOMPARE(k.fake.triggerKeys().front(), (TriggerKey{kSuper, kK}));
-        // The fake desktop speaks the Mac's words.
-        QCOMPARE(k.hotkeys->triggerChoices().last(), QStringLiteral("Command + K"));
+        // In the fake desktop's words, Linux's.
+        QCOMPARE(k.hotkeys->triggerChoices().last(), QStringLiteral("Super + K"));
         QCOMPARE(k.hotkeys->triggerNote(),
-                 QStringLiteral("Hold Command and press K to cycle windows with 0ms delay."));
+                 QStringLiteral("Hold Super and press K to cycle windows with 0ms delay."));
 
         // Escape gives up and keeps what there is.
         k.hotkeys->recordTrigger();
@@ -444,7 +444,7 @@ private slots:
         QVERIFY(k.hotkeys->isTriggerHeldElsewhere());
         QVERIFY(k.hotkeys->isListenOnly());
         QCOMPARE(k.hotkeys->triggerHelp(),
-                 QStringLiteral("Turn off the ⌘Tab binding in your window manager's keyboard "
+                 QStringLiteral("Turn off the Super+Tab binding in your window manager's keyboard "
                                 "settings."));
         // A holder whose steps follow the trigger (sway's lines to add) keeps its own words.
         k.fake.setTriggerHolder(
@@ -530,17 +530,16 @@ private slots:
     void permissionTimerRunsUntilTrustedWithATap() {
         CoreFixture core;
         core.start();
-        core.fake.setTrusted(false);
-        core.fake.setListenAccess(false);
+        core.fake.setMayControlWindows(false);
+        core.fake.setMayHearKeys(false);
         for (auto location : {TapLocation::Session, TapLocation::AnnotatedSession})
             for (auto option : {TapOption::Default, TapOption::ListenOnly})
                 core.fake.setTapAllowed(location, option, false);
         HotkeyManager hotkeys(core.platform, *core.manager);
         hotkeys.startAutoCheckingAccessibility();
         core.fake.drain();
-        // Not trusted: the prompts were shown.
-        QVERIFY(core.fake.accessibilityLog().contains("prompt"));
-        QVERIFY(core.fake.accessibilityLog().contains("request listen access"));
+        // Not allowed: the user was asked.
+        QCOMPARE(core.fake.permissionRequests(), 1);
         QVERIFY(!hotkeys.isAccessibilityGranted());
         QVERIFY(!hotkeys.isInputMonitoringGranted());
         QVERIFY(!hotkeys.isEventTapActive());
@@ -552,8 +551,8 @@ private slots:
         QVERIFY(hotkeys.isPermissionTimerRunning());
 
         // The user grants access: within a second the tap is up and the timer stops.
-        core.fake.setTrusted(true);
-        core.fake.setListenAccess(true);
+        core.fake.setMayControlWindows(true);
+        core.fake.setMayHearKeys(true);
         core.fake.setTapAllowed(TapLocation::Session, TapOption::Default, true);
         core.fake.advanceClock(1.0);
         core.fake.drain();
@@ -588,7 +587,7 @@ private slots:
         core.fake.setTriggerHolder(TriggerHolder{});
         core.fake.advanceClock(HotkeyManager::kTriggerRetrySeconds);
         core.fake.drain();
-        QCOMPARE(hotkeys.triggerHolder(), QStringLiteral("another application"));
+        QCOMPARE(hotkeys.triggerHolder(), QStringLiteral("another program"));
         QVERIFY(hotkeys.isListenOnly());
 
         core.fake.setTriggerHolder(std::nullopt);
@@ -725,9 +724,7 @@ private slots:
         QVERIFY(!hotkeys.isEventTapActive()); // not listening yet
         QCOMPARE(hotkeys.runningBundlePath(), core.fake.currentApplicationPath());
         hotkeys.openAccessibilityPreferences();
-        QCOMPARE(core.fake.workspaceLog(),
-                 QStringList({"url x-apple.systempreferences:com.apple.preference.security?"
-                              "Privacy_Accessibility"}));
+        QCOMPARE(core.fake.openedUrls(), QStringList({"settings:keyboard-shortcuts"}));
     }
 };
 

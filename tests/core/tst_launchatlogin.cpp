@@ -1,8 +1,6 @@
 #include "login/LaunchAtLoginManager.h"
 #include "platform/fake/FakePlatform.h"
 
-#include <QFile>
-#include <QTemporaryDir>
 #include <QtTest>
 
 using namespace kaleidra;
@@ -11,32 +9,20 @@ using kaleidra::platform::fake::FakePlatform;
 
 namespace {
 const QString kKey = QString::fromLatin1(LaunchAtLoginManager::kDefaultsKey);
+const QString kInstalled = Vocabulary::x11().installedApplication;
 
 struct Login {
     FakePlatform fake;
-    QTemporaryDir home;
-    QString agents = home.path() + QStringLiteral("/Library/LaunchAgents");
     QStringList log;
-    bool installedCopy = false;
     std::unique_ptr<LaunchAtLoginManager> manager;
 
-    Login() {
-        fake.setLaunchAgentsFolder(agents);
-        fake.setApplicationPath(QStringLiteral("/Applications/Kaleidra.app"));
-    }
+    Login() { fake.setApplicationPath(kInstalled); }
     LaunchAtLoginManager& start() {
-        manager = std::make_unique<LaunchAtLoginManager>(
-            fake.platform(), [this](const QString& l) { log << l; },
-            [this](const QString& path) {
-                return installedCopy && path == QLatin1String("/Applications/Kaleidra.app");
-            });
+        manager = std::make_unique<LaunchAtLoginManager>(fake.platform(),
+                                                         [this](const QString& l) { log << l; });
         return *manager;
     }
-    QString agentFile() const { return agents + QStringLiteral("/com.kaleidra.launcher.plist"); }
-    QString agentText() const {
-        QFile f(agentFile());
-        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
-    }
+    bool registered() { return fake.status() == LoginItemStatus::Enabled; }
 };
 } // namespace
 
@@ -49,11 +35,9 @@ private slots:
         auto& m = l.start();
         QVERIFY(m.isEnabled());
         QCOMPARE(l.fake.storedValue(kKey), QVariant(true));
-        QCOMPARE(l.fake.loginItemLog(), QStringList({"register"}));
+        QVERIFY(l.registered());
         QCOMPARE(l.log,
-                 QStringList({"[LaunchAtLogin] Registered via SMAppService.mainApp successfully.",
-                              "[LaunchAtLogin] Plist installed at " + l.agentFile()}));
-        QVERIFY(QFile::exists(l.agentFile()));
+                 QStringList({"[LaunchAtLogin] Registered the autostart entry successfully."}));
     }
 
     void aCopyOutsideTheInstallLocationStaysOffAtFirstLaunch() {
@@ -63,11 +47,11 @@ private slots:
         l.fake.setApplicationPath(QStringLiteral("/home/dev/kaleidra/build/src/app/kaleidra"));
         QVERIFY(!l.start().isEnabled());
         QVERIFY(!l.fake.storedValue(kKey).has_value());
-        QVERIFY(l.fake.loginItemLog().isEmpty());
+        QVERIFY(!l.registered());
         QVERIFY(l.log.isEmpty());
-        l.fake.setApplicationPath(QStringLiteral("/Applications/Kaleidra.app"));
+        l.fake.setApplicationPath(kInstalled);
         QVERIFY(l.start().isEnabled());
-        QCOMPARE(l.fake.loginItemLog(), QStringList({"register"}));
+        QVERIFY(l.registered());
     }
 
     void storedOffTouchesNothing() {
@@ -76,30 +60,26 @@ private slots:
         l.fake.setLoginItemStatus(LoginItemStatus::Enabled);
         auto& m = l.start();
         QVERIFY(!m.isEnabled());
-        QVERIFY(l.fake.loginItemLog().isEmpty());
+        QVERIFY(l.registered()); // left as the user had it
         QVERIFY(l.log.isEmpty());
     }
 
     void theFourPaths_data() {
         QTest::addColumn<bool>("registered");
         QTest::addColumn<bool>("enable");
-        QTest::addColumn<QStringList>("calls");
-        QTest::addColumn<QString>("firstLine");
-        QTest::newRow("on, registered: file only")
-            << true << true << QStringList() << "Plist installed";
-        QTest::newRow("on, not registered") << false << true << QStringList{"register"}
-                                            << "Registered via SMAppService.mainApp successfully.";
-        QTest::newRow("off, registered") << true << false << QStringList{"unregister"}
-                                         << "Unregistered via SMAppService.mainApp.";
-        QTest::newRow("off, not registered: removal only")
-            << false << false << QStringList() << "Plist removed from";
+        QTest::addColumn<QStringList>("log");
+        QTest::newRow("on, registered") << true << true << QStringList();
+        QTest::newRow("on, not registered")
+            << false << true
+            << QStringList{"[LaunchAtLogin] Registered the autostart entry successfully."};
+        QTest::newRow("off, registered")
+            << true << false << QStringList{"[LaunchAtLogin] Removed the autostart entry."};
+        QTest::newRow("off, not registered") << false << false << QStringList();
     }
 
     void theFourPaths() {
         QFETCH(bool, registered);
         QFETCH(bool, enable);
-        QFETCH(QStringList, calls);
-        QFETCH(QString, firstLine);
         Login l;
         l.fake.setStoredValue(kKey, false);
         auto& m = l.start();
@@ -107,70 +87,24 @@ private slots:
                                              : LoginItemStatus::NotRegistered);
         m.setEnabled(enable);
         QCOMPARE(l.fake.storedValue(kKey), QVariant(enable));
-        QCOMPARE(l.fake.loginItemLog(), calls);
-        QVERIFY2(l.log.first().startsWith("[LaunchAtLogin] " + firstLine),
-                 qPrintable(l.log.first()));
-        QCOMPARE(QFile::exists(l.agentFile()), enable);
+        QCOMPARE(l.registered(), enable);
+        QTEST(l.log, "log");
+        QVERIFY(m.problem().isEmpty());
     }
 
-    void serviceFailureStillAppliesTheFile() {
+    void aServiceFailureIsTheProblemShown() {
         Login l;
-        l.fake.setLoginItemError(QStringLiteral("Operation not permitted"));
-        l.start();
-        QCOMPARE(l.log.first(),
-                 QStringLiteral("[LaunchAtLogin] SMAppService note: Operation not permitted"));
-        QVERIFY(QFile::exists(l.agentFile()));
-        l.manager->setEnabled(false);
-        QVERIFY(!QFile::exists(l.agentFile()));
-    }
-
-    void agentFileText() {
-        Login l;
-        l.start();
-        const QStringList lines = l.agentText().split('\n');
-        QCOMPARE(lines.size(), 20);
-        QCOMPARE(lines[0], QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"));
-        QCOMPARE(lines[1], QStringLiteral("<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
-                                          "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">"));
-        QCOMPARE(lines[2], QStringLiteral("<plist version=\"1.0\">"));
-        QCOMPARE(lines[3], QStringLiteral("<dict>"));
-        QCOMPARE(lines[4], QStringLiteral("    <key>Label</key>"));
-        QCOMPARE(lines[5], QStringLiteral("    <string>com.kaleidra.launcher</string>"));
-        QCOMPARE(lines[8], QStringLiteral("        <string>/usr/bin/open</string>"));
-        QCOMPARE(lines[10], "        <string>" + l.fake.currentApplicationPath() + "</string>");
-        QCOMPARE(lines[12], QStringLiteral("        <string>--background</string>"));
-        QCOMPARE(lines[15], QStringLiteral("    <true/>"));
-        QCOMPARE(lines[17], QStringLiteral("    <string>Interactive</string>"));
-        QCOMPARE(lines[19], QStringLiteral("</plist>")); // and no line feed after it
-        QVERIFY(!l.agentText().endsWith('\n'));
-    }
-
-    void installedCopyIsPreferredAndPathsAreEscaped() {
-        Login l;
-        l.installedCopy = true;
-        l.start();
-        QVERIFY(l.agentText().contains("<string>/Applications/Kaleidra.app</string>"));
-        QCOMPARE(LaunchAtLoginManager::agentFileText("/opt/A&B <\"x\">/k").split('\n')[10],
-                 QStringLiteral("        <string>/opt/A&amp;B &lt;&quot;x&quot;&gt;/k</string>"));
-    }
-
-    void unwritableFolderIsALogLineNotACrash() {
-        Login l;
-        // A file where the folder should be.
-        QVERIFY(QDir().mkpath(l.home.path() + "/Library"));
-        QFile blocker(l.agents);
-        QVERIFY(blocker.open(QIODevice::WriteOnly));
-        blocker.close();
-        l.start();
-        QVERIFY(l.log.last().startsWith("[LaunchAtLogin] Error creating launch agent: "));
-        // A platform without launch agents (Linux): the login service is all; no agent
-        // line, no error.
-        Login none;
-        none.fake.setLaunchAgentsFolder(std::nullopt);
-        none.start();
-        QCOMPARE(
-            none.log,
-            QStringList({"[LaunchAtLogin] Registered via SMAppService.mainApp successfully."}));
+        l.fake.setLoginItemError(QStringLiteral("the autostart folder is read-only"));
+        auto& m = l.start();
+        QCOMPARE(l.log, QStringList(
+                            {"[LaunchAtLogin] Autostart note: the autostart folder is read-only"}));
+        QVERIFY(!l.registered());
+        QCOMPARE(m.problem(), QStringLiteral("Launch at login could not be saved: the autostart "
+                                             "folder is read-only."));
+        l.fake.setLoginItemError(std::nullopt);
+        m.setEnabled(true);
+        QVERIFY(l.registered());
+        QVERIFY(m.problem().isEmpty());
     }
 };
 

@@ -26,7 +26,7 @@ private slots:
         QCOMPARE(model.neonTheme(), NeonColorTheme::crazyPulse);
         QCOMPARE(model.soundEffect(), SwitcherSoundEffect::tink);
         QCOMPARE(model.defaultStyle(), QStringLiteral("Vortex 3D"));
-        QCOMPARE(model.shortcutKey(), QStringLiteral("Option + Tab"));
+        QCOMPARE(model.shortcutKey(), QStringLiteral("Alt + Tab"));
         QCOMPARE(model.cosmicAngle(), 45.0);
         // Nothing is written for defaults.
         QVERIFY(!fake.storedValue(kThemeKey));

@@ -1,4 +1,4 @@
-#include "platform/Vocabulary.h"
+#include "platform/macos/MacVocabulary.h"
 
 #include <QMetaProperty>
 #include <QRegularExpression>
@@ -18,7 +18,7 @@ class TestVocabulary : public QObject {
 
 private slots:
     void everyTextExistsOnEveryPlatform() {
-        const QVariantMap mac = Vocabulary::macOS().toMap();
+        const QVariantMap mac = kaleidra::platform::macos::words().toMap();
         QCOMPARE(mac.size(), Vocabulary::staticMetaObject.propertyCount());
         for (const Vocabulary* words : {&Vocabulary::x11(), &Vocabulary::sway()}) {
             const QVariantMap texts = words->toMap();
@@ -115,7 +115,7 @@ private slots:
     void macTextsAreTheProductsOwn() {
         QFETCH(QString, key);
         QFETCH(QString, text);
-        QCOMPARE(Vocabulary::macOS().toMap().value(key).toString(), text);
+        QCOMPARE(kaleidra::platform::macos::words().toMap().value(key).toString(), text);
     }
 };
 

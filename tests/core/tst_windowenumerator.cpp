@@ -312,8 +312,8 @@ private slots:
         Desktop d;
         const auto items = d.enumerator.placeholderItems();
         QCOMPARE(items.size(), 7u);
-        const QStringList apps{"Safari", "Xcode",         "Figma", "Terminal",
-                               "Finder", "Google Chrome", "Slack"};
+        const QStringList apps{"Firefox", "Text Editor",   "GIMP", "Terminal",
+                               "Files",   "Google Chrome", "Slack"};
         for (std::size_t i = 0; i < items.size(); ++i) {
             QCOMPARE(items[i].windowID(), 101u + i);
             QCOMPARE(items[i].ownerPID(), 1001 + static_cast<int>(i));
@@ -322,14 +322,12 @@ private slots:
             QVERIFY(!items[i].tabIndex());
         }
         QVERIFY(items[0].isTab() && items[5].isTab());
-        QCOMPARE(items[0].tabBrowser(), QStringLiteral("Safari"));
+        QCOMPARE(items[0].tabBrowser(), QStringLiteral("Firefox"));
         QVERIFY(items[0].domainName().has_value());
-        QCOMPARE(items[4].windowTitle(), QStringLiteral("Applications & Downloads"));
-        QCOMPARE(items[0].icon()->text(QStringLiteral("path")),
-                 QStringLiteral("/Applications/Safari.app"));
-        QCOMPARE(items[4].icon()->text(QStringLiteral("path")),
-                 QStringLiteral("/System/Library/CoreServices/Finder.app"));
-        QVERIFY(!items[1].icon());
+        QCOMPARE(items[4].windowTitle(), QStringLiteral("Home & Downloads"));
+        // Linux has no application whose icon stands for every tab or file: the cards show
+        // their applications' letters.
+        QVERIFY(!items[0].icon() && !items[1].icon() && !items[4].icon());
         QCOMPARE(items[3].bounds(), QRectF(300, 300, 900, 600));
     }
 

@@ -173,7 +173,7 @@ private slots:
         core.fake.setRawWindowList(std::nullopt); // the server answers nothing
         auto& manager = core.start();
         QCOMPARE(manager.count(), 7);
-        QCOMPARE(manager.windows().at(4).windowTitle(), QStringLiteral("Applications & Downloads"));
+        QCOMPARE(manager.windows().at(4).windowTitle(), QStringLiteral("Home & Downloads"));
 
         // Real windows replace the placeholders, tabs included.
         core.fake.clearRawWindowList();
@@ -579,7 +579,7 @@ private slots:
         }
         QTRY_VERIFY_WITH_TIMEOUT(!manager.isScanning(), 20000);
         core.fake.setWindowListHook({});
-        core.fake.waitForBackground();
+        core.fake.waitForBackgroundWork();
         core.refresh();
         QTRY_VERIFY(!manager.isScanning());
         QCOMPARE(manager.count(), added - 1);

@@ -178,7 +178,7 @@ private slots:
         Platform platform = fake.platform();
         platform.defaults = &defaults;
         LaunchAtLoginManager manager(platform, [](const QString&) {});
-        QVERIFY(fake.loginItemLog().isEmpty());
+        QCOMPARE(fake.status(), LoginItemStatus::NotRegistered);
     }
 
     void aStaleLockFromAnotherMachineIsCleared() {

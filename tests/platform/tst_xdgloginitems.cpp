@@ -178,7 +178,6 @@ private slots:
         QCOMPARE(moved.unregisterMainApp(), std::nullopt);
         QCOMPARE(moved.refreshRegistration(), std::nullopt);
         QVERIFY(QDir(autostart).isEmpty());
-        QCOMPARE(moved.launchAgentsFolder(), std::nullopt); // no launch agents on Linux
     }
 
     void anEntryUnderItsEarlierNameIsRenamed() {

@@ -1,8 +1,8 @@
 #include "SwayDesktop.h"
 #include "platform/ThumbnailSize.h"
-#include "platform/sway/SwayAccessibility.h"
 #include "platform/sway/SwayBrowserWindows.h"
 #include "platform/sway/SwayIpc.h"
+#include "platform/sway/SwayWindowControl.h"
 #include "platform/sway/SwayWindowServer.h"
 #include "platform/sway/SwayWorkspace.h"
 
@@ -26,8 +26,8 @@ class TestSwayBackend : public QObject {
                 return &e;
         return nullptr;
     }
-    std::vector<WindowListEntry> list(WindowListOption option = WindowListOption::All) {
-        return server_->copyWindowList(option).value_or(std::vector<WindowListEntry>{});
+    std::vector<WindowListEntry> list() {
+        return server_->copyWindowList().value_or(std::vector<WindowListEntry>{});
     }
 
 private slots:
@@ -47,7 +47,7 @@ private slots:
 
     void noSwayNoList() {
         SwayWindowServer nowhere(desktop_.runtimeDir() + QStringLiteral("/no-such.sock"), apps_);
-        QVERIFY(!nowhere.copyWindowList(WindowListOption::All));
+        QVERIFY(!nowhere.copyWindowList());
         QVERIFY(!nowhere.captureWindow(1, QRectF(0, 0, 100, 100)));
     }
 
@@ -88,16 +88,18 @@ private slots:
             const auto* w = titled(now, "Right");
             return w && *w->isMinimized && !*w->isOnCurrentDesktop;
         }));
-        QVERIFY(!titled(list(WindowListOption::OnScreenOnly), "Right"));
-        QVERIFY(titled(list(WindowListOption::OnScreenOnly), "Left"));
+        QVERIFY(*titled(list(), "Left")->isOnCurrentDesktop);
         QVERIFY(!server_->captureWindow(*r->number, bounds));
         QCOMPARE(server_->contentChangedSinceCapture(*r->number), std::optional<bool>(false));
 
         // Shown again, floating over the other: were it one of ours (the overlay), the other's
         // picture would show it, so none is taken.
         QVERIFY(ipc.runCommand(QStringLiteral("[con_id=%1] scratchpad show").arg(*r->number)));
-        QVERIFY(desktop_.waitFor(
-            [&] { return titled(list(WindowListOption::OnScreenOnly), "Right"); }));
+        QVERIFY(desktop_.waitFor([&] {
+            const auto now = list();
+            const auto* w = titled(now, "Right");
+            return w && !*w->isMinimized && *w->isOnCurrentDesktop;
+        }));
         const QRectF under(*l->bounds->x, *l->bounds->y, *l->bounds->width, *l->bounds->height);
         SwayWindowServer ours(desktop_.socketPath(), apps_, QStringLiteral("grim"), right);
         QVERIFY(!ours.captureWindow(*l->number, under));
@@ -115,26 +117,29 @@ private slots:
         const auto all = list();
         const std::uint32_t one = *titled(all, "First")->number;
         const std::uint32_t two = *titled(all, "Second")->number;
-        SwayAccessibility ax(desktop_.socketPath());
+        SwayWindowControl control(desktop_.socketPath());
+        const WindowRef w{first, one, QStringLiteral("First")};
+        auto minimized = [&] { return titled(list(), "First")->isMinimized; };
 
-        // Found by number, and only with its own process.
-        const auto w = ax.window(first, one);
-        QVERIFY(w);
-        QVERIFY(!ax.window(second, one));
-        QCOMPARE(ax.title(*w), std::optional<QString>(QStringLiteral("First")));
-        QCOMPARE(ax.windows(ax.applicationElement(first)).size(), std::size_t(1));
-
-        // Raised: it has the focus and leads the list.
-        QVERIFY(ax.raise(*w));
+        // Only with its own process.
+        QVERIFY(!control.activate({second, one, QStringLiteral("First")}));
+        // Activated: it has the focus and leads the list.
+        QVERIFY(control.activate(w));
         QVERIFY(desktop_.waitFor([&] { return list().front().number == one; }));
         // Minimised and restored.
-        ax.setMinimized(*w, true);
-        QVERIFY(desktop_.waitFor([&] { return ax.isMinimized(*w) == std::optional(true); }));
-        ax.setMinimized(*w, false);
-        QVERIFY(desktop_.waitFor([&] { return ax.isMinimized(*w) == std::optional(false); }));
+        QVERIFY(control.setMinimized(w, true));
+        QVERIFY(desktop_.waitFor([&] { return minimized() == std::optional(true); }));
+        QVERIFY(control.setMinimized(w, false));
+        QVERIFY(desktop_.waitFor([&] { return minimized() == std::optional(false); }));
+        // Minimised, then activated: back in the layout, with the focus.
+        QVERIFY(control.setMinimized(w, true));
+        QVERIFY(desktop_.waitFor([&] { return minimized() == std::optional(true); }));
+        QVERIFY(control.activate(w));
+        QVERIFY(desktop_.waitFor(
+            [&] { return minimized() == std::optional(false) && list().front().number == one; }));
         // As the browsers' tabs see them: an application by its listed name, its windows
         // with their titles, focus by container.
-        SwayBrowserWindows browsers(desktop_.socketPath(), apps_, ax);
+        SwayBrowserWindows browsers(desktop_.socketPath(), apps_, control);
         const auto pid = browsers.browserPid(QStringLiteral("Foot"));
         QVERIFY(pid == first || pid == second);
         QVERIFY(!browsers.browserPid(QStringLiteral("Chromium")));
@@ -146,19 +151,16 @@ private slots:
         QVERIFY(desktop_.waitFor([&] { return browsers.isActive(two); }));
         QVERIFY(!browsers.isActive(one));
         QVERIFY(!browsers.activate(999999));
-        // Closed by its close button: the program ends; a window that is gone has none.
-        const auto close = ax.closeButton(*ax.window(second, two));
-        QVERIFY(close);
-        QVERIFY(!ax.press(*w)); // a window is not a button
-        QVERIFY(ax.press(*close));
+        // Closed: the program ends; a window that is gone cannot be closed again.
+        QVERIFY(control.close({second, two, QStringLiteral("Second")}));
         QVERIFY(desktop_.waitForExit(second, 5000));
-        QVERIFY(!ax.window(second, two));
+        QVERIFY(desktop_.waitFor([&] { return !control.close({second, two, {}}); }));
         desktop_.stopChild(first);
     }
 
     void applicationsAndActivation() {
-        SwayAccessibility ax(desktop_.socketPath());
-        SwayWorkspace workspace(desktop_.socketPath(), apps_, ax);
+        SwayWindowControl control(desktop_.socketPath());
+        SwayWorkspace workspace(desktop_.socketPath(), apps_);
         QVERIFY(workspace.start());
         std::vector<Activation> activations;
         int listChanges = 0;
@@ -177,18 +179,18 @@ private slots:
         QCOMPARE(apps.size(), std::size_t(2));
         for (const auto& app : apps) {
             QCOMPARE(app.localizedName, std::optional<QString>(QStringLiteral("Foot")));
-            QVERIFY(app.bundlePath && app.bundlePath->endsWith(QLatin1String("foot.desktop")));
+            QVERIFY(app.location && app.location->endsWith(QLatin1String("foot.desktop")));
         }
         QCOMPARE(workspace.frontmostApplication()->pid, b);
 
         // Activated by process: the window gets the focus, and the notice names the window.
         activations.clear();
-        QVERIFY(workspace.activate(a, false));
+        QVERIFY(control.activateApplication(a));
         QVERIFY(desktop_.waitFor([&] { return !activations.empty(); }));
         QCOMPARE(activations.back().application.pid, a);
         QCOMPARE(activations.back().window, titled(list(), "App A")->number);
         QCOMPARE(workspace.frontmostApplication()->pid, a);
-        QVERIFY(!workspace.activate(999999, false));
+        QVERIFY(!control.activateApplication(999999));
 
         workspace.removeObserver(lists);
         const int before = listChanges;

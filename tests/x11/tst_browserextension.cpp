@@ -1,6 +1,6 @@
 #include "XDesktop.h"
 #include "app/SingleInstance.h"
-#include "platform/x11/X11Platform.h"
+#include "platform/x11/X11Backend.h"
 #include "platform/xdg/NativeHosts.h"
 #include "switcher/SoundEffectManager.h"
 #include "windows/WindowManager.h"
@@ -18,7 +18,7 @@
 
 using namespace kaleidra;
 using namespace kaleidra::platform;
-using kaleidra::platform::x11::X11Platform;
+using kaleidra::platform::x11::X11Backend;
 namespace nativehosts = kaleidra::platform::xdg::nativehosts;
 
 namespace {
@@ -72,7 +72,7 @@ private:
     test::XDesktop& desktop_;
     QTemporaryDir home_;
     Pages pages_;
-    std::unique_ptr<X11Platform> backend_;
+    std::unique_ptr<X11Backend> backend_;
     StillClock clock_;
     std::unique_ptr<SoundEffectManager> sounds_;
     std::unique_ptr<WindowManager> manager_;
@@ -151,7 +151,7 @@ private:
 private slots:
     void initTestCase() {
         QVERIFY(home_.isValid());
-        backend_ = X11Platform::create();
+        backend_ = X11Backend::create();
         QVERIFY(backend_);
         Platform p = backend_->platform();
         p.clock = &clock_;
@@ -161,7 +161,7 @@ private slots:
         manager_->setBrowserTabMode(BrowserTabMode::allTabs);
         QVERIFY(instance_.claim());
         QVERIFY(instance_.listen({}, [this](QLocalSocket* socket, qint64 pid) {
-            backend_->extensions().accept(socket, pid);
+            backend_->browserExtensions()->accept(socket, pid);
         }));
         // The host as the browsers start it: the launcher, running this build's program.
         host_ = home_.path() + "/native-messaging-host";

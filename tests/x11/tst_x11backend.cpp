@@ -1,7 +1,7 @@
 #include "XDesktop.h"
 #include "platform/ThumbnailSize.h"
+#include "platform/x11/X11Backend.h"
 #include "platform/x11/X11Clients.h"
-#include "platform/x11/X11Platform.h"
 
 #include <QGuiApplication>
 #include <QTemporaryDir>
@@ -38,7 +38,7 @@ public:
 
 private:
     XDesktop& desktop_;
-    std::unique_ptr<X11Platform> backend_;
+    std::unique_ptr<X11Backend> backend_;
 
     XDesktop::Client client(const QStringList& options) {
         auto c = desktop_.startClient(options);
@@ -72,14 +72,15 @@ private:
     void minimize(xcb_window_t window) {
         desktop_.sendRootMessage(window, "WM_CHANGE_STATE", {3});
         QVERIFY(desktop_.waitFor([&] {
-            auto list = backend_->windowServer().copyWindowList(WindowListOption::OnScreenOnly);
-            return list && !entryFor(*list, window);
+            auto list = backend_->windowServer().copyWindowList();
+            const auto entry = list ? entryFor(*list, window) : std::nullopt;
+            return entry && entry->isMinimized == std::optional(true);
         }));
     }
 
 private slots:
     void initTestCase() {
-        backend_ = X11Platform::create();
+        backend_ = X11Backend::create();
         QVERIFY(backend_);
     }
 
@@ -88,7 +89,7 @@ private slots:
         const auto b = client({"--title", "Beta"});
         const auto c = client({"--title", "Gamma"});
         QVERIFY(waitForActive(c.window));
-        auto list = backend_->windowServer().copyWindowList(WindowListOption::All);
+        auto list = backend_->windowServer().copyWindowList();
         QVERIFY(list);
         std::vector<xcb_window_t> order;
         for (const auto& e : *list)
@@ -108,13 +109,13 @@ private slots:
 
         // Minimised: listed among all windows, not among those on screen.
         minimize(a.window);
-        list = backend_->windowServer().copyWindowList(WindowListOption::All);
+        list = backend_->windowServer().copyWindowList();
         QVERIFY(entryFor(*list, a.window));
     }
 
     void pidComesFromTheServerNotTheClient() {
         const auto anonymous = client({"--title", "No pid", "--no-pid"});
-        auto list = backend_->windowServer().copyWindowList(WindowListOption::All);
+        auto list = backend_->windowServer().copyWindowList();
         QCOMPARE(entryFor(*list, anonymous.window)->ownerPID, anonymous.pid);
         auto app = backend_->workspace().runningApplication(anonymous.pid);
         QVERIFY(app);
@@ -179,33 +180,42 @@ private slots:
         const auto hidden = client({"--title", "Hidden"});
         const auto away = client({"--title", "Away"});
         minimize(hidden.window);
-        auto& ax = backend_->accessibility();
-        const UIElement hiddenElement{UIElement::Kind::Window, hidden.pid, hidden.window};
-        QCOMPARE(ax.isMinimized(hiddenElement), true);
-        QVERIFY(ax.raise(hiddenElement));
-        QCOMPARE(desktop_.activeWindow(), hidden.window);
-        QCOMPARE(ax.isMinimized(hiddenElement), false);
+        auto& control = backend_->windowControl();
+        auto minimized = [&](xcb_window_t w) {
+            const auto list = backend_->windowServer().copyWindowList();
+            const auto entry = list ? entryFor(*list, w) : std::nullopt;
+            return entry ? entry->isMinimized : std::nullopt;
+        };
+        QCOMPARE(minimized(hidden.window), true);
+        // The window alone: restored and active in one operation.
+        QVERIFY(control.activate({hidden.pid, hidden.window, "Hidden"}));
+        QTRY_COMPARE(desktop_.activeWindow(), hidden.window);
+        QTRY_COMPARE(minimized(hidden.window), false);
+        // Minimised and restored again, without activating anything on the way.
+        QVERIFY(control.setMinimized({hidden.pid, hidden.window, "Hidden"}, true));
+        QTRY_COMPARE(minimized(hidden.window), true);
+        QVERIFY(control.setMinimized({hidden.pid, hidden.window, "Hidden"}, false));
+        QTRY_COMPARE(minimized(hidden.window), false);
 
         // Send "Away" to the second desktop; activating it goes there.
         desktop_.sendRootMessage(away.window, "_NET_WM_DESKTOP", {1, 2});
         QVERIFY(desktop_.waitFor([&] {
-            auto list = backend_->windowServer().copyWindowList(WindowListOption::OnScreenOnly);
-            return list && !entryFor(*list, away.window);
+            auto list = backend_->windowServer().copyWindowList();
+            const auto entry = list ? entryFor(*list, away.window) : std::nullopt;
+            return entry && entry->isOnCurrentDesktop == std::optional(false);
         }));
-        QVERIFY(ax.raise({UIElement::Kind::Window, away.pid, away.window}));
-        QCOMPARE(desktop_.activeWindow(), away.window);
+        QVERIFY(control.activate({away.pid, away.window, "Away"}));
+        QTRY_COMPARE(desktop_.activeWindow(), away.window);
         QCOMPARE(desktop_.currentDesktop(), 1u);
         desktop_.sendRootMessage(desktop_.root(), "_NET_CURRENT_DESKTOP", {0, 0});
     }
 
     void closeEndsTheClient() {
         const auto doomed = client({"--title", "Doomed"});
-        auto& ax = backend_->accessibility();
-        auto button = ax.closeButton({UIElement::Kind::Window, doomed.pid, doomed.window});
-        QVERIFY(button);
-        QVERIFY(ax.press(*button));
+        auto& control = backend_->windowControl();
+        QVERIFY(control.close({doomed.pid, doomed.window, "Doomed"}));
         QVERIFY(desktop_.waitForExit(doomed.pid, 5000));
-        QVERIFY(!ax.closeButton({UIElement::Kind::Window, doomed.pid, doomed.window}));
+        QTRY_VERIFY(!control.close({doomed.pid, doomed.window, "Doomed"})); // gone: false
     }
 
     void activationIsNotified() {
@@ -218,7 +228,7 @@ private slots:
         auto& ws = backend_->workspace();
         const auto id = ws.observeApplicationActivated(
             [&](const Activation& a) { activated.emplace_back(a.application.pid, a.window); });
-        QVERIFY(ws.activate(first.pid, true));
+        QVERIFY(backend_->windowControl().activateApplication(first.pid));
         QTRY_VERIFY(!activated.empty());
         QCOMPARE(activated.back().first, first.pid);
         QCOMPARE(activated.back().second, std::optional<std::uint32_t>(first.window));
@@ -251,24 +261,22 @@ private slots:
         // Two windows of one process with one title: only the number tells them apart.
         const auto red = client({"--title", "Same", "--color", "ff0000", "--twin", "0000ff"});
         const xcb_window_t blue = twinOf(red);
-        auto& ax = backend_->accessibility();
-        QVERIFY(ax.addressesWindowsByNumber());
-        const auto redElement = ax.window(red.pid, red.window);
-        const auto blueElement = ax.window(red.pid, blue);
-        QVERIFY(redElement && blueElement);
-        QCOMPARE(redElement->handle, std::uint64_t(red.window));
-        QVERIFY(!ax.window(red.pid + 1, red.window)); // not that process's
-        QVERIFY(!ax.window(red.pid, 0x3fffffe));      // no such window
+        auto& control = backend_->windowControl();
+        const WindowRef redRef{red.pid, red.window, "Same"};
+        const WindowRef blueRef{red.pid, blue, "Same"};
+        QVERIFY(!control.activate({red.pid + 1, red.window, "Same"})); // not that process's
+        QVERIFY(!control.activate({red.pid, 0x3fffffe, "Same"}));      // no such window
 
-        QVERIFY(ax.raise(*redElement));
-        QCOMPARE(desktop_.activeWindow(), red.window);
-        QVERIFY(ax.raise(*blueElement));
-        QCOMPARE(desktop_.activeWindow(), blue);
+        QVERIFY(control.activate(redRef));
+        QTRY_COMPARE(desktop_.activeWindow(), red.window);
+        QVERIFY(control.activate(blueRef));
+        QTRY_COMPARE(desktop_.activeWindow(), blue);
 
         // Closing the red one leaves the blue one, and the process.
-        QVERIFY(ax.press(*ax.closeButton(*redElement)));
-        QTRY_VERIFY(!ax.window(red.pid, red.window));
-        QVERIFY(ax.window(red.pid, blue));
+        QVERIFY(control.close(redRef));
+        QTRY_VERIFY(!entryFor(*backend_->windowServer().copyWindowList(), red.window));
+        QVERIFY(!control.close(redRef)); // gone: nothing else is closed in its place
+        QVERIFY(entryFor(*backend_->windowServer().copyWindowList(), blue));
         QCOMPARE(::waitpid(red.pid, nullptr, WNOHANG), 0);
     }
 
@@ -303,11 +311,9 @@ private slots:
         QFETCH(QStringList, options);
         QFETCH(QString, title);
         const auto c = client(options);
-        auto list = backend_->windowServer().copyWindowList(WindowListOption::All);
+        auto list = backend_->windowServer().copyWindowList();
         QVERIFY(list);
         QCOMPARE(entryFor(*list, c.window)->name, title);
-        QCOMPARE(backend_->accessibility().title({UIElement::Kind::Window, c.pid, c.window}),
-                 title);
         ::kill(c.pid, SIGTERM);
         desktop_.waitForExit(c.pid, 5000);
     }
@@ -325,7 +331,7 @@ private slots:
         QVERIFY(desktop_.waitFor(
             [&] {
                 seen.clear();
-                auto list = backend_->windowServer().copyWindowList(WindowListOption::All);
+                auto list = backend_->windowServer().copyWindowList();
                 if (list)
                     for (const auto& e : *list)
                         if (e.ownerPID &&
@@ -346,13 +352,13 @@ private slots:
         // Debian's Chromium calls itself "Chromium Web Browser" in its desktop entry; its
         // windows carry the name its tabs do, so that the front browser's tabs sit after it.
         const auto browser = client({"--title", "Docs - Chromium", "--class", "chromium"});
-        auto list = backend_->windowServer().copyWindowList(WindowListOption::All);
+        auto list = backend_->windowServer().copyWindowList();
         QVERIFY(list);
         QCOMPARE(entryFor(*list, browser.window)->ownerName, QStringLiteral("Chromium"));
         auto app = backend_->workspace().runningApplication(browser.pid);
         QVERIFY(app);
         QCOMPARE(app->localizedName, QStringLiteral("Chromium"));
-        QCOMPARE(app->bundleIdentifier, QStringLiteral("org.chromium.Chromium"));
+        QCOMPARE(app->applicationId, QStringLiteral("chromium"));
     }
 
     void classicXApplicationsShowTheirOwnIcons() {
@@ -364,7 +370,7 @@ private slots:
             pids.push_back(desktop_.spawn({p}));
         QVERIFY(desktop_.waitFor(
             [&] {
-                auto list = backend_->windowServer().copyWindowList(WindowListOption::All);
+                auto list = backend_->windowServer().copyWindowList();
                 int found = 0;
                 if (list)
                     for (const auto& e : *list)
@@ -427,7 +433,7 @@ private slots:
         const auto badUtf8 = client({"--title-bytes", "6361666520fffe"}); // "cafe " + invalid UTF-8
         const auto hugeIcon = client({"--title", "Huge icon", "--icon", "1200x1200"});
         const auto badIcon = client({"--title", "Bad icon", "--bad-icon"});
-        auto list = backend_->windowServer().copyWindowList(WindowListOption::All);
+        auto list = backend_->windowServer().copyWindowList();
         QVERIFY(list);
         const auto longEntry = entryFor(*list, longTitle.window);
         QVERIFY(longEntry && longEntry->name->size() <= 16384);

@@ -1,7 +1,7 @@
 #include "XDesktop.h"
 #include "input/HotkeyManager.h"
 #include "input/TriggerShortcut.h"
-#include "platform/x11/X11Platform.h"
+#include "platform/x11/X11Backend.h"
 #include "switcher/SoundEffectManager.h"
 #include "windows/WindowManager.h"
 
@@ -40,7 +40,7 @@ public:
 
 private:
     XDesktop& desktop_;
-    std::unique_ptr<x11::X11Platform> backend_;
+    std::unique_ptr<x11::X11Backend> backend_;
     QStringList seen_;
     std::optional<TapId> tap_;
 
@@ -59,7 +59,7 @@ private:
 
 private slots:
     void initTestCase() {
-        backend_ = x11::X11Platform::create();
+        backend_ = x11::X11Backend::create();
         QVERIFY(backend_);
     }
 

@@ -1,9 +1,8 @@
 #pragma once
 
-#include "platform/Accessibility.h"
+#include "platform/BrowserTabService.h"
 #include "platform/KeyboardEvents.h"
 #include "platform/LoginItems.h"
-#include "platform/ScriptRunner.h"
 #include "platform/WindowServer.h"
 #include "platform/Workspace.h"
 
@@ -37,8 +36,8 @@ struct FakeWindow {
 struct FakeApp {
     std::int32_t pid = 0;
     QString name;
-    std::optional<QString> bundleIdentifier;
-    std::optional<QString> bundlePath;
+    std::optional<QString> applicationId;
+    std::optional<QString> location;
     ActivationPolicy policy = ActivationPolicy::Regular;
     std::optional<QImage> icon;
 };
@@ -85,28 +84,39 @@ public:
     virtual void clearCaptures() = 0;
 
     // Notifications and time.
-    /// An application comes to the front (as on macOS: the notice names no window).
+    /// An application comes to the front, the notice naming no window.
     virtual void postApplicationActivated(std::int32_t pid) = 0;
-    /// A window comes to the front (as on X11: the notice names it).
+    /// A window comes to the front, the notice naming it.
     virtual void postWindowActivated(std::int32_t pid, std::uint32_t number) = 0;
     /// Windows opened or closed, as the desktop announces it.
     virtual void postWindowListChanged() = 0;
     /// Moves the clock on; delayed main-queue work that falls due is queued.
     virtual void advanceClock(double seconds) = 0;
 
-    // Scripts.
-    virtual void setScriptHandler(std::function<ScriptAnswer(const QString&)> handler) = 0;
-    virtual QStringList scriptsRun() const = 0;
+    /// The window the desktop gave the keyboard last (by an activation the core asked for);
+    /// nullopt before any.
+    virtual std::optional<std::uint32_t> activeWindow() const = 0;
 
-    // Accessibility.
-    virtual void setTrusted(bool trusted) = 0;
-    /// Whether windows can be found by their number (as on X11) or only by title (as on
-    /// macOS, the default).
-    virtual void setWindowsAddressable(bool addressable) = 0;
-    /// Every accessibility write and action, as readable lines ("raise 4711:8123", …).
-    virtual QStringList accessibilityLog() const = 0;
-    /// Activations and opens asked of the workspace ("activate 4711", "open URL", …).
-    virtual QStringList workspaceLog() const = 0;
+    // Browsers. A browser answers its listing only once it has one here.
+    /// What the running browser of this name answers when asked for its tabs.
+    virtual void setBrowserTabs(const QString& browser, TabListing listing) = 0;
+    /// Runs inside every tab listing, on the asking thread, before the browser answers.
+    virtual void setTabListingHook(std::function<void(const QString& browser)> hook) = 0;
+    /// How often each browser was asked for its tabs.
+    virtual int tabListings(const QString& browser) const = 0;
+    /// The tab a browser shows in front, as "window:tab"; empty before any was chosen.
+    virtual QString activeTab(const QString& browser) const = 0;
+
+    // Permissions.
+    /// Whether the desktop lets this program steer windows and hear keys (both, by default).
+    virtual void setMayControlWindows(bool allowed) = 0;
+    virtual void setMayHearKeys(bool allowed) = 0;
+    /// How often the user was asked for them.
+    virtual int permissionRequests() const = 0;
+    /// The addresses the desktop was asked to open, oldest first.
+    virtual QStringList openedUrls() const = 0;
+    /// Whether a window of ours has the keyboard to itself, as an open menu does.
+    virtual bool keyboardCaptured() const = 0;
     /// Where the running application is said to be ("/opt/Kaleidra/kaleidra" by default).
     virtual void setApplicationPath(const QString& path) = 0;
 
@@ -129,7 +139,6 @@ public:
     virtual bool clickNotification(int index) = 0;
     /// The triggers a consuming tap takes, as last set.
     virtual std::vector<TriggerKey> triggerKeys() const = 0;
-    virtual void setListenAccess(bool granted) = 0;
     virtual void setTextInputFocused(bool focused) = 0;
     /// Sends an event to every enabled tap, in creation order; the first Consume wins.
     /// nullopt when no tap is installed.
@@ -154,8 +163,6 @@ public:
     // Login items.
     virtual void setLoginItemStatus(LoginItemStatus status) = 0;
     virtual void setLoginItemError(std::optional<QString> error) = 0;
-    virtual void setLaunchAgentsFolder(std::optional<QString> folder) = 0;
-    virtual QStringList loginItemLog() const = 0;
 };
 
 } // namespace kaleidra::platform::fake

@@ -3,16 +3,11 @@
 #include "platform/ThumbnailSize.h"
 
 #include <QCoreApplication>
-#include <QFileInfo>
 #include <QPainter>
 #include <QVariant>
 #include <algorithm>
 
 namespace kaleidra::platform::fake {
-
-namespace {
-QString elementText(const UIElement& e) { return QStringLiteral("%1:%2").arg(e.pid).arg(e.handle); }
-} // namespace
 
 class FakePlatform::FakeSound final : public Sound {
 public:
@@ -41,15 +36,15 @@ FakePlatform::FakePlatform(Threading threading) : threading_(threading) {
     }
 }
 
-FakePlatform::~FakePlatform() { waitForBackground(); }
+FakePlatform::~FakePlatform() { waitForBackgroundWork(); }
 
 Platform FakePlatform::platform() {
     Platform p;
     p.windowServer = this;
-    p.accessibility = this;
+    p.windowControl = this;
     p.keyboard = this;
-    p.scripts = this;
-    p.tabs = &tabs_;
+    p.permissions = this;
+    p.tabs = this;
     p.workspace = this;
     p.defaults = this;
     p.sounds = this;
@@ -60,6 +55,7 @@ Platform FakePlatform::platform() {
     p.desktopKeys = this;
     p.notifications = this;
     p.placeholderWindows = true;
+    p.words = &Vocabulary::x11();
     return p;
 }
 
@@ -106,7 +102,7 @@ void FakePlatform::drain() {
     qFatal("FakePlatform::drain: work keeps queueing more work");
 }
 
-void FakePlatform::waitForBackground() {
+void FakePlatform::waitForBackgroundWork() {
     if (pool_)
         pool_->waitForDone();
 }
@@ -280,7 +276,7 @@ void FakePlatform::setWindowListHook(std::function<void()> hook) {
 
 // ---- window server --------------------------------------------------------------------
 
-std::optional<std::vector<WindowListEntry>> FakePlatform::copyWindowList(WindowListOption option) {
+std::optional<std::vector<WindowListEntry>> FakePlatform::copyWindowList() {
     std::function<void()> hook;
     {
         std::lock_guard lock(mutex_);
@@ -293,8 +289,6 @@ std::optional<std::vector<WindowListEntry>> FakePlatform::copyWindowList(WindowL
         return *rawList_;
     std::vector<WindowListEntry> list;
     for (const auto& w : windows_) {
-        if (option == WindowListOption::OnScreenOnly && (w.minimized || !w.onCurrentDesktop))
-            continue;
         WindowListEntry e;
         e.layer = w.layer;
         e.ownerPID = w.pid;
@@ -377,7 +371,7 @@ std::optional<FakeApp> FakePlatform::appLocked(std::int32_t pid) const {
 }
 
 RunningApplication FakePlatform::describe(const FakeApp& app) const {
-    return {app.pid, app.policy, app.bundleIdentifier, app.bundlePath, app.name, app.icon};
+    return {app.pid, app.policy, app.applicationId, app.location, app.name, app.icon};
 }
 
 std::vector<RunningApplication> FakePlatform::runningApplications() {
@@ -409,23 +403,19 @@ QString FakePlatform::currentApplicationPath() {
     return applicationPath_;
 }
 
-// The fake installs as Kaleidra on macOS does: where its words put an installed copy, the
-// settings pane by its address.
+// The fake installs as Kaleidra on Linux does: where its words put an installed copy.
 bool FakePlatform::isRunningFromInstallLocation() {
-    const QString folder = QFileInfo(Vocabulary::macOS().installedApplication).path();
-    return currentApplicationPath().startsWith(folder);
+    return currentApplicationPath() == Vocabulary::x11().installedApplication;
 }
 
 InstallResult FakePlatform::installForUser(const QImage&) {
-    std::lock_guard lock(mutex_);
-    workspaceLog_ << QStringLiteral("install");
-    return {Vocabulary::macOS().installedApplication, std::nullopt};
+    return {Vocabulary::x11().installedApplication, std::nullopt};
 }
 
 bool FakePlatform::canOpenTriggerSettings() { return true; }
 
 bool FakePlatform::openTriggerSettings() {
-    return openUrl(QUrl(Vocabulary::macOS().triggerSettingsAddress));
+    return openUrl(QUrl(QStringLiteral("settings:keyboard-shortcuts")));
 }
 
 void FakePlatform::setApplicationPath(const QString& path) {
@@ -433,34 +423,15 @@ void FakePlatform::setApplicationPath(const QString& path) {
     applicationPath_ = path;
 }
 
-bool FakePlatform::activate(std::int32_t pid, bool allWindows) {
-    std::lock_guard lock(mutex_);
-    workspaceLog_ << QStringLiteral("activate %1%2").arg(pid).arg(allWindows ? " all" : "");
-    if (!appLocked(pid))
-        return false;
-    frontmost_ = pid;
-    return true;
-}
-
-void FakePlatform::yieldActivation(const QString& bundleIdentifier) {
-    std::lock_guard lock(mutex_);
-    workspaceLog_ << QStringLiteral("yield ") + bundleIdentifier;
-}
-
-void FakePlatform::openApplication(const QString& path, bool activates,
-                                   std::function<void(bool)> completion) {
-    {
-        std::lock_guard lock(mutex_);
-        workspaceLog_ << QStringLiteral("open %1%2").arg(path, activates ? " activate" : "");
-    }
-    if (completion)
-        async([completion] { completion(true); });
-}
-
 bool FakePlatform::openUrl(const QUrl& url) {
     std::lock_guard lock(mutex_);
-    workspaceLog_ << QStringLiteral("url ") + url.toString();
+    openedUrls_ << url.toString();
     return true;
+}
+
+QStringList FakePlatform::openedUrls() const {
+    std::lock_guard lock(mutex_);
+    return openedUrls_;
 }
 
 std::optional<QImage> FakePlatform::iconForFile(const QString& path) {
@@ -526,154 +497,165 @@ void FakePlatform::postWindowListChanged() {
         h();
 }
 
-// ---- scripts --------------------------------------------------------------------------
+// ---- browsers -------------------------------------------------------------------------
 
-void FakePlatform::setScriptHandler(std::function<ScriptAnswer(const QString&)> handler) {
+namespace {
+/// The tab a target names: its position while that tab still shows the address, else the
+/// first tab with the address; nullopt for none.
+std::optional<std::size_t> findTab(const std::vector<BrowserTab>& tabs, const TabTarget& target) {
+    for (std::size_t i = 0; i < tabs.size(); ++i)
+        if (tabs[i].window == target.window && tabs[i].tab == target.tab &&
+            tabs[i].address == target.address)
+            return i;
+    for (std::size_t i = 0; i < tabs.size(); ++i)
+        if (tabs[i].address == target.address)
+            return i;
+    return std::nullopt;
+}
+} // namespace
+
+void FakePlatform::setBrowserTabs(const QString& browser, TabListing listing) {
     std::lock_guard lock(mutex_);
-    scriptHandler_ = std::move(handler);
+    browserTabs_[browser] = std::move(listing);
 }
 
-QStringList FakePlatform::scriptsRun() const {
+void FakePlatform::setTabListingHook(std::function<void(const QString&)> hook) {
     std::lock_guard lock(mutex_);
-    return scripts_;
+    tabListingHook_ = std::move(hook);
 }
 
-ScriptAnswer FakePlatform::run(const QString& source) {
-    std::function<ScriptAnswer(const QString&)> handler;
+int FakePlatform::tabListings(const QString& browser) const {
+    std::lock_guard lock(mutex_);
+    const auto it = tabListings_.find(browser);
+    return it == tabListings_.end() ? 0 : it->second;
+}
+
+QString FakePlatform::activeTab(const QString& browser) const {
+    std::lock_guard lock(mutex_);
+    const auto it = activeTabs_.find(browser);
+    return it == activeTabs_.end() ? QString() : it->second;
+}
+
+TabListing FakePlatform::listTabs(const QString& browser) {
+    std::function<void(const QString&)> hook;
     {
         std::lock_guard lock(mutex_);
-        scripts_ << source;
-        handler = scriptHandler_;
+        ++tabListings_[browser];
+        hook = tabListingHook_;
     }
-    if (!handler)
-        return {QStringLiteral("no application answers scripts here"), {}};
-    return handler(source);
-}
-
-// ---- accessibility --------------------------------------------------------------------
-
-void FakePlatform::setTrusted(bool trusted) {
+    if (hook)
+        hook(browser);
     std::lock_guard lock(mutex_);
-    trusted_ = trusted;
+    const auto it = browserTabs_.find(browser);
+    if (it == browserTabs_.end())
+        return {QStringLiteral("%1 does not answer").arg(browser), {}};
+    return it->second;
 }
 
-QStringList FakePlatform::accessibilityLog() const {
+bool FakePlatform::selectTab(const TabTarget& target) {
     std::lock_guard lock(mutex_);
-    return accessibilityLog_;
-}
-
-QStringList FakePlatform::workspaceLog() const {
-    std::lock_guard lock(mutex_);
-    return workspaceLog_;
-}
-
-bool FakePlatform::isProcessTrusted() {
-    std::lock_guard lock(mutex_);
-    return trusted_;
-}
-
-bool FakePlatform::isProcessTrustedWithPrompt() {
-    std::lock_guard lock(mutex_);
-    accessibilityLog_ << QStringLiteral("prompt");
-    return trusted_;
-}
-
-UIElement FakePlatform::applicationElement(std::int32_t pid) {
-    return {UIElement::Kind::Application, pid, 0};
-}
-
-std::vector<UIElement> FakePlatform::windows(const UIElement& application) {
-    std::lock_guard lock(mutex_);
-    std::vector<UIElement> list;
-    if (!trusted_)
-        return list;
-    for (const auto& w : windows_)
-        if (w.pid == application.pid)
-            list.push_back({UIElement::Kind::Window, w.pid, w.number});
-    return list;
-}
-
-void FakePlatform::setWindowsAddressable(bool addressable) {
-    std::lock_guard lock(mutex_);
-    windowsAddressable_ = addressable;
-}
-
-bool FakePlatform::addressesWindowsByNumber() {
-    std::lock_guard lock(mutex_);
-    return windowsAddressable_;
-}
-
-std::optional<UIElement> FakePlatform::window(std::int32_t pid, std::uint32_t number) {
-    std::lock_guard lock(mutex_);
-    if (!trusted_ || !windowsAddressable_)
-        return std::nullopt;
-    for (const auto& w : windows_)
-        if (w.number == number && w.pid == pid)
-            return UIElement{UIElement::Kind::Window, w.pid, w.number};
-    return std::nullopt;
-}
-
-std::optional<QString> FakePlatform::title(const UIElement& window) {
-    std::lock_guard lock(mutex_);
-    for (const auto& w : windows_)
-        if (w.number == window.handle)
-            return w.title;
-    return std::nullopt;
-}
-
-std::optional<bool> FakePlatform::isMinimized(const UIElement& window) {
-    std::lock_guard lock(mutex_);
-    for (const auto& w : windows_)
-        if (w.number == window.handle)
-            return w.minimized;
-    return std::nullopt;
-}
-
-std::optional<UIElement> FakePlatform::closeButton(const UIElement& window) {
-    std::lock_guard lock(mutex_);
-    for (const auto& w : windows_)
-        if (w.number == window.handle)
-            return UIElement{UIElement::Kind::CloseButton, w.pid, w.number};
-    return std::nullopt;
-}
-
-void FakePlatform::setMinimized(const UIElement& window, bool minimized) {
-    std::lock_guard lock(mutex_);
-    accessibilityLog_ << QStringLiteral("minimized %1 %2").arg(elementText(window)).arg(minimized);
-    for (auto& w : windows_)
-        if (w.number == window.handle)
-            w.minimized = minimized;
-}
-
-void FakePlatform::setMain(const UIElement& window, bool main) {
-    std::lock_guard lock(mutex_);
-    accessibilityLog_ << QStringLiteral("main %1 %2").arg(elementText(window)).arg(main);
-}
-
-void FakePlatform::setFrontmost(const UIElement& application, bool frontmost) {
-    std::lock_guard lock(mutex_);
-    accessibilityLog_
-        << QStringLiteral("frontmost %1 %2").arg(elementText(application)).arg(frontmost);
-}
-
-bool FakePlatform::raise(const UIElement& window) {
-    std::lock_guard lock(mutex_);
-    accessibilityLog_ << QStringLiteral("raise ") + elementText(window);
-    auto it = std::find_if(windows_.begin(), windows_.end(),
-                           [&](const FakeWindow& w) { return w.number == window.handle; });
-    if (it == windows_.end())
+    const auto it = browserTabs_.find(target.browser);
+    if (it == browserTabs_.end() || !it->second.ok())
         return false;
-    std::rotate(windows_.begin(), it, it + 1);
+    if (const auto i = findTab(it->second.tabs, target)) {
+        const BrowserTab& tab = it->second.tabs[*i];
+        activeTabs_[target.browser] = QStringLiteral("%1:%2").arg(tab.window).arg(tab.tab);
+    }
     return true;
 }
 
-bool FakePlatform::press(const UIElement& button) {
+bool FakePlatform::closeTab(const TabTarget& target) {
     std::lock_guard lock(mutex_);
-    accessibilityLog_ << QStringLiteral("press ") + elementText(button);
-    const auto before = windows_.size();
-    if (button.kind == UIElement::Kind::CloseButton)
-        std::erase_if(windows_, [&](const FakeWindow& w) { return w.number == button.handle; });
-    return windows_.size() != before;
+    const auto it = browserTabs_.find(target.browser);
+    if (it == browserTabs_.end() || !it->second.ok())
+        return false;
+    if (const auto i = findTab(it->second.tabs, target))
+        it->second.tabs.erase(it->second.tabs.begin() + static_cast<std::ptrdiff_t>(*i));
+    return true;
+}
+
+// ---- windows --------------------------------------------------------------------------
+
+std::optional<std::uint32_t> FakePlatform::activeWindow() const {
+    std::lock_guard lock(mutex_);
+    return activeWindow_;
+}
+
+bool FakePlatform::activate(const WindowRef& window) {
+    std::lock_guard lock(mutex_);
+    auto it = std::find_if(windows_.begin(), windows_.end(), [&](const FakeWindow& w) {
+        return w.number == window.number && w.pid == window.pid;
+    });
+    if (it == windows_.end())
+        return false;
+    it->minimized = false;
+    it->onCurrentDesktop = true;
+    std::rotate(windows_.begin(), it, it + 1);
+    activeWindow_ = window.number;
+    frontmost_ = window.pid;
+    return true;
+}
+
+bool FakePlatform::activateApplication(std::int32_t pid) {
+    std::optional<WindowRef> front;
+    {
+        std::lock_guard lock(mutex_);
+        for (const auto& w : windows_)
+            if (w.pid == pid) {
+                front = WindowRef{w.pid, w.number, w.title};
+                break;
+            }
+    }
+    return front && activate(*front);
+}
+
+bool FakePlatform::close(const WindowRef& window) {
+    std::lock_guard lock(mutex_);
+    return std::erase_if(windows_, [&](const FakeWindow& w) {
+               return w.number == window.number && w.pid == window.pid;
+           }) > 0;
+}
+
+bool FakePlatform::setMinimized(const WindowRef& window, bool minimized) {
+    std::lock_guard lock(mutex_);
+    for (auto& w : windows_)
+        if (w.number == window.number && w.pid == window.pid) {
+            w.minimized = minimized;
+            return true;
+        }
+    return false;
+}
+
+// ---- permissions ----------------------------------------------------------------------
+
+void FakePlatform::setMayControlWindows(bool allowed) {
+    std::lock_guard lock(mutex_);
+    mayControlWindows_ = allowed;
+}
+
+void FakePlatform::setMayHearKeys(bool allowed) {
+    std::lock_guard lock(mutex_);
+    mayHearKeys_ = allowed;
+}
+
+int FakePlatform::permissionRequests() const {
+    std::lock_guard lock(mutex_);
+    return permissionRequests_;
+}
+
+bool FakePlatform::mayControlWindows() {
+    std::lock_guard lock(mutex_);
+    return mayControlWindows_;
+}
+
+bool FakePlatform::mayHearKeys() {
+    std::lock_guard lock(mutex_);
+    return mayHearKeys_;
+}
+
+void FakePlatform::request() {
+    std::lock_guard lock(mutex_);
+    ++permissionRequests_;
 }
 
 // ---- keyboard -------------------------------------------------------------------------
@@ -786,11 +768,6 @@ std::vector<TriggerKey> FakePlatform::triggerKeys() const {
     return triggerKeys_;
 }
 
-void FakePlatform::setListenAccess(bool granted) {
-    std::lock_guard lock(mutex_);
-    listenAccess_ = granted;
-}
-
 void FakePlatform::setTextInputFocused(bool focused) {
     std::lock_guard lock(mutex_);
     textInputFocused_ = focused;
@@ -839,26 +816,20 @@ void FakePlatform::removeMonitor(MonitorId monitor) {
     localMonitors_.erase(monitor);
 }
 
-bool FakePlatform::preflightListenAccess() {
-    std::lock_guard lock(mutex_);
-    return listenAccess_;
-}
-
-bool FakePlatform::requestListenAccess() {
-    std::lock_guard lock(mutex_);
-    accessibilityLog_ << QStringLiteral("request listen access");
-    return listenAccess_;
-}
-
 void FakePlatform::releaseKeyboard() {
     std::lock_guard lock(mutex_);
-    accessibilityLog_ << QStringLiteral("release keyboard");
+    keyboardCaptured_ = false;
 }
 
 bool FakePlatform::captureKeyboard(std::uintptr_t) {
     std::lock_guard lock(mutex_);
-    accessibilityLog_ << QStringLiteral("capture keyboard");
+    keyboardCaptured_ = true;
     return true;
+}
+
+bool FakePlatform::keyboardCaptured() const {
+    std::lock_guard lock(mutex_);
+    return keyboardCaptured_;
 }
 
 bool FakePlatform::isTextInputFocused() {
@@ -1060,16 +1031,6 @@ void FakePlatform::setLoginItemError(std::optional<QString> error) {
     loginError_ = std::move(error);
 }
 
-void FakePlatform::setLaunchAgentsFolder(std::optional<QString> folder) {
-    std::lock_guard lock(mutex_);
-    launchAgentsFolder_ = std::move(folder);
-}
-
-QStringList FakePlatform::loginItemLog() const {
-    std::lock_guard lock(mutex_);
-    return loginLog_;
-}
-
 LoginItemStatus FakePlatform::status() {
     std::lock_guard lock(mutex_);
     return loginStatus_;
@@ -1077,7 +1038,6 @@ LoginItemStatus FakePlatform::status() {
 
 std::optional<QString> FakePlatform::registerMainApp() {
     std::lock_guard lock(mutex_);
-    loginLog_ << QStringLiteral("register");
     if (!loginError_)
         loginStatus_ = LoginItemStatus::Enabled;
     return loginError_;
@@ -1085,15 +1045,9 @@ std::optional<QString> FakePlatform::registerMainApp() {
 
 std::optional<QString> FakePlatform::unregisterMainApp() {
     std::lock_guard lock(mutex_);
-    loginLog_ << QStringLiteral("unregister");
     if (!loginError_)
         loginStatus_ = LoginItemStatus::NotRegistered;
     return loginError_;
-}
-
-std::optional<QString> FakePlatform::launchAgentsFolder() {
-    std::lock_guard lock(mutex_);
-    return launchAgentsFolder_;
 }
 
 } // namespace kaleidra::platform::fake

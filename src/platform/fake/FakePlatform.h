@@ -1,10 +1,9 @@
 #pragma once
 
-#include "platform/Platform.h"
+#include "platform/Backend.h"
 #include "platform/fake/FakeControl.h"
 #include "platform/qt/MainQueue.h"
 #include "platform/qt/WorkerPool.h"
-#include "windows/ScriptedBrowserTabs.h"
 
 #include <QThreadPool>
 #include <deque>
@@ -21,11 +20,13 @@ namespace kaleidra::platform::fake {
 /// runs with drain(), so ordering is the test's to choose. Threading::Real runs
 /// background work on real threads and main-queue work in Qt's event loop, as the
 /// application does. Delayed work always waits for the fake clock.
-class FakePlatform final : public FakeControl,
+class FakePlatform final : public Backend,
+                           public FakeControl,
                            public WindowServer,
-                           public Accessibility,
+                           public WindowControl,
                            public KeyboardEvents,
-                           public ScriptRunner,
+                           public Permissions,
+                           public BrowserTabService,
                            public Workspace,
                            public UserDefaults,
                            public Sounds,
@@ -41,8 +42,10 @@ public:
     explicit FakePlatform(Threading threading = Threading::Manual);
     ~FakePlatform() override;
 
-    /// The services, for the core.
-    Platform platform();
+    Platform platform() override;
+    QString session() const override { return QStringLiteral("a made-up desktop (--demo)"); }
+    /// No browser reaches a made-up desktop.
+    BrowserExtensions* browserExtensions() override { return nullptr; }
 
     /// Manual threading: runs queued background and main-queue work until none is left.
     void drain();
@@ -51,7 +54,7 @@ public:
     /// Manual threading: runs only the queued main-queue work, oldest first.
     void runMain();
     /// Real threading: waits until no background work is running.
-    void waitForBackground();
+    void waitForBackgroundWork() override;
 
     /// A pid-and-window pair in one call: adds the application if it is new.
     void addAppWindow(std::int32_t pid, const QString& app, std::uint32_t number,
@@ -83,14 +86,17 @@ public:
     void postWindowActivated(std::int32_t pid, std::uint32_t number) override;
     void postWindowListChanged() override;
     void advanceClock(double seconds) override;
-    void setScriptHandler(std::function<ScriptAnswer(const QString&)> handler) override;
-    QStringList scriptsRun() const override;
-    void setTrusted(bool trusted) override;
-    void setWindowsAddressable(bool addressable) override;
-    QStringList accessibilityLog() const override;
-    QStringList workspaceLog() const override;
+    std::optional<std::uint32_t> activeWindow() const override;
+    void setBrowserTabs(const QString& browser, TabListing listing) override;
+    void setTabListingHook(std::function<void(const QString& browser)> hook) override;
+    int tabListings(const QString& browser) const override;
+    QString activeTab(const QString& browser) const override;
+    void setMayControlWindows(bool allowed) override;
+    void setMayHearKeys(bool allowed) override;
+    int permissionRequests() const override;
+    QStringList openedUrls() const override;
+    bool keyboardCaptured() const override;
     void setTapAllowed(TapLocation location, TapOption option, bool allowed) override;
-    void setListenAccess(bool granted) override;
     void setTextInputFocused(bool focused) override;
     std::optional<TapDecision> sendToTap(const KeyEvent& event) override;
     void sendToGlobalMonitors(const KeyEvent& event) override;
@@ -104,31 +110,29 @@ public:
     int hapticCount() const override;
     void setLoginItemStatus(LoginItemStatus status) override;
     void setLoginItemError(std::optional<QString> error) override;
-    void setLaunchAgentsFolder(std::optional<QString> folder) override;
-    QStringList loginItemLog() const override;
 
     // WindowServer
-    std::optional<std::vector<WindowListEntry>> copyWindowList(WindowListOption option) override;
+    std::optional<std::vector<WindowListEntry>> copyWindowList() override;
     std::optional<QImage> captureWindow(std::uint32_t number, const QRectF& bounds) override;
-    bool isCompositing() override { return true; } // as every Mac
+    bool isCompositing() override { return true; }
     std::optional<QImage> captureScreen(const QRect&) override { return std::nullopt; }
     std::optional<bool> contentChangedSinceCapture(std::uint32_t number) override;
 
-    // Accessibility
-    bool isProcessTrusted() override;
-    bool isProcessTrustedWithPrompt() override;
-    UIElement applicationElement(std::int32_t pid) override;
-    std::vector<UIElement> windows(const UIElement& application) override;
-    bool addressesWindowsByNumber() override;
-    std::optional<UIElement> window(std::int32_t pid, std::uint32_t number) override;
-    std::optional<QString> title(const UIElement& window) override;
-    std::optional<bool> isMinimized(const UIElement& window) override;
-    std::optional<UIElement> closeButton(const UIElement& window) override;
-    void setMinimized(const UIElement& window, bool minimized) override;
-    void setMain(const UIElement& window, bool main) override;
-    void setFrontmost(const UIElement& application, bool frontmost) override;
-    bool raise(const UIElement& window) override;
-    bool press(const UIElement& button) override;
+    // WindowControl
+    bool activate(const WindowRef& window) override;
+    bool activateApplication(std::int32_t pid) override;
+    bool close(const WindowRef& window) override;
+    bool setMinimized(const WindowRef& window, bool minimized) override;
+
+    // Permissions
+    bool mayControlWindows() override;
+    bool mayHearKeys() override;
+    void request() override;
+
+    // BrowserTabService
+    TabListing listTabs(const QString& browser) override;
+    bool selectTab(const TabTarget& target) override;
+    bool closeTab(const TabTarget& target) override;
 
     // KeyboardEvents
     std::optional<TapId> createTap(TapLocation location, TapOption option,
@@ -138,8 +142,6 @@ public:
     std::optional<MonitorId> addGlobalMonitor(GlobalHandler handler) override;
     std::optional<MonitorId> addLocalMonitor(LocalHandler handler) override;
     void removeMonitor(MonitorId monitor) override;
-    bool preflightListenAccess() override;
-    bool requestListenAccess() override;
     void releaseKeyboard() override;
     bool captureKeyboard(std::uintptr_t window) override;
     bool isTextInputFocused() override;
@@ -164,9 +166,6 @@ public:
     GivenBack giveBack(const QByteArray& record) override;
     void clearTextInputFocus() override;
 
-    // ScriptRunner
-    ScriptAnswer run(const QString& source) override;
-
     // Workspace
     std::vector<RunningApplication> runningApplications() override;
     std::optional<RunningApplication> runningApplication(std::int32_t pid) override;
@@ -177,10 +176,6 @@ public:
     bool canOpenTriggerSettings() override;
     bool openTriggerSettings() override;
     void setApplicationPath(const QString& path) override;
-    bool activate(std::int32_t pid, bool allWindows) override;
-    void yieldActivation(const QString& bundleIdentifier) override;
-    void openApplication(const QString& path, bool activates,
-                         std::function<void(bool)> completion) override;
     bool openUrl(const QUrl& url) override;
     std::optional<QImage> iconForFile(const QString& path) override;
     ObserverId observeApplicationActivated(std::function<void(const Activation&)> handler) override;
@@ -212,7 +207,6 @@ public:
     LoginItemStatus status() override;
     std::optional<QString> registerMainApp() override;
     std::optional<QString> unregisterMainApp() override;
-    std::optional<QString> launchAgentsFolder() override;
 
     // Clock
     double now() override;
@@ -256,16 +250,17 @@ private:
     std::uint64_t nextId_ = 1;
     std::map<ObserverId, std::function<void(const Activation&)>> activationObservers_;
     std::map<ObserverId, std::function<void()>> windowListObservers_;
-    std::function<ScriptAnswer(const QString&)> scriptHandler_;
-    // Tabs as on macOS: through the browsers' scripts, which the handler answers.
-    ScriptedBrowserTabs tabs_{*this};
-    QStringList scripts_;
-    bool trusted_ = true;
-    bool windowsAddressable_ = false;
-    QStringList accessibilityLog_;
-    QStringList workspaceLog_;
+    std::optional<std::uint32_t> activeWindow_;
+    std::map<QString, TabListing> browserTabs_;
+    std::function<void(const QString&)> tabListingHook_;
+    std::map<QString, int> tabListings_;
+    std::map<QString, QString> activeTabs_;
+    bool mayControlWindows_ = true;
+    bool mayHearKeys_ = true;
+    int permissionRequests_ = 0;
+    QStringList openedUrls_;
+    bool keyboardCaptured_ = false;
     std::set<std::pair<int, int>> forbiddenTaps_;
-    bool listenAccess_ = true;
     bool textInputFocused_ = false;
     std::optional<TriggerHolder> triggerHolder_;
     std::optional<bool> desktopAltTab_;
@@ -288,8 +283,6 @@ private:
     int haptics_ = 0;
     LoginItemStatus loginStatus_ = LoginItemStatus::NotRegistered;
     std::optional<QString> loginError_;
-    std::optional<QString> launchAgentsFolder_;
-    QStringList loginLog_;
 
     std::deque<Task> mainQueue_;
     std::deque<Task> backgroundQueue_;

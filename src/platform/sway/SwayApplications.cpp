@@ -22,10 +22,10 @@ RunningApplication SwayApplications::application(std::int32_t pid, const QString
     const auto entry = entries_.forWindowClass(appId, appId);
     app.localizedName = name(pid, appId, entry);
     if (entry) {
-        app.bundleIdentifier = entry->id;
-        app.bundlePath = entry->path;
+        app.applicationId = entry->id;
+        app.location = entry->path;
     } else if (!appId.isEmpty()) {
-        app.bundleIdentifier = appId;
+        app.applicationId = appId;
     }
     std::lock_guard lock(mutex_);
     auto it = icons_.find(appId);

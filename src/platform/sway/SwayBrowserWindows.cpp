@@ -3,8 +3,8 @@
 namespace kaleidra::platform::sway {
 
 SwayBrowserWindows::SwayBrowserWindows(QString socketPath, SwayApplications& apps,
-                                       SwayAccessibility& accessibility)
-    : path_(std::move(socketPath)), apps_(apps), accessibility_(accessibility) {}
+                                       SwayWindowControl& control)
+    : path_(std::move(socketPath)), apps_(apps), control_(control) {}
 
 std::optional<std::int32_t> SwayBrowserWindows::browserPid(const QString& browser) {
     for (const SwayWindow& w : readWindows(path_).value_or(std::vector<SwayWindow>{}))
@@ -37,7 +37,7 @@ bool SwayBrowserWindows::isActive(std::uint64_t id) {
 
 bool SwayBrowserWindows::activate(std::uint64_t id) {
     const auto w = find(id);
-    return w && accessibility_.raise(UIElement{UIElement::Kind::Window, w->pid.value_or(0), id});
+    return w && control_.focus(id);
 }
 
 } // namespace kaleidra::platform::sway

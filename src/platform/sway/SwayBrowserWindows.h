@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/sway/SwayAccessibility.h"
 #include "platform/sway/SwayApplications.h"
+#include "platform/sway/SwayWindowControl.h"
 #include "platform/xdg/BrowserTabs.h"
 
 #include <QString>
@@ -12,8 +12,7 @@ namespace kaleidra::platform::sway {
 /// listed under, its windows by container id, focus through sway. Any thread.
 class SwayBrowserWindows final : public xdg::BrowserWindows {
 public:
-    SwayBrowserWindows(QString socketPath, SwayApplications& apps,
-                       SwayAccessibility& accessibility);
+    SwayBrowserWindows(QString socketPath, SwayApplications& apps, SwayWindowControl& control);
 
     std::optional<std::int32_t> browserPid(const QString& browser) override;
     std::optional<std::vector<Window>> windows() override;
@@ -25,7 +24,7 @@ private:
 
     QString path_;
     SwayApplications& apps_;
-    SwayAccessibility& accessibility_;
+    SwayWindowControl& control_;
 };
 
 } // namespace kaleidra::platform::sway

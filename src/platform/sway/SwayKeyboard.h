@@ -45,8 +45,6 @@ public:
     std::optional<MonitorId> addGlobalMonitor(GlobalHandler) override { return std::nullopt; }
     std::optional<MonitorId> addLocalMonitor(LocalHandler handler) override;
     void removeMonitor(MonitorId monitor) override { localKeys_.remove(monitor); }
-    bool preflightListenAccess() override { return true; }
-    bool requestListenAccess() override { return true; }
     void releaseKeyboard() override;
     /// Sets the window's container over the whole focused output and focuses it; false while
     /// sway does not list it yet (the capture keeps asking by itself for a while).

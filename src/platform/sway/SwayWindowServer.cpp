@@ -15,8 +15,7 @@ SwayWindowServer::SwayWindowServer(QString socketPath, SwayApplications& apps, Q
 
 std::optional<std::vector<SwayWindow>> SwayWindowServer::windows() { return readWindows(path_); }
 
-std::optional<std::vector<WindowListEntry>>
-SwayWindowServer::copyWindowList(WindowListOption option) {
+std::optional<std::vector<WindowListEntry>> SwayWindowServer::copyWindowList() {
     const auto list = windows();
     if (!list)
         return std::nullopt;
@@ -28,8 +27,6 @@ SwayWindowServer::copyWindowList(WindowListOption option) {
             continue;
         const auto number = static_cast<std::uint32_t>(w.id);
         seen[number] = Seen{w.rect, w.visible, std::nullopt};
-        if (option == WindowListOption::OnScreenOnly && !w.visible)
-            continue;
         WindowListEntry e;
         e.layer = 0;
         e.ownerPID = w.pid;

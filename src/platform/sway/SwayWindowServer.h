@@ -28,7 +28,7 @@ public:
     SwayWindowServer(QString socketPath, SwayApplications& apps,
                      QString grim = QStringLiteral("grim"), std::int32_t ownPid = ::getpid());
 
-    std::optional<std::vector<WindowListEntry>> copyWindowList(WindowListOption option) override;
+    std::optional<std::vector<WindowListEntry>> copyWindowList() override;
     std::optional<QImage> captureWindow(std::uint32_t number, const QRectF& bounds) override;
     /// Whether a window is visible and its picture is older than the interval: sway does
     /// not say when a window's content changes, so a visible one is taken again now and then.

@@ -14,10 +14,9 @@ std::vector<SwayWindow> treeWindows(const QString& path) {
 }
 } // namespace
 
-SwayWorkspace::SwayWorkspace(QString socketPath, SwayApplications& apps,
-                             SwayAccessibility& accessibility)
+SwayWorkspace::SwayWorkspace(QString socketPath, SwayApplications& apps)
     : XdgWorkspace(apps.desktopEntries(), SwayApplications::kMaxIconSide),
-      path_(std::move(socketPath)), apps_(apps), accessibility_(accessibility), events_(path_) {
+      path_(std::move(socketPath)), apps_(apps), events_(path_) {
     connect(&events_, &SwayEvents::windowFocused, this, &SwayWorkspace::windowFocused);
     connect(&events_, &SwayEvents::listChanged, this, [this] { notifyListChanged(); });
 }
@@ -45,14 +44,6 @@ std::optional<RunningApplication> SwayWorkspace::frontmostApplication() {
         if (w.focused && w.pid)
             return apps_.application(*w.pid, w.appId);
     return std::nullopt;
-}
-
-bool SwayWorkspace::activate(std::int32_t pid, bool) {
-    for (const SwayWindow& w : treeWindows(path_))
-        if (w.pid == pid)
-            return accessibility_.raise(
-                UIElement{UIElement::Kind::Window, pid, static_cast<std::uint64_t>(w.id)});
-    return false;
 }
 
 void SwayWorkspace::windowFocused(std::int64_t id, std::int32_t pid, const QString& appId) {

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "platform/sway/SwayAccessibility.h"
 #include "platform/sway/SwayApplications.h"
 #include "platform/sway/SwayEvents.h"
 #include "platform/xdg/XdgWorkspace.h"
@@ -15,7 +14,7 @@ namespace kaleidra::platform::sway {
 class SwayWorkspace final : public QObject, public xdg::XdgWorkspace {
     Q_OBJECT
 public:
-    SwayWorkspace(QString socketPath, SwayApplications& apps, SwayAccessibility& accessibility);
+    SwayWorkspace(QString socketPath, SwayApplications& apps);
 
     /// Follows sway's events from now on; false when sway does not answer.
     bool start();
@@ -24,15 +23,12 @@ public:
     std::vector<RunningApplication> runningApplications() override;
     std::optional<RunningApplication> runningApplication(std::int32_t pid) override;
     std::optional<RunningApplication> frontmostApplication() override;
-    /// Focuses the application's most recent window (sway shows one window at a time there).
-    bool activate(std::int32_t pid, bool allWindows) override;
 
 private:
     void windowFocused(std::int64_t id, std::int32_t pid, const QString& appId);
 
     QString path_;
     SwayApplications& apps_;
-    SwayAccessibility& accessibility_;
     SwayEvents events_;
 };
 

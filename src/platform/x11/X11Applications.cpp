@@ -22,19 +22,16 @@ QString processExecutable(std::int32_t pid) {
 }
 
 namespace {
-/// The browsers whose tabs Kaleidra lists, by their desktop entries' ids: the identifier the
-/// core knows them by (their macOS one), and the name their tabs carry.
+/// The browsers whose tabs Kaleidra lists, by their desktop entries' ids, and the name their
+/// tabs carry.
 struct KnownBrowser {
     const char* desktopId;
-    const char* identifier;
     const char* name;
 };
 constexpr KnownBrowser kBrowsers[] = {
-    {"chromium", "org.chromium.Chromium", "Chromium"},
-    {"google-chrome", "com.google.Chrome", "Google Chrome"},
-    {"brave-browser", "com.brave.Browser", "Brave Browser"},
-    {"firefox", "org.mozilla.firefox", "Firefox"},
-    {"firefox-esr", "org.mozilla.firefox", "Firefox"},
+    {"chromium", "Chromium"},           {"google-chrome", "Google Chrome"},
+    {"brave-browser", "Brave Browser"}, {"firefox", "Firefox"},
+    {"firefox-esr", "Firefox"},
 };
 
 const KnownBrowser* knownBrowser(const QString& desktopId) {
@@ -44,11 +41,6 @@ const KnownBrowser* knownBrowser(const QString& desktopId) {
     return nullptr;
 }
 } // namespace
-
-QString bundleIdentifierOf(const QString& desktopId) {
-    const KnownBrowser* browser = knownBrowser(desktopId);
-    return browser ? QString::fromLatin1(browser->identifier) : desktopId;
-}
 
 X11Applications::X11Applications(const X11Connection& x) : x_(x) {}
 
@@ -122,10 +114,10 @@ std::map<std::int32_t, X11Applications::App> X11Applications::snapshot() {
                 const auto entry = entries_.forWindowClass(client.wmClass, client.wmInstance);
                 app.app.localizedName = ownerName(client.pid, client.wmClass, client.wmInstance);
                 if (entry) {
-                    app.app.bundleIdentifier = bundleIdentifierOf(entry->id);
-                    app.app.bundlePath = entry->path;
+                    app.app.applicationId = entry->id;
+                    app.app.location = entry->path;
                 } else if (const QString exe = processExecutable(*client.pid); !exe.isEmpty()) {
-                    app.app.bundlePath = exe;
+                    app.app.location = exe;
                 }
                 app.app.icon = iconFor(client, entry);
             }

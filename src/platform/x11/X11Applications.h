@@ -57,9 +57,6 @@ private:
     std::map<QString, std::optional<QImage>> icons_;
 };
 
-/// The bundle identifier of an application by its desktop-file id: the desktop id itself,
-/// or the identifier the core knows a browser by ("chromium" is "org.chromium.Chromium").
-QString bundleIdentifierOf(const QString& desktopId);
 /// The command name of a process (/proc/PID/comm); empty when unknown.
 QString processName(std::int32_t pid);
 /// The executable of a process (/proc/PID/exe); empty when unknown.

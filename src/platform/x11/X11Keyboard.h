@@ -45,8 +45,6 @@ public:
     std::optional<MonitorId> addGlobalMonitor(GlobalHandler handler) override;
     std::optional<MonitorId> addLocalMonitor(LocalHandler handler) override;
     void removeMonitor(MonitorId monitor) override;
-    bool preflightListenAccess() override { return true; }
-    bool requestListenAccess() override { return true; }
     std::optional<TriggerHolder> triggerHeldElsewhere() override;
     void setTriggerKeys(std::vector<TriggerKey> triggers) override;
     bool isTextInputFocused() override { return LocalKeys::isTextInputFocused(); }

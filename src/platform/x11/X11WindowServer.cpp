@@ -39,8 +39,7 @@ X11WindowServer::~X11WindowServer() {
 
 // ---- the list ---------------------------------------------------------------------------
 
-std::optional<std::vector<WindowListEntry>>
-X11WindowServer::copyWindowList(WindowListOption option) {
+std::optional<std::vector<WindowListEntry>> X11WindowServer::copyWindowList() {
     auto clients = apps_.clientsFrontToBack();
     if (!clients)
         return std::nullopt; // no window manager: no list
@@ -59,8 +58,6 @@ X11WindowServer::copyWindowList(WindowListOption option) {
         const bool here = !c.desktop || !currentDesktop || *c.desktop == 0xFFFFFFFFu ||
                           *c.desktop == *currentDesktop ||
                           c.hasState(x_.atom(Atom::_NET_WM_STATE_STICKY));
-        if (option == WindowListOption::OnScreenOnly && (!c.viewable || hidden || !here))
-            continue;
         WindowListEntry e;
         e.layer = layerOf(x_, c);
         e.ownerPID = c.pid;

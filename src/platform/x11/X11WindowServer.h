@@ -20,7 +20,7 @@ public:
     X11WindowServer(const X11Connection& x, X11Applications& apps, double devicePixelRatio);
     ~X11WindowServer() override;
 
-    std::optional<std::vector<WindowListEntry>> copyWindowList(WindowListOption option) override;
+    std::optional<std::vector<WindowListEntry>> copyWindowList() override;
     std::optional<QImage> captureWindow(std::uint32_t number, const QRectF& bounds) override;
     /// Read through shared memory when the server allows it (one copy, no socket transfer).
     /// True while a client owns the screen's _NET_WM_CM_S0 selection.

@@ -2,10 +2,9 @@
 
 namespace kaleidra::platform::x11 {
 
-X11Workspace::X11Workspace(const X11Connection& x, X11Applications& apps,
-                           X11Accessibility& accessibility)
+X11Workspace::X11Workspace(const X11Connection& x, X11Applications& apps)
     : XdgWorkspace(apps.desktopEntries(), X11Applications::kMaxIconSide), x_(x), apps_(apps),
-      accessibility_(accessibility), activeWindow_(x_.activeWindow()) {}
+      activeWindow_(x_.activeWindow()) {}
 
 std::optional<std::int32_t> X11Workspace::pidOfWindow(xcb_window_t window) {
     if (window == kNoWindow)
@@ -25,25 +24,6 @@ std::optional<RunningApplication> X11Workspace::runningApplication(std::int32_t 
 std::optional<RunningApplication> X11Workspace::frontmostApplication() {
     auto pid = pidOfWindow(x_.activeWindow());
     return pid ? apps_.application(*pid) : std::nullopt;
-}
-
-bool X11Workspace::activate(std::int32_t pid, bool allWindows) {
-    auto clients = apps_.clientsFrontToBack();
-    if (!clients)
-        return false;
-    std::vector<xcb_window_t> windows;
-    for (const auto& c : *clients)
-        if (c.pid == pid && isRegularWindow(x_, c))
-            windows.push_back(c.window);
-    if (windows.empty())
-        return false;
-    if (allWindows) // back to front, so that the most recent ends on top
-        for (auto it = windows.rbegin(); it != windows.rend(); ++it) {
-            const std::uint32_t above = XCB_STACK_MODE_ABOVE;
-            if (auto frame = x_.frameOf(*it))
-                xcb_configure_window(x_.get(), *frame, XCB_CONFIG_WINDOW_STACK_MODE, &above);
-        }
-    return accessibility_.activate(windows.front());
 }
 
 void X11Workspace::handleEvent(const xcb_generic_event_t* event) {

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "platform/x11/X11Accessibility.h"
 #include "platform/x11/X11Applications.h"
 #include "platform/x11/X11Connection.h"
 #include "platform/xdg/XdgWorkspace.h"
@@ -12,12 +11,11 @@ namespace kaleidra::platform::x11 {
 /// another window, and the notice names it.
 class X11Workspace final : public xdg::XdgWorkspace {
 public:
-    X11Workspace(const X11Connection& x, X11Applications& apps, X11Accessibility& accessibility);
+    X11Workspace(const X11Connection& x, X11Applications& apps);
 
     std::vector<RunningApplication> runningApplications() override;
     std::optional<RunningApplication> runningApplication(std::int32_t pid) override;
     std::optional<RunningApplication> frontmostApplication() override;
-    bool activate(std::int32_t pid, bool allWindows) override;
 
     /// Called with every X event on the main thread.
     void handleEvent(const xcb_generic_event_t* event);
@@ -27,7 +25,6 @@ private:
 
     const X11Connection& x_;
     X11Applications& apps_;
-    X11Accessibility& accessibility_;
     xcb_window_t activeWindow_ = kNoWindow;
 };
 

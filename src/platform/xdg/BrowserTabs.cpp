@@ -146,13 +146,13 @@ devToolsOfDesktop(UserDefaults& defaults,
     auto find = [applications =
                      std::move(applications)](const QString& browser) -> std::optional<quint16> {
         static const QMap<QString, QString> identifiers{
-            {QStringLiteral("Chromium"), QStringLiteral("org.chromium.Chromium")},
-            {QStringLiteral("Google Chrome"), QStringLiteral("com.google.Chrome")},
-            {QStringLiteral("Brave Browser"), QStringLiteral("com.brave.Browser")},
+            {QStringLiteral("Chromium"), QStringLiteral("chromium")},
+            {QStringLiteral("Google Chrome"), QStringLiteral("google-chrome")},
+            {QStringLiteral("Brave Browser"), QStringLiteral("brave-browser")},
         };
         for (const auto& app : applications())
             if (app.localizedName == browser ||
-                (app.bundleIdentifier && app.bundleIdentifier == identifiers.value(browser)))
+                (app.applicationId && app.applicationId == identifiers.value(browser)))
                 if (auto port = devtools::portOfProcess(app.pid))
                     return port;
         return std::nullopt;

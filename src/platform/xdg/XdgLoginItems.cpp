@@ -95,6 +95,4 @@ std::optional<QString> XdgLoginItems::refreshRegistration() {
     return registerMainApp();
 }
 
-std::optional<QString> XdgLoginItems::launchAgentsFolder() { return std::nullopt; }
-
 } // namespace kaleidra::platform::xdg

@@ -21,7 +21,6 @@ public:
     /// Rewrites the entry when it starts another program than this one (a copy moved or
     /// installed since).
     std::optional<QString> refreshRegistration() override;
-    std::optional<QString> launchAgentsFolder() override;
 
     /// The entry, named after the application's id.
     QString entryPath() const;

@@ -10,7 +10,6 @@ Platform XdgServices::platform() {
     Platform p;
     p.defaults = &defaults_;
     p.sounds = &sounds_;
-    p.haptics = &haptics_;
     p.loginItems = &loginItems_;
     p.clock = &clock_;
     p.dispatcher = &dispatcher_;

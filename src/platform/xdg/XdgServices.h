@@ -13,8 +13,8 @@ namespace kaleidra::platform::xdg {
 
 /// What every Linux desktop backend has alike, whatever shows its windows: the settings,
 /// sounds, a clock, the main and background queues, the browsers' extensions, autostart,
-/// notifications and no haptics. A backend holds one ahead of its own services, which use it, and
-/// waits for its background work before those go.
+/// notifications. A backend holds one ahead of its own services, which use it, and waits for
+/// its background work before those go.
 class XdgServices {
 public:
     XdgServices();
@@ -28,18 +28,12 @@ public:
     BrowserExtensions& extensions() { return extensions_; }
 
 private:
-    class NoHaptics final : public Haptics {
-    public:
-        void perform(HapticPattern) override {} // no tactile hardware on a desktop
-    };
-
     QtDispatcher dispatcher_;
     SettingsUserDefaults defaults_;
     QtSounds sounds_;
     SteadyClock clock_;
     BrowserExtensions extensions_;
     XdgLoginItems loginItems_;
-    NoHaptics haptics_;
     XdgNotifications notifications_;
 };
 

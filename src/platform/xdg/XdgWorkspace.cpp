@@ -9,7 +9,6 @@
 #include <QLoggingCategory>
 #include <QProcess>
 #include <QStandardPaths>
-#include <QTimer>
 #include <cstdio>
 
 namespace {
@@ -48,40 +47,6 @@ bool XdgWorkspace::canOpenTriggerSettings() {
 bool XdgWorkspace::openTriggerSettings() {
     auto command = shortcutSettingsCommand(qEnvironmentVariable("XDG_CURRENT_DESKTOP"));
     return command && QProcess::startDetached(command->first(), command->mid(1));
-}
-
-void XdgWorkspace::openApplication(const QString& path, bool,
-                                   std::function<void(bool)> completion) {
-    auto finish = [completion](bool ok) {
-        if (completion)
-            QTimer::singleShot(0, QCoreApplication::instance(),
-                               [completion, ok] { completion(ok); });
-    };
-    // An application that runs already is not started again. Nor is one of its processes
-    // activated here: on Linux several processes share one executable (three terminals), and
-    // the caller has already brought the right one to the front.
-    for (const auto& app : runningApplications()) {
-        if (app.bundlePath == path) {
-            finish(true);
-            return;
-        }
-    }
-    QString program = path;
-    QStringList arguments;
-    if (path.endsWith(QLatin1String(".desktop"))) {
-        const auto entry = DesktopEntries::parse(path);
-        const QStringList command = entry ? QProcess::splitCommand(entry->exec) : QStringList{};
-        if (!command.isEmpty()) {
-            program = command.front();
-            arguments = command.mid(1);
-        }
-    }
-    // An argument list, never a shell line: nothing in a path or an Exec key is run as script.
-    const bool started =
-        QFileInfo(program).isAbsolute() || !QStandardPaths::findExecutable(program).isEmpty()
-            ? QProcess::startDetached(program, arguments)
-            : false;
-    finish(started);
 }
 
 bool XdgWorkspace::openUrl(const QUrl& url) {

@@ -9,9 +9,9 @@
 namespace kaleidra::platform::xdg {
 
 /// What the workspace does the same way on every Linux desktop: where this copy runs from
-/// and installing it for the user, the desktop's keyboard-shortcut settings, starting
-/// applications and opening addresses, icons from desktop entries, and the observers. The
-/// backend says which applications run, which is in front, how one is activated, and tells
+/// and installing it for the user, the desktop's keyboard-shortcut settings, opening
+/// addresses, icons from desktop entries, and the observers. The backend says which
+/// applications run and which is in front, and tells
 /// of activations and list changes through notifyActivated() and notifyListChanged().
 class XdgWorkspace : public Workspace {
 public:
@@ -23,10 +23,6 @@ public:
     InstallResult installForUser(const QImage& icon) override;
     bool canOpenTriggerSettings() override;
     bool openTriggerSettings() override;
-    /// Linux has no activation tokens between applications that Kaleidra could pass on.
-    void yieldActivation(const QString&) override {}
-    void openApplication(const QString& path, bool activates,
-                         std::function<void(bool)> completion) override;
     bool openUrl(const QUrl& url) override;
     std::optional<QImage> iconForFile(const QString& path) override;
     ObserverId observeApplicationActivated(std::function<void(const Activation&)> handler) override;

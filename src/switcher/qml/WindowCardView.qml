@@ -32,10 +32,10 @@ Item {
     }
 
     function cardBackground(name, tab) {
-        if (name.indexOf("Safari") >= 0 || name.indexOf("Chrome") >= 0 || tab)
+        if (name.indexOf("Firefox") >= 0 || name.indexOf("Chrom") >= 0 || tab)
             return [Qt.rgba(0.08, 0.15, 0.25, 1), Qt.rgba(0.04, 0.08, 0.15, 1)]
-        if (name.indexOf("Xcode") >= 0) return [Qt.rgba(0.08, 0.13, 0.28, 1), Qt.rgba(0.05, 0.07, 0.18, 1)]
-        if (name.indexOf("Figma") >= 0) return [Qt.rgba(0.20, 0.08, 0.16, 1), Qt.rgba(0.09, 0.04, 0.10, 1)]
+        if (name.indexOf("Editor") >= 0) return [Qt.rgba(0.08, 0.13, 0.28, 1), Qt.rgba(0.05, 0.07, 0.18, 1)]
+        if (name.indexOf("GIMP") >= 0) return [Qt.rgba(0.20, 0.08, 0.16, 1), Qt.rgba(0.09, 0.04, 0.10, 1)]
         if (name.indexOf("Terminal") >= 0) return [Qt.rgba(0.04, 0.06, 0.09, 1), Qt.rgba(0.02, 0.03, 0.05, 1)]
         return [Qt.rgba(0.11, 0.12, 0.17, 1), Qt.rgba(0.05, 0.06, 0.09, 1)]
     }

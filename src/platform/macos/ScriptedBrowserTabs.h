@@ -1,11 +1,11 @@
 #pragma once
 
 #include "platform/BrowserTabService.h"
-#include "platform/ScriptRunner.h"
+#include "platform/macos/ScriptRunner.h"
 
 #include <optional>
 
-namespace kaleidra {
+namespace kaleidra::platform::macos {
 
 /// Parses one answer line of the listing script, "title|||address|||window|||tab"; nullopt
 /// with fewer than four parts. A title that itself holds "|||" stays whole: the last three
@@ -13,18 +13,18 @@ namespace kaleidra {
 /// index is 1.
 std::optional<platform::BrowserTab> parseTabLine(const QString& line);
 
-/// Browser tabs through application scripting, where every browser answers scripts (the
-/// macOS way): the scripts of Scripts.h, run by the platform's script runner.
+/// Browser tabs through application scripting: the scripts of AppleScripts.h, run by the
+/// backend's script runner. Firefox has no scripting for its tabs.
 class ScriptedBrowserTabs final : public platform::BrowserTabService {
 public:
-    explicit ScriptedBrowserTabs(platform::ScriptRunner& runner) : runner_(runner) {}
+    explicit ScriptedBrowserTabs(ScriptRunner& runner) : runner_(runner) {}
 
     platform::TabListing listTabs(const QString& browser) override;
     bool selectTab(const platform::TabTarget& target) override;
     bool closeTab(const platform::TabTarget& target) override;
 
 private:
-    platform::ScriptRunner& runner_;
+    ScriptRunner& runner_;
 };
 
-} // namespace kaleidra
+} // namespace kaleidra::platform::macos

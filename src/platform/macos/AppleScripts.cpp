@@ -1,8 +1,8 @@
-#include "windows/Scripts.h"
+#include "platform/macos/AppleScripts.h"
 
 #include <QStringList>
 
-namespace kaleidra::scripts {
+namespace kaleidra::platform::macos::scripts {
 
 QString quoted(const QString& value) {
     QString text = value;
@@ -15,8 +15,8 @@ QString quoted(const QString& value) {
     return text;
 }
 
-QString activateApplication(const QString& bundleIdentifier) {
-    return QStringLiteral("tell application id \"") + quoted(bundleIdentifier) +
+QString activateApplication(const QString& applicationId) {
+    return QStringLiteral("tell application id \"") + quoted(applicationId) +
            QStringLiteral("\" to activate");
 }
 
@@ -134,4 +134,4 @@ QString listTabs(const QString& browser, const QString& titleProperty) {
     return lines.join(QLatin1Char('\n'));
 }
 
-} // namespace kaleidra::scripts
+} // namespace kaleidra::platform::macos::scripts

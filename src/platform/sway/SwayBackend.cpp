@@ -1,4 +1,4 @@
-#include "platform/sway/SwayPlatform.h"
+#include "platform/sway/SwayBackend.h"
 
 #include "platform/sway/SwayBrowserWindows.h"
 #include "platform/sway/SwayIpc.h"
@@ -9,28 +9,28 @@
 
 namespace kaleidra::platform::sway {
 
-std::unique_ptr<SwayPlatform> SwayPlatform::create(const QString& socketPath, QString* error) {
-    std::unique_ptr<SwayPlatform> backend(new SwayPlatform(socketPath));
+std::unique_ptr<SwayBackend> SwayBackend::create(const QString& socketPath, QString* error) {
+    std::unique_ptr<SwayBackend> backend(new SwayBackend(socketPath));
     if (!backend->start(error))
         return nullptr;
     return backend;
 }
 
-SwayPlatform::SwayPlatform(QString socketPath) : path_(std::move(socketPath)) {
+SwayBackend::SwayBackend(QString socketPath) : path_(std::move(socketPath)) {
     xdg::DesktopEntries::setIconThemes({QIcon::themeName(), QIcon::fallbackThemeName()});
     windowServer_ = std::make_unique<SwayWindowServer>(path_, apps_);
-    accessibility_ = std::make_unique<SwayAccessibility>(path_);
-    workspace_ = std::make_unique<SwayWorkspace>(path_, apps_, *accessibility_);
+    windowControl_ = std::make_unique<SwayWindowControl>(path_);
+    workspace_ = std::make_unique<SwayWorkspace>(path_, apps_);
     keyboard_ = std::make_unique<SwayKeyboard>(path_, workspace_->events());
     SwayWorkspace* workspace = workspace_.get();
     devTools_ = xdg::devToolsOfDesktop(services_.defaults(),
                                        [workspace] { return workspace->runningApplications(); });
-    browserWindows_ = std::make_unique<SwayBrowserWindows>(path_, apps_, *accessibility_);
+    browserWindows_ = std::make_unique<SwayBrowserWindows>(path_, apps_, *windowControl_);
     tabs_ = std::make_unique<xdg::BrowserTabs>(services_.extensions(), *devTools_, *browserWindows_,
                                                services_.dispatcher());
 }
 
-bool SwayPlatform::start(QString* error) {
+bool SwayBackend::start(QString* error) {
     SwayIpc ipc(path_);
     if (!ipc.open() || !ipc.request(ipc::kGetTree)) {
         *error = QStringLiteral("sway does not answer on %1").arg(path_);
@@ -59,12 +59,16 @@ bool SwayPlatform::start(QString* error) {
     return true;
 }
 
-SwayPlatform::~SwayPlatform() { services_.dispatcher().waitForBackgroundWork(); }
+SwayBackend::~SwayBackend() { services_.dispatcher().waitForBackgroundWork(); }
 
-Platform SwayPlatform::platform() {
+QString SwayBackend::session() const {
+    return QStringLiteral("sway (Wayland display %1)").arg(qEnvironmentVariable("WAYLAND_DISPLAY"));
+}
+
+Platform SwayBackend::platform() {
     Platform p = services_.platform();
     p.windowServer = windowServer_.get();
-    p.accessibility = accessibility_.get();
+    p.windowControl = windowControl_.get();
     p.keyboard = keyboard_.get();
     p.tabs = tabs_.get();
     p.workspace = workspace_.get();

@@ -1,11 +1,11 @@
-#include "windows/ScriptedBrowserTabs.h"
+#include "platform/macos/ScriptedBrowserTabs.h"
 
+#include "platform/macos/AppleScripts.h"
 #include "windows/BrowserTabs.h"
-#include "windows/Scripts.h"
 
 #include <QStringList>
 
-namespace kaleidra {
+namespace kaleidra::platform::macos {
 
 namespace {
 constexpr int kMaxIndex = 100000; // no browser has more windows or tabs than this
@@ -25,8 +25,7 @@ bool safariStyle(const QString& browser) {
 }
 
 bool answersScripts(const QString& browser) {
-    const auto known = browserNamed(browser);
-    return known && known->answersScripts;
+    return browserNamed(browser) && browser != QLatin1String("Firefox");
 }
 } // namespace
 
@@ -72,4 +71,4 @@ bool ScriptedBrowserTabs::closeTab(const platform::TabTarget& t) {
     return runner_.run(scripts::closeTab(t.browser, t.window, t.tab, t.address)).ok();
 }
 
-} // namespace kaleidra
+} // namespace kaleidra::platform::macos

@@ -2,14 +2,16 @@
 
 #include <QString>
 
-namespace kaleidra::scripts {
+/// The AppleScript texts of the Mac backend: every value the scripts name is quoted, so that
+/// nothing a title or an address holds can end its string.
+namespace kaleidra::platform::macos::scripts {
 
 /// A value made safe to stand inside a double-quoted script string: backslashes first,
 /// then double quotes, then line breaks, so nothing in it can end the string or the line.
 QString quoted(const QString& value);
 
 /// Brings the application with this bundle identifier to the front.
-QString activateApplication(const QString& bundleIdentifier);
+QString activateApplication(const QString& applicationId);
 
 /// Closes a window through the system's UI scripting: the first close button of the first
 /// window whose name contains the title, else the first button of the first window.
@@ -28,4 +30,4 @@ QString closeTab(const QString& browser, int window, int tab, const QString& add
 /// `titleProperty` is "name" for Safari and "title" for the Chromium family.
 QString listTabs(const QString& browser, const QString& titleProperty);
 
-} // namespace kaleidra::scripts
+} // namespace kaleidra::platform::macos::scripts

@@ -4,7 +4,7 @@
 #include <optional>
 #include <vector>
 
-namespace kaleidra::platform {
+namespace kaleidra::platform::macos {
 
 /// What a script answered: an error, or a list of items each of which may have no text.
 /// A script whose answer is a single value answers a list of one item.
@@ -15,7 +15,7 @@ struct ScriptAnswer {
     bool ok() const { return !error.has_value(); }
 };
 
-/// Runs scripts against other applications (browsers, the system's window service).
+/// Runs AppleScript against other applications (browsers, System Events).
 class ScriptRunner {
 public:
     virtual ~ScriptRunner() = default;
@@ -25,4 +25,4 @@ public:
     virtual ScriptAnswer run(const QString& source) = 0;
 };
 
-} // namespace kaleidra::platform
+} // namespace kaleidra::platform::macos

@@ -1,4 +1,4 @@
-#include "platform/x11/X11Platform.h"
+#include "platform/x11/X11Backend.h"
 
 #include <QGuiApplication>
 #include <QIcon>
@@ -11,9 +11,8 @@ namespace kaleidra::platform::x11 {
 /// The managed windows, as the browsers' tabs need them.
 class X11BrowserWindows final : public xdg::BrowserWindows {
 public:
-    X11BrowserWindows(const X11Connection& x, X11Applications& apps,
-                      X11Accessibility& accessibility)
-        : x_(x), apps_(apps), accessibility_(accessibility) {}
+    X11BrowserWindows(const X11Connection& x, X11Applications& apps, X11WindowControl& control)
+        : x_(x), apps_(apps), control_(control) {}
     std::optional<std::int32_t> browserPid(const QString& browser) override {
         for (const auto& app : apps_.applications())
             if (app.localizedName == browser)
@@ -31,25 +30,23 @@ public:
     }
     bool isActive(std::uint64_t id) override { return x_.activeWindow() == id; }
     bool activate(std::uint64_t id) override {
-        return accessibility_.activate(static_cast<xcb_window_t>(id));
+        return control_.activateWindow(static_cast<xcb_window_t>(id));
     }
 
 private:
     const X11Connection& x_;
     X11Applications& apps_;
-    X11Accessibility& accessibility_;
+    X11WindowControl& control_;
 };
 
-namespace {} // namespace
-
-std::unique_ptr<X11Platform> X11Platform::create() {
-    std::unique_ptr<X11Platform> backend(new X11Platform());
+std::unique_ptr<X11Backend> X11Backend::create() {
+    std::unique_ptr<X11Backend> backend(new X11Backend());
     if (!backend->x_.isValid())
         return nullptr;
     return backend;
 }
 
-X11Platform::X11Platform() {
+X11Backend::X11Backend() {
     if (!x_.isValid())
         return;
     xcb_connection_t* c = x_.get();
@@ -63,13 +60,13 @@ X11Platform::X11Platform() {
     DesktopEntries::setIconThemes({QIcon::themeName(), QIcon::fallbackThemeName()});
     apps_ = std::make_unique<X11Applications>(x_);
     windowServer_ = std::make_unique<X11WindowServer>(x_, *apps_, dpr);
-    accessibility_ = std::make_unique<X11Accessibility>(x_, *apps_);
-    workspace_ = std::make_unique<X11Workspace>(x_, *apps_, *accessibility_);
+    windowControl_ = std::make_unique<X11WindowControl>(x_, *apps_);
+    workspace_ = std::make_unique<X11Workspace>(x_, *apps_);
     keyboard_ = std::make_unique<X11Keyboard>(x_);
     X11Applications* apps = apps_.get();
     devTools_ =
         xdg::devToolsOfDesktop(services_.defaults(), [apps] { return apps->applications(); });
-    browserWindows_ = std::make_unique<X11BrowserWindows>(x_, *apps_, *accessibility_);
+    browserWindows_ = std::make_unique<X11BrowserWindows>(x_, *apps_, *windowControl_);
     tabs_ = std::make_unique<xdg::BrowserTabs>(services_.extensions(), *devTools_, *browserWindows_,
                                                services_.dispatcher());
     const X11Connection* x = &x_;
@@ -95,16 +92,16 @@ X11Platform::X11Platform() {
     qGuiApp->installNativeEventFilter(this);
 }
 
-X11Platform::~X11Platform() {
+X11Backend::~X11Backend() {
     if (qGuiApp)
         qGuiApp->removeNativeEventFilter(this);
     services_.dispatcher().waitForBackgroundWork();
 }
 
-Platform X11Platform::platform() {
+Platform X11Backend::platform() {
     Platform p = services_.platform();
     p.windowServer = windowServer_.get();
-    p.accessibility = accessibility_.get();
+    p.windowControl = windowControl_.get();
     p.keyboard = keyboard_.get();
     p.tabs = tabs_.get();
     p.workspace = workspace_.get();
@@ -113,22 +110,26 @@ Platform X11Platform::platform() {
     return p;
 }
 
-bool X11Platform::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) {
+QString X11Backend::session() const {
+    return QStringLiteral("X display %1").arg(qEnvironmentVariable("DISPLAY"));
+}
+
+bool X11Backend::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) {
     if (eventType != "xcb_generic_event_t")
         return false;
     const auto* event = static_cast<const xcb_generic_event_t*>(message);
     switch (event->response_type & 0x7f) {
     case XCB_KEY_PRESS:
     case XCB_KEY_RELEASE:
-        accessibility_->noteServerTime(reinterpret_cast<const xcb_key_press_event_t*>(event)->time);
+        windowControl_->noteServerTime(reinterpret_cast<const xcb_key_press_event_t*>(event)->time);
         break;
     case XCB_BUTTON_PRESS:
     case XCB_BUTTON_RELEASE:
-        accessibility_->noteServerTime(
+        windowControl_->noteServerTime(
             reinterpret_cast<const xcb_button_press_event_t*>(event)->time);
         break;
     case XCB_PROPERTY_NOTIFY:
-        accessibility_->noteServerTime(
+        windowControl_->noteServerTime(
             reinterpret_cast<const xcb_property_notify_event_t*>(event)->time);
         break;
     default:
