@@ -19,11 +19,23 @@ struct WindowBounds {
     std::optional<double> height;
 };
 
+/// What a window is for. Only ordinary windows are switched between; the others are the
+/// desktop's furniture (panels, docks, notifications, the desktop itself) or kept out of the
+/// way on purpose.
+enum class WindowKind {
+    Ordinary,     ///< an application's window, also a dialog or a full-screen one
+    Panel,        ///< a floating tool window, menu or splash, or one kept above the others
+    KeptBelow,    ///< kept below the others by its own choice
+    Dock,         ///< a panel or dock of the desktop
+    Notification, ///< a notification bubble
+    Desktop,      ///< the desktop's background
+};
+
 /// One entry of the window list. Every field may be missing: backends turn a
 /// value of the wrong type into a missing one at their edge, and the core decides
 /// what an entry without it means.
 struct WindowListEntry {
-    std::optional<std::int64_t> layer;    ///< stacking layer; 0 for ordinary windows
+    std::optional<WindowKind> kind;       ///< what the window is for
     std::optional<std::int32_t> ownerPID; ///< process that owns the window
     std::optional<QString> ownerName;     ///< owning application's name
     std::optional<double> alpha;          ///< window opacity, 0 … 1

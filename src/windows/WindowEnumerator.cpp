@@ -30,27 +30,17 @@ QString cappedTitle(QString title) {
 
 } // namespace
 
-const QStringList& WindowEnumerator::excludedAppNames() {
-    static const QStringList names{
-        QStringLiteral("Kaleidra"),           QStringLiteral("Dock"),
-        QStringLiteral("Window Server"),      QStringLiteral("SystemUIServer"),
-        QStringLiteral("ControlCenter"),      QStringLiteral("Spotlight"),
-        QStringLiteral("NotificationCenter"), QStringLiteral("TextInputMenuAgent"),
-        QStringLiteral("TextInputSwitcher")};
-    return names;
-}
-
 WindowEnumerator::WindowEnumerator(const platform::Platform& platform) : platform_(platform) {}
 
 bool WindowEnumerator::isKept(const platform::WindowListEntry& e, platform::Workspace& workspace) {
     // In order; an entry lacking a value a rule needs is passed over.
-    if (!e.layer || *e.layer != 0)
+    if (e.kind != platform::WindowKind::Ordinary)
         return false;
     if (!e.ownerPID)
         return false;
     if (!e.ownerName)
         return false;
-    if (excludedAppNames().contains(*e.ownerName))
+    if (*e.ownerName == QLatin1String(kOwnName)) // our own overlay and Studio
         return false;
     if (auto app = workspace.runningApplication(*e.ownerPID);
         app && app->activationPolicy != platform::ActivationPolicy::Regular)

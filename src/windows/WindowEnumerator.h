@@ -22,8 +22,8 @@ namespace kaleidra {
 /// caches see one writer and a pass never prunes what another is filling.
 class WindowEnumerator {
 public:
-    /// Owner names that are never listed (system surfaces and Kaleidra itself).
-    static const QStringList& excludedAppNames();
+    /// The owner name of Kaleidra's own windows, which are never listed.
+    static constexpr const char* kOwnName = "Kaleidra";
     /// Titles longer than this are cut; no card or row shows more.
     static constexpr int kMaxTitleLength = 1024;
     /// Windows narrower or lower than this many points are not listed.

@@ -5,8 +5,13 @@ namespace {
 /// Texts only the Mac's code holds: AppleScript, the launch agent's property list, the
 /// Mac's login service and settings.
 const char* const kMacMarkers[] = {
-    "tell application",      "System Events", "AXCloseButton", "<plist",
-    "com.kaleidra.launcher", "SMAppService",  "x-apple.systempreferences",
+    "tell application",
+    "System Events",
+    "AXCloseButton",
+    "<plist",
+    "com.kaleidra.launcher",
+    "SMAppService",
+    "x-apple.systempreferences",
 };
 
 /// Whether the bytes hold the text, as a C string or as Qt keeps a string literal (UTF-16).

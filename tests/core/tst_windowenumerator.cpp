@@ -20,7 +20,7 @@ constexpr std::int32_t kTrayPid = 501;
 /// An entry that every keep rule accepts; each case changes one thing.
 WindowListEntry goodEntry() {
     WindowListEntry e;
-    e.layer = 0;
+    e.kind = WindowKind::Ordinary;
     e.ownerPID = kEditorPid;
     e.ownerName = QStringLiteral("Editor");
     e.alpha = 1.0;
@@ -80,14 +80,15 @@ private slots:
             bool kept;
         };
         const Case cases[] = {
-            // Layer: present, an integer, and 0.
+            // Kind: known, and ordinary.
             {"ordinary window", [](auto&) {}, true},
-            {"no layer", [](auto& e) { e.layer.reset(); }, false},
-            {"panel layer", [](auto& e) { e.layer = 3; }, false},
+            {"kind unknown", [](auto& e) { e.kind.reset(); }, false},
+            {"panel", [](auto& e) { e.kind = WindowKind::Panel; }, false},
+            {"dock", [](auto& e) { e.kind = WindowKind::Dock; }, false},
+            {"kept below", [](auto& e) { e.kind = WindowKind::KeptBelow; }, false},
             // Owner: a pid and a name, not one of the excluded names (case matters).
             {"no pid", [](auto& e) { e.ownerPID.reset(); }, false},
             {"no owner name", [](auto& e) { e.ownerName.reset(); }, false},
-            {"excluded Dock", [](auto& e) { e.ownerName = QStringLiteral("Dock"); }, false},
             {"excluded Kaleidra", [](auto& e) { e.ownerName = QStringLiteral("Kaleidra"); }, false},
             {"lower-case kaleidra is not excluded",
              [](auto& e) { e.ownerName = QStringLiteral("kaleidra"); }, true},

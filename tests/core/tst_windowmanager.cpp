@@ -208,7 +208,7 @@ private slots:
         CoreFixture core;
         core.fake.addApplication({10, QStringLiteral("A"), {}, {}, ActivationPolicy::Regular, {}});
         WindowListEntry e;
-        e.layer = 0;
+        e.kind = WindowKind::Ordinary;
         e.ownerPID = 10;
         e.ownerName = QStringLiteral("A");
         e.number = 5;

@@ -149,16 +149,21 @@ private slots:
         QCOMPARE(parseTabLine(huge + "|||" + huge + "|||1|||1")->title.size(), 1024);
     }
 
-
     void tabsAreSelectedOnlyWhereTheBrowserHasScripting_data() {
         QTest::addColumn<QString>("browser");
         QTest::addColumn<QString>("expected"); // a line the script must hold; empty: none sent
-        QTest::newRow("Safari") << "Safari" << "        set current tab to tab 3";
-        QTest::newRow("Google Chrome") << "Google Chrome" << "        set active tab index to 3";
-        QTest::newRow("Brave Browser") << "Brave Browser" << "        set active tab index to 3";
-        QTest::newRow("Chromium") << "Chromium" << "        set active tab index to 3";
-        QTest::newRow("Firefox, which has no tab scripting") << "Firefox" << "";
-        QTest::newRow("unknown browser") << "Opera" << "";
+        QTest::newRow("Safari") << "Safari"
+                                << "        set current tab to tab 3";
+        QTest::newRow("Google Chrome") << "Google Chrome"
+                                       << "        set active tab index to 3";
+        QTest::newRow("Brave Browser") << "Brave Browser"
+                                       << "        set active tab index to 3";
+        QTest::newRow("Chromium") << "Chromium"
+                                  << "        set active tab index to 3";
+        QTest::newRow("Firefox, which has no tab scripting") << "Firefox"
+                                                             << "";
+        QTest::newRow("unknown browser") << "Opera"
+                                         << "";
     }
 
     void tabsAreSelectedOnlyWhereTheBrowserHasScripting() {
@@ -175,7 +180,8 @@ private slots:
             return;
         }
         QCOMPARE(runner.scripts.size(), 1);
-        QVERIFY(runner.scripts[0].startsWith(QStringLiteral("tell application \"%1\"").arg(browser)));
+        QVERIFY(
+            runner.scripts[0].startsWith(QStringLiteral("tell application \"%1\"").arg(browser)));
         QVERIFY(runner.scripts[0].contains(expected));
         QVERIFY(runner.scripts[0].contains("if URL of tab 3 of window 2 is targetURL then"));
     }
@@ -206,7 +212,8 @@ private slots:
     }
 
     void launchAgentText() {
-        const QStringList lines = launchagent::text(QStringLiteral("/Applications/Kaleidra.app")).split('\n');
+        const QStringList lines =
+            launchagent::text(QStringLiteral("/Applications/Kaleidra.app")).split('\n');
         QCOMPARE(lines.size(), 20);
         QCOMPARE(lines[0], QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"));
         QCOMPARE(lines[1], QStringLiteral("<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "

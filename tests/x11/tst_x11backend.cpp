@@ -101,7 +101,7 @@ private slots:
         QCOMPARE(alpha->name, QStringLiteral("Alpha"));
         QCOMPARE(alpha->ownerPID, a.pid);
         QCOMPARE(alpha->ownerName, QStringLiteral("kaleidra-testclient"));
-        QCOMPARE(alpha->layer, 0);
+        QCOMPARE(alpha->kind, WindowKind::Ordinary);
         QVERIFY(!alpha->alpha);
         // The frame includes openbox's decorations around the 420 × 310 client.
         QVERIFY(*alpha->bounds->width >= 420);

@@ -25,7 +25,7 @@ struct FakeWindow {
     QString ownerName;
     QString title;
     QRectF bounds{0, 0, 800, 600};
-    std::int64_t layer = 0;
+    WindowKind kind = WindowKind::Ordinary;
     std::optional<double> alpha = 1.0;
     bool minimized = false;
     bool onCurrentDesktop = true;

@@ -290,7 +290,7 @@ std::optional<std::vector<WindowListEntry>> FakePlatform::copyWindowList() {
     std::vector<WindowListEntry> list;
     for (const auto& w : windows_) {
         WindowListEntry e;
-        e.layer = w.layer;
+        e.kind = w.kind;
         e.ownerPID = w.pid;
         e.ownerName = w.ownerName;
         e.alpha = w.alpha;

@@ -28,7 +28,7 @@ std::optional<std::vector<WindowListEntry>> SwayWindowServer::copyWindowList() {
         const auto number = static_cast<std::uint32_t>(w.id);
         seen[number] = Seen{w.rect, w.visible, std::nullopt};
         WindowListEntry e;
-        e.layer = 0;
+        e.kind = WindowKind::Ordinary; // sway tiles or floats windows, nothing more
         e.ownerPID = w.pid;
         if (const QString name = apps_.name(w.pid, w.appId); !name.isEmpty())
             e.ownerName = name;

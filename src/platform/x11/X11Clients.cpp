@@ -163,24 +163,23 @@ std::vector<ClientInfo> readClients(const X11Connection& x,
     return clients;
 }
 
-std::int64_t layerOf(const X11Connection& x, const ClientInfo& client) {
+WindowKind kindOf(const X11Connection& x, const ClientInfo& client) {
     if (client.hasType(x.atom(Atom::_NET_WM_WINDOW_TYPE_DESKTOP)))
-        return -2147483623; // below everything, like a desktop
+        return WindowKind::Desktop;
     if (client.hasType(x.atom(Atom::_NET_WM_WINDOW_TYPE_DOCK)))
-        return 20;
+        return WindowKind::Dock;
     if (client.hasType(x.atom(Atom::_NET_WM_WINDOW_TYPE_NOTIFICATION)))
-        return 25;
+        return WindowKind::Notification;
     if (client.hasType(x.atom(Atom::_NET_WM_WINDOW_TYPE_SPLASH)) ||
         client.hasType(x.atom(Atom::_NET_WM_WINDOW_TYPE_MENU)) ||
         client.hasType(x.atom(Atom::_NET_WM_WINDOW_TYPE_TOOLBAR)) ||
-        client.hasType(x.atom(Atom::_NET_WM_WINDOW_TYPE_UTILITY)))
-        return 3; // floating panels
-    if (client.hasState(x.atom(Atom::_NET_WM_STATE_ABOVE)))
-        return 3;
+        client.hasType(x.atom(Atom::_NET_WM_WINDOW_TYPE_UTILITY)) ||
+        client.hasState(x.atom(Atom::_NET_WM_STATE_ABOVE)))
+        return WindowKind::Panel;
     if (client.hasState(x.atom(Atom::_NET_WM_STATE_BELOW)))
-        return -1;
+        return WindowKind::KeptBelow;
     // Full-screen windows stay switchable: a video or a presentation is still a window.
-    return 0;
+    return WindowKind::Ordinary;
 }
 
 bool isRegularWindow(const X11Connection& x, const ClientInfo& client) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/WindowServer.h"
 #include "platform/x11/X11Connection.h"
 
 #include <QImage>
@@ -36,9 +37,9 @@ std::vector<ClientInfo> readClients(const X11Connection& x,
 std::vector<std::optional<std::int32_t>> readPids(const X11Connection& x,
                                                   const std::vector<xcb_window_t>& windows);
 
-/// The stacking layer the core filters on: 0 for ordinary windows, others for panels,
-/// docks, desktops, notifications and windows kept above or below the rest.
-std::int64_t layerOf(const X11Connection& x, const ClientInfo& client);
+/// What a client window is for, by its window type and state (the core switches between
+/// ordinary windows only).
+WindowKind kindOf(const X11Connection& x, const ClientInfo& client);
 
 /// Whether the client is an ordinary application window (normal or dialog, on the taskbar).
 bool isRegularWindow(const X11Connection& x, const ClientInfo& client);

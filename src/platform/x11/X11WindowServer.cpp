@@ -59,7 +59,7 @@ std::optional<std::vector<WindowListEntry>> X11WindowServer::copyWindowList() {
                           *c.desktop == *currentDesktop ||
                           c.hasState(x_.atom(Atom::_NET_WM_STATE_STICKY));
         WindowListEntry e;
-        e.layer = layerOf(x_, c);
+        e.kind = kindOf(x_, c);
         e.ownerPID = c.pid;
         if (QString owner = apps_.ownerName(c.pid, c.wmClass, c.wmInstance); !owner.isEmpty())
             e.ownerName = owner;
