@@ -18,10 +18,15 @@ namespace kaleidra {
 using platform::KeyEvent;
 using platform::KeyEventType;
 using platform::TapDecision;
-namespace keys = platform::keys;
 
 namespace {
-bool hasShift(std::uint64_t flags) { return (flags & keys::kShiftFlag) != 0; }
+/// One of the modifiers, the same each time for the same set.
+Qt::KeyboardModifiers lowestModifier(Qt::KeyboardModifiers modifiers) {
+    const auto bits = modifiers.toInt();
+    return Qt::KeyboardModifiers::fromInt(bits & -bits);
+}
+
+bool hasShift(Qt::KeyboardModifiers modifiers) { return modifiers.testFlag(Qt::ShiftModifier); }
 HotkeyManager* installedShared = nullptr;
 } // namespace
 
@@ -244,7 +249,7 @@ void HotkeyManager::storeTriggers() {
 void HotkeyManager::retakeTriggerKeys() {
     // A switch under way ends first: its keys are the old ones.
     isOptionHeld_ = false;
-    heldModifier_ = trigger_.modifier;
+    heldModifier_ = trigger_.keyboardModifiers();
     tellTriggerKeys();
     if (eventTap_) {
         setupEventTap();
@@ -275,12 +280,12 @@ void HotkeyManager::stopRecordingTrigger() {
 }
 
 bool HotkeyManager::record(const KeyEvent& event) {
-    if (!recordingTrigger_ || event.type != KeyEventType::KeyDown)
+    if (!recordingTrigger_ || event.type != KeyEventType::Press)
         return false;
     if (!claim(event))
         return true;
-    const platform::TriggerKey key{event.flags & keys::kTriggerModifiers, event.keyCode};
-    const bool giveUp = event.keyCode == keys::kEscape && key.modifier == 0;
+    const platform::TriggerKey key(event.modifiers & platform::kTriggerModifiers, event.key);
+    const bool giveUp = event.key == Qt::Key_Escape && key.keyboardModifiers() == Qt::NoModifier;
     if (!giveUp && !trigger::isUsable(key))
         return true; // still recording: a key alone, or one a trigger cannot use
     // After the key's own handling: the keys are taken anew outside of it.
@@ -295,30 +300,31 @@ bool HotkeyManager::record(const KeyEvent& event) {
     return true;
 }
 
-std::uint64_t HotkeyManager::triggerModifiers() const {
-    return trigger_.modifier | (applicationTrigger_ ? applicationTrigger_->modifier : 0);
+Qt::KeyboardModifiers HotkeyManager::triggerModifiers() const {
+    return trigger_.keyboardModifiers() |
+           (applicationTrigger_ ? applicationTrigger_->keyboardModifiers() : Qt::NoModifier);
 }
 
 bool HotkeyManager::isPress(const platform::TriggerKey& key, const KeyEvent& event) const {
-    if (event.type != KeyEventType::KeyDown || event.keyCode != key.keyCode)
+    if (event.type != KeyEventType::Press || event.key != key.key())
         return false;
-    if (event.flags & key.modifier)
+    if (event.modifiers & key.keyboardModifiers())
         return true;
-    return heldModifier_ == key.modifier &&
+    return heldModifier_ == key.keyboardModifiers() &&
            (isOptionHeld_ || elapsedSinceOptionPress() < kOptionGraceSeconds);
 }
 
 bool HotkeyManager::postTrigger(const KeyEvent& event) {
-    const bool back = hasShift(event.flags);
+    const bool back = hasShift(event.modifiers);
     if (isPress(trigger_, event)) {
         isOptionHeld_ = true;
-        heldModifier_ = trigger_.modifier;
+        heldModifier_ = trigger_.keyboardModifiers();
         post(back ? Trigger::Previous : Trigger::Toggle, event);
         return true;
     }
     if (applicationTrigger_ && isPress(*applicationTrigger_, event)) {
         isOptionHeld_ = true;
-        heldModifier_ = applicationTrigger_->modifier;
+        heldModifier_ = applicationTrigger_->keyboardModifiers();
         post(back ? Trigger::ApplicationPrevious : Trigger::ApplicationNext, event);
         return true;
     }
@@ -327,7 +333,7 @@ bool HotkeyManager::postTrigger(const KeyEvent& event) {
 
 bool HotkeyManager::postTyping(const KeyEvent& event) {
     // Printable text only, never with Ctrl or Super (those are shortcuts, not typing).
-    if (event.text.isEmpty() || (event.flags & (keys::kControlFlag | keys::kCommandFlag)))
+    if (event.text.isEmpty() || (event.modifiers & (Qt::ControlModifier | Qt::MetaModifier)))
         return false;
     for (const QChar c : event.text)
         if (!c.isPrint() && !c.isSurrogate())
@@ -347,7 +353,7 @@ void HotkeyManager::postCloseOrEdit(const KeyEvent& event) {
         post(Trigger::Close, event);
         return;
     }
-    if (event.keyCode == keys::kW) {
+    if (event.key == Qt::Key_W) {
         postTyping(event);
         return;
     }
@@ -511,15 +517,14 @@ void HotkeyManager::setupLocalMonitor() {
 // ---- the three sources ----------------------------------------------------------------
 
 TapDecision HotkeyManager::handleTapEvent(const KeyEvent& event) {
-    if (event.type == KeyEventType::TapDisabledByTimeout ||
-        event.type == KeyEventType::TapDisabledByUserInput) {
+    if (event.type == KeyEventType::TapDisabled) {
         if (eventTap_)
             platform_.keyboard->enableTap(*eventTap_, true);
         return TapDecision::Pass;
     }
     const TapDecision taken = isListenOnly_ ? TapDecision::Pass : TapDecision::Consume;
 
-    if (event.type == KeyEventType::KeyDown) {
+    if (event.type == KeyEventType::Press) {
         if (record(event))
             return taken;
         // The triggers come before the visibility test: they are what opens the overlay.
@@ -527,42 +532,44 @@ TapDecision HotkeyManager::handleTapEvent(const KeyEvent& event) {
             return taken;
         if (!overlayVisible())
             return TapDecision::Pass;
-        switch (event.keyCode) {
-        case keys::kW:
-        case keys::kDelete:
+        switch (event.key) {
+        case Qt::Key_W:
+        case Qt::Key_Delete:
+        case Qt::Key_Backspace:
             postCloseOrEdit(event);
             return taken;
-        case keys::kReturn:
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
             post(Trigger::Select, event);
             return taken;
-        case keys::kEscape:
+        case Qt::Key_Escape:
             post(Trigger::Dismiss, event);
             return taken;
-        case keys::kLeftArrow:
+        case Qt::Key_Left:
             postSelectionMove(false, event);
             return taken;
-        case keys::kRightArrow:
+        case Qt::Key_Right:
             postSelectionMove(true, event);
             return taken;
         default:
             return postTyping(event) ? taken : TapDecision::Pass;
         }
     }
-    if (event.type == KeyEventType::FlagsChanged)
+    if (event.type == KeyEventType::ModifiersChanged)
         optionChanged(event, true);
     return TapDecision::Pass;
 }
 
 void HotkeyManager::handleGlobalEvent(const KeyEvent& event) {
-    if (event.type == KeyEventType::FlagsChanged) {
+    if (event.type == KeyEventType::ModifiersChanged) {
         optionChanged(event, true);
         return;
     }
-    if (event.type != KeyEventType::KeyDown || postTrigger(event))
+    if (event.type != KeyEventType::Press || postTrigger(event))
         return;
-    const bool held = (event.flags & heldModifier_) || isOptionHeld_ ||
+    const bool held = (event.modifiers & heldModifier_) || isOptionHeld_ ||
                       elapsedSinceOptionPress() < kOptionGraceSeconds;
-    if (held && (event.keyCode == keys::kW || event.keyCode == keys::kDelete))
+    if (held && (event.key == Qt::Key_W || platform::isDeleteKey(event.key)))
         post(Trigger::Close, event);
 }
 
@@ -585,12 +592,12 @@ bool ownMenuHasKeys() {
 } // namespace
 
 TapDecision HotkeyManager::handleLocalEvent(const KeyEvent& event) {
-    if (event.type == KeyEventType::FlagsChanged) {
+    if (event.type == KeyEventType::ModifiersChanged) {
         // The press time is the tap's and the global monitor's.
         optionChanged(event, false);
         return TapDecision::Pass;
     }
-    if (event.type != KeyEventType::KeyDown)
+    if (event.type != KeyEventType::Press)
         return TapDecision::Pass;
     if (record(event))
         return TapDecision::Consume;
@@ -601,7 +608,7 @@ TapDecision HotkeyManager::handleLocalEvent(const KeyEvent& event) {
 
     // Typing into Kaleidra's own text fields is never intercepted; Escape leaves the field.
     if (platform_.keyboard->isTextInputFocused()) {
-        if (event.keyCode == keys::kEscape) {
+        if (event.key == Qt::Key_Escape) {
             platform_.keyboard->clearTextInputFocus();
             return TapDecision::Consume;
         }
@@ -622,29 +629,31 @@ TapDecision HotkeyManager::handleLocalEvent(const KeyEvent& event) {
     };
     // With its modifier, a trigger is the tap's or the global monitor's.
     const bool triggerPress =
-        (event.keyCode == trigger_.keyCode && (event.flags & trigger_.modifier)) ||
-        (applicationTrigger_ && event.keyCode == applicationTrigger_->keyCode &&
-         (event.flags & applicationTrigger_->modifier));
+        (event.key == trigger_.key() && (event.modifiers & trigger_.keyboardModifiers())) ||
+        (applicationTrigger_ && event.key == applicationTrigger_->key() &&
+         (event.modifiers & applicationTrigger_->keyboardModifiers()));
     if (triggerPress)
         return TapDecision::Consume;
-    switch (event.keyCode) {
-    case keys::kW:
-    case keys::kDelete:
+    switch (event.key) {
+    case Qt::Key_W:
+    case Qt::Key_Delete:
+    case Qt::Key_Backspace:
         postCloseOrEdit(event);
         return TapDecision::Consume;
-    case keys::kReturn:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
         post(Trigger::Select, event);
         return TapDecision::Consume;
-    case keys::kTab:
-        moveSelection(!hasShift(event.flags));
+    case Qt::Key_Tab:
+        moveSelection(!hasShift(event.modifiers));
         return TapDecision::Consume;
-    case keys::kEscape:
+    case Qt::Key_Escape:
         post(Trigger::Dismiss, event);
         return TapDecision::Consume;
-    case keys::kLeftArrow:
+    case Qt::Key_Left:
         moveSelection(false);
         return TapDecision::Consume;
-    case keys::kRightArrow:
+    case Qt::Key_Right:
         moveSelection(true);
         return TapDecision::Consume;
     default:
@@ -655,10 +664,12 @@ TapDecision HotkeyManager::handleLocalEvent(const KeyEvent& event) {
 
 void HotkeyManager::optionChanged(const KeyEvent& event, bool updatePressTime) {
     // While a switch is under way only its own modifier counts; before, any trigger's.
-    const std::uint64_t down = event.flags & triggerModifiers();
-    if (isOptionHeld_ ? (event.flags & heldModifier_) != 0 : down != 0) {
+    const Qt::KeyboardModifiers down = event.modifiers & triggerModifiers();
+    if (isOptionHeld_ ? (event.modifiers & heldModifier_) != Qt::NoModifier
+                      : down != Qt::NoModifier) {
         if (!isOptionHeld_)
-            heldModifier_ = (down & trigger_.modifier) ? trigger_.modifier : (down & -down);
+            heldModifier_ = (down & trigger_.keyboardModifiers()) ? trigger_.keyboardModifiers()
+                                                                  : lowestModifier(down);
         isOptionHeld_ = true;
         if (updatePressTime)
             lastOptionPressTime_ = platform_.clock->now();
@@ -676,7 +687,7 @@ void HotkeyManager::optionChanged(const KeyEvent& event, bool updatePressTime) {
 bool HotkeyManager::claim(const KeyEvent& event) {
     if (event.timestamp == 0)
         return true; // nothing to recognise the press by
-    const PressId id{event.type, event.keyCode, 0, event.timestamp};
+    const PressId id{event.type, event.key, event.timestamp};
     for (const auto& seen : recentPresses_)
         if (seen == id)
             return false;

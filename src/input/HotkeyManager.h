@@ -214,7 +214,7 @@ private:
     bool postTyping(const platform::KeyEvent& event);
     /// W and Delete close the selection, or edit the typed filter once there is one.
     void postCloseOrEdit(const platform::KeyEvent& event);
-    std::uint64_t triggerModifiers() const;
+    Qt::KeyboardModifiers triggerModifiers() const;
     /// Takes the triggers' keys anew where they are taken (or listened for).
     void retakeTriggerKeys();
     /// Tells the keyboard which keys the triggers are.
@@ -255,7 +255,7 @@ private:
     bool isListenOnly_ = false;
     std::optional<double> lastOptionPressTime_; // none: the distant past
     /// The modifier of the switch under way (or last pressed): its release commits.
-    std::uint64_t heldModifier_ = platform::keys::kOptionFlag;
+    Qt::KeyboardModifiers heldModifier_ = Qt::AltModifier;
     platform::TriggerKey trigger_;
     std::optional<platform::TriggerKey> applicationTrigger_;
     bool recordingTrigger_ = false;
@@ -273,8 +273,7 @@ private:
 
     struct PressId {
         platform::KeyEventType type;
-        std::uint16_t keyCode;
-        std::uint64_t flags;
+        Qt::Key key;
         std::uint32_t timestamp;
         bool operator==(const PressId&) const = default;
     };

@@ -5,66 +5,68 @@
 
 namespace kaleidra::trigger {
 
-namespace keys = platform::keys;
 using platform::TriggerKey;
 
 namespace {
 struct KeyName {
-    std::uint16_t code;
+    Qt::Key key;
     QString name;  ///< as stored
     QString label; ///< as shown
 };
 
 const std::vector<KeyName>& keyNames() {
     static const std::vector<KeyName> names = [] {
-        std::vector<KeyName> list{{keys::kTab, QStringLiteral("tab"), QStringLiteral("Tab")},
-                                  {keys::kGrave, QStringLiteral("grave"), QStringLiteral("`")},
-                                  {keys::kSpace, QStringLiteral("space"), QStringLiteral("Space")}};
+        std::vector<KeyName> list{
+            {Qt::Key_Tab, QStringLiteral("tab"), QStringLiteral("Tab")},
+            {Qt::Key_QuoteLeft, QStringLiteral("grave"), QStringLiteral("`")},
+            {Qt::Key_Space, QStringLiteral("space"), QStringLiteral("Space")}};
         for (int i = 0; i < 26; ++i) {
-            if (keys::kLetters[i] == keys::kW)
+            const auto key = static_cast<Qt::Key>(Qt::Key_A + i);
+            if (key == Qt::Key_W)
                 continue; // closes the selected window
             const QChar letter(u'a' + i);
-            list.push_back({keys::kLetters[i], QString(letter), QString(letter.toUpper())});
+            list.push_back({key, QString(letter), QString(letter.toUpper())});
         }
         for (int i = 0; i < 10; ++i)
-            list.push_back({keys::kDigits[i], QString::number(i), QString::number(i)});
+            list.push_back(
+                {static_cast<Qt::Key>(Qt::Key_0 + i), QString::number(i), QString::number(i)});
         for (int i = 0; i < 12; ++i)
-            list.push_back({keys::kFunctionKeys[i], QStringLiteral("f%1").arg(i + 1),
+            list.push_back({static_cast<Qt::Key>(Qt::Key_F1 + i), QStringLiteral("f%1").arg(i + 1),
                             QStringLiteral("F%1").arg(i + 1)});
         return list;
     }();
     return names;
 }
 
-const KeyName* keyName(std::uint16_t code) {
+const KeyName* keyName(Qt::Key key) {
     for (const auto& k : keyNames())
-        if (k.code == code)
+        if (k.key == key)
             return &k;
     return nullptr;
 }
 
 struct ModifierName {
-    std::uint64_t flag;
+    Qt::KeyboardModifier modifier;
     QLatin1StringView name;
 };
-constexpr std::array kModifierNames{ModifierName{keys::kOptionFlag, QLatin1StringView("alt")},
-                                    ModifierName{keys::kCommandFlag, QLatin1StringView("super")},
-                                    ModifierName{keys::kControlFlag, QLatin1StringView("ctrl")}};
+constexpr std::array kModifierNames{ModifierName{Qt::AltModifier, QLatin1StringView("alt")},
+                                    ModifierName{Qt::MetaModifier, QLatin1StringView("super")},
+                                    ModifierName{Qt::ControlModifier, QLatin1StringView("ctrl")}};
 } // namespace
 
 bool isUsable(const TriggerKey& key) {
-    const bool oneModifier = key.modifier == keys::kOptionFlag ||
-                             key.modifier == keys::kCommandFlag ||
-                             key.modifier == keys::kControlFlag;
-    return oneModifier && keyName(key.keyCode) != nullptr;
+    const auto m = key.keyboardModifiers();
+    const bool oneModifier =
+        m == Qt::AltModifier || m == Qt::MetaModifier || m == Qt::ControlModifier;
+    return oneModifier && keyName(key.key()) != nullptr;
 }
 
 QString toText(const TriggerKey& key) {
     if (!isUsable(key))
         return {};
     for (const auto& m : kModifierNames)
-        if (m.flag == key.modifier)
-            return m.name + QLatin1Char('+') + keyName(key.keyCode)->name;
+        if (key.keyboardModifiers() == m.modifier)
+            return m.name + QLatin1Char('+') + keyName(key.key())->name;
     return {};
 }
 
@@ -76,13 +78,13 @@ std::optional<TriggerKey> fromText(const QString& text) {
         return std::nullopt;
     const QString modifier = parts[0].trimmed().toLower();
     const QString key = parts[1].trimmed().toLower();
-    TriggerKey result{0, 0};
+    Qt::KeyboardModifiers held;
     for (const auto& m : kModifierNames)
         if (modifier == m.name)
-            result.modifier = m.flag;
+            held = m.modifier;
     for (const auto& k : keyNames())
         if (key == k.name) {
-            result.keyCode = k.code;
+            const TriggerKey result(held, k.key);
             if (isUsable(result))
                 return result;
         }
@@ -90,17 +92,18 @@ std::optional<TriggerKey> fromText(const QString& text) {
 }
 
 QString modifierLabel(const TriggerKey& key, const platform::Vocabulary& words) {
-    if (key.modifier == keys::kOptionFlag)
+    const auto m = key.keyboardModifiers();
+    if (m == Qt::AltModifier)
         return words.modifierKey;
-    if (key.modifier == keys::kCommandFlag)
+    if (m == Qt::MetaModifier)
         return words.superKey;
-    if (key.modifier == keys::kControlFlag)
+    if (m == Qt::ControlModifier)
         return words.controlKey;
     return {};
 }
 
 QString keyLabel(const TriggerKey& key) {
-    const KeyName* name = keyName(key.keyCode);
+    const KeyName* name = keyName(key.key());
     return name ? name->label : QString();
 }
 
@@ -111,26 +114,24 @@ QString label(const TriggerKey& key, const platform::Vocabulary& words, bool com
     if (!compact)
         return modifier + QStringLiteral(" + ") + keyLabel(key);
     if (words.modifierGlyphs.size() == 3) {
-        const int glyph = key.modifier == keys::kOptionFlag    ? 0
-                          : key.modifier == keys::kCommandFlag ? 1
-                                                               : 2;
+        const auto m = key.keyboardModifiers();
+        const int glyph = m == Qt::AltModifier ? 0 : m == Qt::MetaModifier ? 1 : 2;
         return words.modifierGlyphs.at(glyph) + keyLabel(key);
     }
     return modifier + QLatin1Char('+') + keyLabel(key);
 }
 
 const std::vector<TriggerKey>& presets() {
-    static const std::vector<TriggerKey> list{kDefault,
-                                              {keys::kCommandFlag, keys::kTab},
-                                              {keys::kControlFlag, keys::kTab},
-                                              {keys::kOptionFlag, keys::kGrave}};
+    static const std::vector<TriggerKey> list{kDefault, Qt::MetaModifier | Qt::Key_Tab,
+                                              Qt::ControlModifier | Qt::Key_Tab,
+                                              Qt::AltModifier | Qt::Key_QuoteLeft};
     return list;
 }
 
 const std::vector<TriggerKey>& applicationPresets() {
     static const std::vector<TriggerKey> list{kApplicationDefault,
-                                              {keys::kCommandFlag, keys::kGrave},
-                                              {keys::kControlFlag, keys::kGrave}};
+                                              Qt::MetaModifier | Qt::Key_QuoteLeft,
+                                              Qt::ControlModifier | Qt::Key_QuoteLeft};
     return list;
 }
 

@@ -35,8 +35,7 @@ const std::vector<platform::TriggerKey>& presets();
 const std::vector<platform::TriggerKey>& applicationPresets();
 
 /// The switcher's trigger until the user chooses another, and the current application's.
-inline constexpr platform::TriggerKey kDefault{platform::keys::kOptionFlag, platform::keys::kTab};
-inline constexpr platform::TriggerKey kApplicationDefault{platform::keys::kOptionFlag,
-                                                          platform::keys::kGrave};
+inline constexpr platform::TriggerKey kDefault{Qt::AltModifier, Qt::Key_Tab};
+inline constexpr platform::TriggerKey kApplicationDefault{Qt::AltModifier, Qt::Key_QuoteLeft};
 
 } // namespace kaleidra::trigger

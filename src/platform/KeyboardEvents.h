@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QKeyCombination>
 #include <QString>
 #include <cstdint>
 #include <functional>
@@ -8,56 +9,37 @@
 
 namespace kaleidra::platform {
 
-/// Key codes and modifier bits as the core reads them. Backends translate their
-/// own keys into these (macOS's virtual key codes and modifier flags, which the core keeps on
-/// every platform).
-namespace keys {
-inline constexpr std::uint16_t kReturn = 36;
-inline constexpr std::uint16_t kTab = 48;
-inline constexpr std::uint16_t kDelete = 51;
-inline constexpr std::uint16_t kEscape = 53;
-inline constexpr std::uint16_t kW = 13;
-inline constexpr std::uint16_t kLeftArrow = 123;
-inline constexpr std::uint16_t kRightArrow = 124;
-inline constexpr std::uint16_t kSpace = 49;
-/// The key above Tab, left of 1, by its place on the keyboard whatever its layout prints on it.
-inline constexpr std::uint16_t kGrave = 50;
-/// Letters and digits by what they type; F1 to F12.
-inline constexpr std::uint16_t kLetters[26] = {0,  11, 8,  2,  14, 3, 5,  4,  34, 38, 40, 37, 46,
-                                               45, 31, 35, 12, 15, 1, 17, 32, 9,  13, 7,  16, 6};
-inline constexpr std::uint16_t kDigits[10] = {29, 18, 19, 20, 21, 23, 22, 26, 28, 25};
-inline constexpr std::uint16_t kFunctionKeys[12] = {122, 120, 99,  118, 96,  97,
-                                                    98,  100, 101, 109, 103, 111};
-inline constexpr std::uint64_t kShiftFlag = 0x20000;
-inline constexpr std::uint64_t kControlFlag = 0x40000;
-inline constexpr std::uint64_t kOptionFlag = 0x80000;   ///< Alt
-inline constexpr std::uint64_t kCommandFlag = 0x100000; ///< Super (the logo key)
-/// The modifiers a trigger may be held with.
-inline constexpr std::uint64_t kTriggerModifiers = kControlFlag | kOptionFlag | kCommandFlag;
-} // namespace keys
-
 /// A trigger: a key pressed while one modifier is held (Alt+Tab). With Shift it goes back.
-struct TriggerKey {
-    std::uint64_t modifier = keys::kOptionFlag; ///< one of keys::kTriggerModifiers' bits
-    std::uint16_t keyCode = keys::kTab;
-    bool operator==(const TriggerKey&) const = default;
+using TriggerKey = QKeyCombination;
+
+enum class KeyEventType {
+    Press,            ///< a key went down (or repeats), with the modifiers held
+    ModifiersChanged, ///< a modifier went down or up: a trigger's modifier let go ends a switch
+    TapDisabled,      ///< the system stopped the tap (the Mac does so to a slow one)
 };
 
-enum class KeyEventType : std::uint32_t {
-    KeyDown = 10,
-    FlagsChanged = 12,
-    TapDisabledByTimeout = 0xFFFFFFFE,
-    TapDisabledByUserInput = 0xFFFFFFFF,
-};
-
-/// One keyboard event, or a tap-disabled notification.
+/// One keyboard event, or a tap-disabled notice.
 struct KeyEvent {
-    KeyEventType type = KeyEventType::KeyDown;
-    std::uint64_t flags = 0;     ///< modifier bits (keys::kOptionFlag, keys::kShiftFlag, …)
-    std::uint16_t keyCode = 0;   ///< virtual key code (keys::kTab, …)
+    KeyEventType type = KeyEventType::Press;
+    /// The modifiers held (after the change, for ModifiersChanged).
+    Qt::KeyboardModifiers modifiers;
+    /// The key by what it types in the user's layout (Qt::Key_W), but the key above Tab, left
+    /// of 1, by its place: Qt::Key_QuoteLeft whatever its layout prints on it. For
+    /// ModifiersChanged the modifier key, where the desktop tells.
+    Qt::Key key = Qt::Key_unknown;
     std::uint32_t timestamp = 0; ///< the server's time of the event, for activation requests
     QString text;                ///< what a key press types, as the layout has it; may be empty
+
+    /// The press as a key combination (Shift+Tab).
+    QKeyCombination combination() const { return QKeyCombination(modifiers, key); }
 };
+
+/// Delete and Backspace do the same: close the chosen window.
+inline bool isDeleteKey(Qt::Key key) { return key == Qt::Key_Delete || key == Qt::Key_Backspace; }
+
+/// The modifiers a trigger may be held with: Alt, Super (the logo key) and Ctrl.
+inline constexpr Qt::KeyboardModifiers kTriggerModifiers =
+    Qt::AltModifier | Qt::MetaModifier | Qt::ControlModifier;
 
 enum class TapLocation { Session, AnnotatedSession };
 enum class TapOption { Default, ListenOnly };

@@ -1,4 +1,5 @@
 #include "Shell.h"
+#include "input/TriggerShortcut.h"
 #include "switcher/SwitcherViewModel.h"
 
 #include <QMenu>
@@ -166,7 +167,7 @@ private slots:
         FakePlatform fake;
         fake.setTriggerHolder(TriggerHolder{QStringLiteral("Openbox 3.6"), {}});
         Shell shell(fake, 2, &Vocabulary::x11());
-        shell.hotkeys->setTrigger({keys::kCommandFlag, keys::kTab});
+        shell.hotkeys->setTrigger(Qt::MetaModifier | Qt::Key_Tab);
         shell.settle();
         auto* window = shell.delegate->mainWindow();
         SwitcherViewModel::shared().setSelectedSectionText(QStringLiteral("3D Switcher"));
@@ -184,7 +185,7 @@ private slots:
                                  "Hold Super and press Tab to cycle windows with 0ms delay."})
             QVERIFY2(texts.contains(QString::fromUtf8(text)), text);
         QVERIFY(!texts.join(QLatin1Char('\n')).contains(QStringLiteral("Alt+Tab")));
-        shell.hotkeys->setTrigger(TriggerKey{}); // the shared badge, as it was
+        shell.hotkeys->setTrigger(trigger::kDefault); // the shared badge, as it was
     }
 };
 

@@ -420,8 +420,8 @@ private slots:
         auto* popup = picker->property("popup").value<QObject*>();
         QVERIFY(popup);
         QTRY_VERIFY(popup->property("opened").toBool());
-        const KeyEvent escape{KeyEventType::KeyDown, 0, keys::kEscape, 0, {}};
-        const KeyEvent enter{KeyEventType::KeyDown, 0, keys::kReturn, 0, {}};
+        const KeyEvent escape{KeyEventType::Press, {}, Qt::Key_Escape, 0, {}};
+        const KeyEvent enter{KeyEventType::Press, {}, Qt::Key_Return, 0, {}};
         // Escape and Return are the list's: not the Studio's close, not a focus elsewhere.
         QCOMPARE(fake.sendToLocalMonitors(enter), TapDecision::Pass);
         QCOMPARE(fake.sendToLocalMonitors(escape), TapDecision::Pass);
@@ -791,7 +791,7 @@ private slots:
         Studio studio(shell, QStringLiteral("Preferences"));
         // The second preset, in the Mac's words; the badge follows.
         studio.choose("triggerPicker", 1);
-        QCOMPARE(shell.hotkeys->trigger(), (TriggerKey{keys::kCommandFlag, keys::kTab}));
+        QCOMPARE(shell.hotkeys->trigger(), (TriggerKey{Qt::MetaModifier, Qt::Key_Tab}));
         QVERIFY(
             visibleTexts(studio.item("shortcutBadge")).contains(QStringLiteral("Command + Tab")));
         studio.choose("applicationTriggerPicker", 3);

@@ -67,18 +67,21 @@ struct Keyboard : CoreFixture {
         return reached;
     }
 
-    static KeyEvent flags(std::uint64_t f) { return {KeyEventType::FlagsChanged, f, 58, 0, {}}; }
-    static KeyEvent key(std::uint16_t code, std::uint64_t f = 0, QString text = {}) {
-        return {KeyEventType::KeyDown, f, code, 0, std::move(text)};
+    /// The modifiers as they are after a modifier key went down or up.
+    static KeyEvent flags(Qt::KeyboardModifiers held) {
+        return {KeyEventType::ModifiersChanged, held, Qt::Key_Alt, 0, {}};
+    }
+    static KeyEvent key(Qt::Key key, Qt::KeyboardModifiers held = {}, QString text = {}) {
+        return {KeyEventType::Press, held, key, 0, std::move(text)};
     }
 };
 
-constexpr auto kOpt = keys::kOptionFlag;
-constexpr auto kShift = keys::kShiftFlag;
-constexpr auto kSuper = keys::kCommandFlag;
-constexpr auto kCtrl = keys::kControlFlag;
-constexpr auto kF5 = keys::kFunctionKeys[4];
-constexpr auto kK = keys::kLetters['k' - 'a'];
+constexpr auto kOpt = Qt::AltModifier;
+constexpr auto kShift = Qt::ShiftModifier;
+constexpr auto kSuper = Qt::MetaModifier;
+constexpr auto kCtrl = Qt::ControlModifier;
+constexpr auto kF5 = Qt::Key_F5;
+constexpr auto kK = Qt::Key_K;
 const QString kTriggerKey = QString::fromLatin1(HotkeyManager::kTriggerKey);
 const QString kApplicationKey = QString::fromLatin1(HotkeyManager::kApplicationTriggerKey);
 
@@ -105,11 +108,11 @@ private slots:
         QFETCH(bool, tabsReachApps);
         Keyboard k(route);
         QVERIFY(k.press(Keyboard::flags(kOpt)));
-        QCOMPARE(k.press(Keyboard::key(keys::kTab, kOpt)), tabsReachApps);
-        QCOMPARE(k.press(Keyboard::key(keys::kTab, kOpt)), tabsReachApps);
+        QCOMPARE(k.press(Keyboard::key(Qt::Key_Tab, kOpt)), tabsReachApps);
+        QCOMPARE(k.press(Keyboard::key(Qt::Key_Tab, kOpt)), tabsReachApps);
         QVERIFY(k.press(Keyboard::flags(kOpt | kShift)));
-        QCOMPARE(k.press(Keyboard::key(keys::kTab, kOpt | kShift)), tabsReachApps);
-        QVERIFY(k.press(Keyboard::flags(0)));
+        QCOMPARE(k.press(Keyboard::key(Qt::Key_Tab, kOpt | kShift)), tabsReachApps);
+        QVERIFY(k.press(Keyboard::flags({})));
         QCOMPARE(k.triggers, QStringList({"toggle", "toggle", "previous", "released"}));
         QCOMPARE(k.hotkeys->isListenOnly(), route == Route::ListenOnlyTap);
         QCOMPARE(k.hotkeys->isEventTapActive(), route != Route::GlobalMonitorOnly);
@@ -132,10 +135,10 @@ private slots:
         QFETCH(bool, counts);
         Keyboard k(route);
         k.press(Keyboard::flags(kOpt));
-        k.press(Keyboard::flags(0));
+        k.press(Keyboard::flags({}));
         QCOMPARE(k.triggers, QStringList({"released"})); // Alt was held, so it is reported
         k.fake.advanceClock(delay);
-        const bool reached = k.press(Keyboard::key(keys::kTab));
+        const bool reached = k.press(Keyboard::key(Qt::Key_Tab));
         QCOMPARE(k.triggers.contains("toggle"), counts);
         if (route == Route::DefaultTap)
             QCOMPARE(reached, !counts);
@@ -143,13 +146,13 @@ private slots:
 
     void overlayKeysOnlyWhileVisible() {
         struct Case {
-            std::uint16_t code;
+            Qt::Key code;
             const char* trigger; // nullptr: a selection move
             int selectionAfter;
         };
-        const Case cases[] = {{keys::kEscape, "dismiss", 0},  {keys::kReturn, "select", 0},
-                              {keys::kW, "close", 0},         {keys::kDelete, "close", 0},
-                              {keys::kLeftArrow, nullptr, 3}, {keys::kRightArrow, nullptr, 1}};
+        const Case cases[] = {{Qt::Key_Escape, "dismiss", 0}, {Qt::Key_Return, "select", 0},
+                              {Qt::Key_W, "close", 0},        {Qt::Key_Delete, "close", 0},
+                              {Qt::Key_Left, nullptr, 3},     {Qt::Key_Right, nullptr, 1}};
         for (const auto& c : cases) {
             Keyboard k;
             // Hidden: the keys belong to the application in front.
@@ -165,7 +168,7 @@ private slots:
         // Other keys pass even while visible.
         Keyboard k;
         k.overlayVisible = true;
-        QVERIFY(k.press(Keyboard::key(0 /* A */)));
+        QVERIFY(k.press(Keyboard::key(Qt::Key_A)));
         QVERIFY(k.triggers.isEmpty());
     }
 
@@ -185,27 +188,27 @@ private slots:
         Keyboard k(Route::LocalMonitorOnly);
         k.fake.setTextInputFocused(true);
         // Typing in a text field is never taken; Escape only leaves the field.
-        QVERIFY(k.press(Keyboard::key(keys::kW)));
-        QVERIFY(k.press(Keyboard::key(keys::kTab)));
-        QVERIFY(!k.press(Keyboard::key(keys::kEscape)));
+        QVERIFY(k.press(Keyboard::key(Qt::Key_W)));
+        QVERIFY(k.press(Keyboard::key(Qt::Key_Tab)));
+        QVERIFY(!k.press(Keyboard::key(Qt::Key_Escape)));
         QVERIFY(!k.fake.isTextInputFocused());
         QVERIFY(k.triggers.isEmpty());
         QCOMPARE(k.manager->selectedIndex(), 0);
 
         // Without a focused field the keys drive the switcher, overlay or not.
-        QVERIFY(!k.press(Keyboard::key(keys::kTab)));
+        QVERIFY(!k.press(Keyboard::key(Qt::Key_Tab)));
         QCOMPARE(k.manager->selectedIndex(), 1);
-        QVERIFY(!k.press(Keyboard::key(keys::kTab, kShift)));
-        QVERIFY(!k.press(Keyboard::key(keys::kLeftArrow)));
+        QVERIFY(!k.press(Keyboard::key(Qt::Key_Tab, kShift)));
+        QVERIFY(!k.press(Keyboard::key(Qt::Key_Left)));
         QCOMPARE(k.manager->selectedIndex(), 3);
-        QVERIFY(!k.press(Keyboard::key(keys::kRightArrow)));
+        QVERIFY(!k.press(Keyboard::key(Qt::Key_Right)));
         QCOMPARE(k.manager->selectedIndex(), 0);
         QCOMPARE(k.fake.hapticCount(), 4);
-        QVERIFY(!k.press(Keyboard::key(keys::kTab, kOpt))); // the tap's business
-        QVERIFY(!k.press(Keyboard::key(keys::kReturn)));
-        QVERIFY(!k.press(Keyboard::key(keys::kEscape)));
-        QVERIFY(!k.press(Keyboard::key(keys::kDelete)));
-        QVERIFY(k.press(Keyboard::key(0)));
+        QVERIFY(!k.press(Keyboard::key(Qt::Key_Tab, kOpt))); // the tap's business
+        QVERIFY(!k.press(Keyboard::key(Qt::Key_Return)));
+        QVERIFY(!k.press(Keyboard::key(Qt::Key_Escape)));
+        QVERIFY(!k.press(Keyboard::key(Qt::Key_Delete)));
+        QVERIFY(k.press(Keyboard::key(Qt::Key_A)));
         QCOMPARE(k.triggers, QStringList({"select", "dismiss", "close"}));
     }
 
@@ -237,47 +240,48 @@ private slots:
         Keyboard k(route);
         k.kaleidraFrontmost = kaleidraFrontmost;
         k.press(Keyboard::flags(kOpt));
-        k.press(Keyboard::key(keys::kTab, kOpt));
+        k.press(Keyboard::key(Qt::Key_Tab, kOpt));
         k.manager->setSelectedIndex(1); // what the shell does on the first advance
         k.overlayVisible = true;
-        k.press(Keyboard::key(keys::kW, kOpt));
-        k.press(Keyboard::key(keys::kEscape, kOpt));
-        k.press(Keyboard::key(keys::kRightArrow, kOpt));
+        k.press(Keyboard::key(Qt::Key_W, kOpt));
+        k.press(Keyboard::key(Qt::Key_Escape, kOpt));
+        k.press(Keyboard::key(Qt::Key_Right, kOpt));
         QCOMPARE(k.triggers, expected);
         QCOMPARE(k.manager->selectedIndex(), selection);
 
         // Key repeat sends new events: each one counts.
         k.triggers.clear();
         for (int i = 0; i < 5; ++i)
-            k.press(Keyboard::key(keys::kW, kOpt));
+            k.press(Keyboard::key(Qt::Key_W, kOpt));
         QCOMPARE(k.triggers.count("close"), 5);
     }
 
     void aChosenTriggerIsTheOnlyOne_data() {
         QTest::addColumn<QString>("text");
-        QTest::addColumn<quint64>("modifier");
-        QTest::addColumn<quint16>("key");
+        QTest::addColumn<QKeyCombination>("trigger");
+
         QTest::addColumn<QString>("label");
         QTest::newRow("Super+Tab")
-            << "super+tab" << quint64(kSuper) << quint16(keys::kTab) << "Super + Tab";
-        QTest::newRow("Ctrl+Tab") << "ctrl+tab" << quint64(kCtrl) << quint16(keys::kTab)
+            << "super+tab" << QKeyCombination(kSuper, Qt::Key_Tab) << "Super + Tab";
+        QTest::newRow("Ctrl+Tab") << "ctrl+tab" << QKeyCombination(kCtrl, Qt::Key_Tab)
                                   << "Ctrl + Tab";
-        QTest::newRow("Alt+`") << "alt+grave" << quint64(kOpt) << quint16(keys::kGrave)
+        QTest::newRow("Alt+`") << "alt+grave" << QKeyCombination(kOpt, Qt::Key_QuoteLeft)
                                << "Alt + `";
         QTest::newRow("recorded: Ctrl+F5")
-            << "ctrl+f5" << quint64(kCtrl) << quint16(kF5) << "Ctrl + F5";
+            << "ctrl+f5" << QKeyCombination(kCtrl, kF5) << "Ctrl + F5";
     }
 
     void aChosenTriggerIsTheOnlyOne() {
         QFETCH(QString, text);
-        QFETCH(quint64, modifier);
-        QFETCH(quint16, key);
+        QFETCH(QKeyCombination, trigger);
         QFETCH(QString, label);
+        const Qt::KeyboardModifiers modifier = trigger.keyboardModifiers();
+        const Qt::Key key = trigger.key();
         Keyboard k;
         QSignalSpy changed(k.hotkeys.get(), &HotkeyManager::triggersChanged);
-        k.hotkeys->setTrigger({modifier, key});
+        k.hotkeys->setTrigger(trigger);
         // Taken at once, stored, and named in the Linux words.
-        QCOMPARE(k.fake.triggerKeys().front(), (TriggerKey{modifier, key}));
+        QCOMPARE(k.fake.triggerKeys().front(), trigger);
         QCOMPARE(k.fake.storedValue(kTriggerKey), QVariant(text));
         QCOMPARE(changed.size(), 1);
         QCOMPARE(trigger::label(k.hotkeys->trigger(), Vocabulary::x11()), label);
@@ -285,8 +289,8 @@ private slots:
 
         // Alt+Tab is an ordinary key now.
         k.press(Keyboard::flags(kOpt));
-        QVERIFY(k.press(Keyboard::key(keys::kTab, kOpt)));
-        k.press(Keyboard::flags(0));
+        QVERIFY(k.press(Keyboard::key(Qt::Key_Tab, kOpt)));
+        k.press(Keyboard::flags({}));
         QVERIFY(!k.triggers.contains("toggle"));
         k.triggers.clear();
 
@@ -297,12 +301,12 @@ private slots:
         k.press(Keyboard::flags(modifier | kShift));
         QVERIFY(!k.press(Keyboard::key(key, modifier | kShift)));
         k.press(Keyboard::flags(modifier));
-        k.press(Keyboard::flags(0));
+        k.press(Keyboard::flags({}));
         QCOMPARE(k.triggers, QStringList({"toggle", "previous", "released"}));
 
         // Read back by the next start.
         HotkeyManager next(k.platform, *k.manager);
-        QCOMPARE(next.trigger(), (TriggerKey{modifier, key}));
+        QCOMPARE(next.trigger(), trigger);
     }
 
     void storedTriggersAreReadStrictly_data() {
@@ -367,29 +371,30 @@ private slots:
                  (std::vector<TriggerKey>{trigger::kDefault, trigger::kApplicationDefault}));
         // Alt+`, Alt+Shift+`, then Alt+Tab in the same switch, and the release.
         k.press(Keyboard::flags(kOpt));
-        QVERIFY(!k.press(Keyboard::key(keys::kGrave, kOpt)));
-        QVERIFY(!k.press(Keyboard::key(keys::kGrave, kOpt | kShift)));
-        QVERIFY(!k.press(Keyboard::key(keys::kTab, kOpt)));
-        k.press(Keyboard::flags(0));
+        QVERIFY(!k.press(Keyboard::key(Qt::Key_QuoteLeft, kOpt)));
+        QVERIFY(!k.press(Keyboard::key(Qt::Key_QuoteLeft, kOpt | kShift)));
+        QVERIFY(!k.press(Keyboard::key(Qt::Key_Tab, kOpt)));
+        k.press(Keyboard::flags({}));
         QCOMPARE(k.triggers,
                  QStringList({"application next", "application previous", "toggle", "released"}));
 
         // Another modifier for it; the switcher's own trigger cannot be taken; off frees it.
         k.triggers.clear();
         k.hotkeys->chooseApplicationTrigger(
-            trigger::label({kSuper, keys::kGrave}, *k.platform.words));
-        QCOMPARE(k.fake.triggerKeys().back(), (TriggerKey{kSuper, keys::kGrave}));
+            trigger::label(TriggerKey(kSuper, Qt::Key_QuoteLeft), *k.platform.words));
+        QCOMPARE(k.fake.triggerKeys().back(), (TriggerKey{kSuper, Qt::Key_QuoteLeft}));
         k.hotkeys->setApplicationTrigger(trigger::kDefault);
-        QCOMPARE(k.hotkeys->applicationTrigger(), (TriggerKey{kSuper, keys::kGrave}));
+        QCOMPARE(k.hotkeys->applicationTrigger(), (TriggerKey{kSuper, Qt::Key_QuoteLeft}));
         k.hotkeys->chooseApplicationTrigger(QString::fromLatin1(HotkeyManager::kOffLabel));
         QCOMPARE(k.fake.triggerKeys(), (std::vector<TriggerKey>{trigger::kDefault}));
         QCOMPARE(k.fake.storedValue(kApplicationKey), QVariant(QStringLiteral("off")));
-        QVERIFY(k.press(Keyboard::key(keys::kGrave, kOpt)));
+        QVERIFY(k.press(Keyboard::key(Qt::Key_QuoteLeft, kOpt)));
         QVERIFY(k.triggers.isEmpty());
 
         // The switcher's trigger chosen on its key turns it off.
         k.hotkeys->setApplicationTrigger(trigger::kApplicationDefault);
-        k.hotkeys->chooseTrigger(trigger::label({kOpt, keys::kGrave}, *k.platform.words));
+        k.hotkeys->chooseTrigger(
+            trigger::label(TriggerKey(kOpt, Qt::Key_QuoteLeft), *k.platform.words));
         QVERIFY(!k.hotkeys->applicationTrigger());
         QCOMPARE(k.hotkeys->applicationTriggerLabel(),
                  QString::fromLatin1(HotkeyManager::kOffLabel));
@@ -408,11 +413,11 @@ private slots:
         QVERIFY(k.hotkeys->isRecordingTrigger());
         // A key alone, or one a trigger cannot use, is not it; nor does it reach anything.
         QVERIFY(!k.press(Keyboard::key(kK)));
-        QVERIFY(!k.press(Keyboard::key(keys::kW, kOpt)));
-        QVERIFY(!k.press(Keyboard::key(keys::kTab, kOpt | kCtrl)));
+        QVERIFY(!k.press(Keyboard::key(Qt::Key_W, kOpt)));
+        QVERIFY(!k.press(Keyboard::key(Qt::Key_Tab, kOpt | kCtrl)));
         QVERIFY(k.hotkeys->isRecordingTrigger());
         // Alt+Tab while recording is recorded, not a switch.
-        QVERIFY(!k.press(Keyboard::key(keys::kTab, kOpt)));
+        QVERIFY(!k.press(Keyboard::key(Qt::Key_Tab, kOpt)));
         QVERIFY(!k.hotkeys->isRecordingTrigger());
         QVERIFY(k.triggers.isEmpty());
         QCOMPARE(k.hotkeys->trigger(), trigger::kDefault);
@@ -428,7 +433,7 @@ private slots:
 
         // Escape gives up and keeps what there is.
         k.hotkeys->recordTrigger();
-        QVERIFY(!k.press(Keyboard::key(keys::kEscape)));
+        QVERIFY(!k.press(Keyboard::key(Qt::Key_Escape)));
         QVERIFY(!k.hotkeys->isRecordingTrigger());
         QCOMPARE(k.hotkeys->trigger(), (TriggerKey{kSuper, kK}));
         QVERIFY(k.triggers.isEmpty());
@@ -439,7 +444,7 @@ private slots:
         // that trigger; the keys it can take again are taken.
         Keyboard k;
         k.fake.setTriggerHolder(TriggerHolder{QStringLiteral("Openbox"), QStringLiteral("how")});
-        k.hotkeys->setTrigger({kSuper, keys::kTab});
+        k.hotkeys->setTrigger(TriggerKey(kSuper, Qt::Key_Tab));
         k.fake.drain();
         QVERIFY(k.hotkeys->isTriggerHeldElsewhere());
         QVERIFY(k.hotkeys->isListenOnly());
@@ -449,7 +454,7 @@ private slots:
         // A holder whose steps follow the trigger (sway's lines to add) keeps its own words.
         k.fake.setTriggerHolder(
             TriggerHolder{QStringLiteral("sway"), QStringLiteral("lines"), true});
-        k.hotkeys->setTrigger({kSuper, keys::kGrave});
+        k.hotkeys->setTrigger(TriggerKey(kSuper, Qt::Key_QuoteLeft));
         k.fake.drain();
         QCOMPARE(k.hotkeys->triggerHelp(), QStringLiteral("lines"));
         k.fake.setTriggerHolder(std::nullopt);
@@ -461,38 +466,38 @@ private slots:
 
     void typingWhileTheOverlayShows() {
         Keyboard k;
-        auto typed = [&](std::uint16_t code, const char* text, std::uint64_t flags = kOpt) {
+        auto typed = [&](Qt::Key code, const char* text, Qt::KeyboardModifiers flags = kOpt) {
             return !k.press(Keyboard::key(code, flags, QString::fromUtf8(text)));
         };
         // Hidden: letters are the application's.
-        QVERIFY(!typed(keys::kDigits[3], "3", 0));
+        QVERIFY(!typed(Qt::Key_3, "3", {}));
         QVERIFY(k.manager->typedText().isEmpty());
 
         k.overlayVisible = true;
-        QVERIFY(typed(keys::kDigits[3], "3"));
+        QVERIFY(typed(Qt::Key_3, "3"));
         QCOMPARE(k.titles(), QStringList({"3"}));
         // Once there is a filter, W types and Delete takes a character back.
-        QVERIFY(typed(keys::kW, "w"));
+        QVERIFY(typed(Qt::Key_W, "w"));
         QCOMPARE(k.manager->typedText(), QStringLiteral("3w"));
         QVERIFY(k.titles().isEmpty());
-        QVERIFY(typed(keys::kDelete, ""));
-        QVERIFY(typed(keys::kDelete, ""));
+        QVERIFY(typed(Qt::Key_Delete, ""));
+        QVERIFY(typed(Qt::Key_Delete, ""));
         QCOMPARE(k.titles().size(), 4);
         QVERIFY(k.triggers.isEmpty());
         // With nothing typed, they close the selection as ever.
-        QVERIFY(typed(keys::kDelete, ""));
-        QVERIFY(typed(keys::kW, "w"));
+        QVERIFY(typed(Qt::Key_Delete, ""));
+        QVERIFY(typed(Qt::Key_W, "w"));
         QCOMPARE(k.triggers, QStringList({"close", "close"}));
         // Shortcuts and keys that type nothing are no filter.
         k.press(Keyboard::key(kK, kOpt | kCtrl, QStringLiteral("\u000b")));
         k.press(Keyboard::key(kK, kSuper, QStringLiteral("k")));
-        k.press(Keyboard::key(keys::kFunctionKeys[0], kOpt));
+        k.press(Keyboard::key(Qt::Key_F1, kOpt));
         QVERIFY(k.manager->typedText().isEmpty());
     }
 
     void callbacksArePostedNotRunInline() {
         Keyboard k;
-        KeyEvent tab = Keyboard::key(keys::kTab, kOpt);
+        KeyEvent tab = Keyboard::key(Qt::Key_Tab, kOpt);
         tab.timestamp = 42;
         QCOMPARE(k.fake.sendToTap(tab), TapDecision::Consume);
         QVERIFY(k.triggers.isEmpty());
@@ -504,11 +509,8 @@ private slots:
         Keyboard k;
         k.fake.setTapsEnabled(false);
         QCOMPARE(k.fake.activeTapCount(), 0);
-        KeyEvent note{KeyEventType::TapDisabledByTimeout, 0, 0, 0, {}};
-        QCOMPARE(k.fake.sendToTap(note), TapDecision::Pass);
-        QCOMPARE(k.fake.activeTapCount(), 1);
-        k.fake.setTapsEnabled(false);
-        note.type = KeyEventType::TapDisabledByUserInput;
+        KeyEvent note;
+        note.type = KeyEventType::TapDisabled;
         QCOMPARE(k.fake.sendToTap(note), TapDecision::Pass);
         QCOMPARE(k.fake.activeTapCount(), 1);
     }
@@ -655,7 +657,7 @@ private slots:
         core.fake.advanceClock(1.0);
         core.fake.drain();
         QVERIFY(!hotkeys.isListenOnly());
-        hotkeys.setTrigger({keys::kOptionFlag, keys::kGrave});
+        hotkeys.setTrigger(TriggerKey(Qt::AltModifier, Qt::Key_QuoteLeft));
         core.fake.drain();
         QCOMPARE(core.fake.desktopAltTab(), std::optional(true));
         QVERIFY(!hotkeys.isAltTabTaken());

@@ -289,11 +289,11 @@ private slots:
         QVERIFY(!keyboard.createTap(TapLocation::Session, TapOption::ListenOnly, {}));
         // Whatever keys sway binds, the presses are those of the triggers Kaleidra was given.
         keyboard.setTriggerKeys(
-            {{keys::kCommandFlag, keys::kTab}, {keys::kOptionFlag, keys::kGrave}});
-        QStringList presses;
+            {Qt::MetaModifier | Qt::Key_Tab, Qt::AltModifier | Qt::Key_QuoteLeft});
+        QList<QKeyCombination> presses;
         const auto tap =
             keyboard.createTap(TapLocation::Session, TapOption::Default, [&](const KeyEvent& e) {
-                presses << QStringLiteral("%1 %2").arg(e.keyCode).arg(e.flags, 0, 16);
+                presses << e.combination();
                 return TapDecision::Consume;
             });
         QVERIFY(tap);
@@ -307,10 +307,12 @@ private slots:
         QVERIFY(type({"-M", "alt", "-M", "shift", "-k", "Tab", "-m", "shift", "-m", "alt"}));
         QVERIFY(type({"-M", "alt", "-k", "grave", "-m", "alt"}));
         QVERIFY(desktop_.waitFor([&] { return presses.size() == 3; }));
-        QCOMPARE(presses, QStringList({QStringLiteral("48 100000"), QStringLiteral("48 120000"),
-                                       QStringLiteral("50 80000")}));
+        QCOMPARE(presses,
+                 QList<QKeyCombination>({Qt::MetaModifier | Qt::Key_Tab,
+                                         Qt::MetaModifier | Qt::ShiftModifier | Qt::Key_Tab,
+                                         Qt::AltModifier | Qt::Key_QuoteLeft}));
         // Without a second trigger, the application's binding presses nothing.
-        keyboard.setTriggerKeys({TriggerKey{}});
+        keyboard.setTriggerKeys({Qt::AltModifier | Qt::Key_Tab});
         QVERIFY(!keyboard.pressFor(QStringLiteral("application-next")));
         QVERIFY(!keyboard.pressFor(QStringLiteral("sideways")));
         keyboard.removeTap(*tap);
@@ -342,7 +344,7 @@ private slots:
         SwayEvents events(desktop_.socketPath());
         SwayKeyboard keyboard(desktop_.socketPath(), events);
         keyboard.setTriggerKeys(
-            {{keys::kCommandFlag, keys::kTab}, {keys::kOptionFlag, keys::kGrave}});
+            {Qt::MetaModifier | Qt::Key_Tab, Qt::AltModifier | Qt::Key_QuoteLeft});
         QCOMPARE(keyboard.bindingLines(),
                  QStringList({"bindsym --no-repeat Mod4+Tab nop kaleidra next",
                               "bindsym --no-repeat Mod4+Shift+Tab nop kaleidra previous",

@@ -7,6 +7,7 @@
 
 #include <QGuiApplication>
 #include <QJsonDocument>
+#include <QKeySequence>
 #include <QWindow>
 #include <QtTest>
 #include <csignal>
@@ -22,11 +23,12 @@ constexpr xcb_keysym_t kAlt = 0xffe9, kShift = 0xffe1, kTab = 0xff09, kEscape = 
                        kA = 0x61, kSuper = 0xffeb, kGrave = 0x60;
 
 QString describe(const KeyEvent& e) {
-    QString text = e.type == KeyEventType::KeyDown ? QStringLiteral("down %1").arg(e.keyCode)
-                                                   : QStringLiteral("flags");
-    if (e.flags & keys::kOptionFlag)
+    QString text = e.type == KeyEventType::Press
+                       ? QStringLiteral("down ") + QKeySequence(e.key).toString()
+                       : QStringLiteral("flags");
+    if (e.modifiers & Qt::AltModifier)
         text += QStringLiteral(" alt");
-    if (e.flags & keys::kShiftFlag)
+    if (e.modifiers & Qt::ShiftModifier)
         text += QStringLiteral(" shift");
     return text;
 }
@@ -111,9 +113,9 @@ private slots:
         desktop_.tap(kEscape);
         desktop_.key(kAlt, false);
         settle();
-        QCOMPARE(seen_, QStringList({"down 48 alt", "down 48 alt", "flags alt shift",
-                                     "down 48 alt shift", "flags alt", "down 124 alt",
-                                     "down 123 alt", "down 53 alt", "flags"}));
+        QCOMPARE(seen_, QStringList({"down Tab alt", "down Tab alt", "flags alt shift",
+                                     "down Tab alt shift", "flags alt", "down Right alt",
+                                     "down Left alt", "down Esc alt", "flags"}));
         QVERIFY(!backend_->keyboard().isKeyboardGrabbed());
         // The focused client saw the Alt press (nobody takes Alt alone) and nothing after it;
         // then the keyboard is its own again.
@@ -169,7 +171,7 @@ private slots:
         desktop_.tap(kTab);
         desktop_.key(kAlt, false);
         settle();
-        QCOMPARE(seen_, QStringList({"down 48 alt", "flags"}));
+        QCOMPARE(seen_, QStringList({"down Tab alt", "flags"}));
         QVERIFY(!backend_->keyboard().isKeyboardGrabbed());
     }
 
@@ -185,7 +187,7 @@ private slots:
         desktop_.tap(kTab);
         desktop_.key(kAlt, false);
         settle();
-        QCOMPARE(seen_, QStringList({"down 48 alt", "flags"}));
+        QCOMPARE(seen_, QStringList({"down Tab alt", "flags"}));
     }
 
     void grabHeldByAnotherClient() {
@@ -217,7 +219,7 @@ private slots:
         desktop_.tap(kTab);
         desktop_.key(kAlt, false);
         settle();
-        QTRY_COMPARE(heard, QStringList({"flags alt", "down 48 alt", "flags"}));
+        QTRY_COMPARE(heard, QStringList({"flags alt", "down Tab alt", "flags"}));
         keyboard.removeTap(*listen);
         xcb_ungrab_key(other, tab, desktop_.root(), XCB_MOD_MASK_1);
         xcb_flush(other);
@@ -322,7 +324,7 @@ private slots:
         QVERIFY(desktop_.altTabHeldByAnother()); // Kaleidra's
 
         // Super+Tab chosen: taken while running, and Alt+Tab is the application's again.
-        hotkeys.setTrigger({keys::kCommandFlag, keys::kTab});
+        hotkeys.setTrigger(TriggerKey(Qt::MetaModifier, Qt::Key_Tab));
         settle();
         QVERIFY(!hotkeys.isListenOnly());
         QVERIFY(!desktop_.altTabHeldByAnother());

@@ -847,8 +847,7 @@ std::optional<TapDecision> FakePlatform::sendToTap(const KeyEvent& event) {
     {
         std::lock_guard lock(mutex_);
         for (const auto& [id, tap] : taps_)
-            if (tap.enabled || event.type == KeyEventType::TapDisabledByTimeout ||
-                event.type == KeyEventType::TapDisabledByUserInput)
+            if (tap.enabled || event.type == KeyEventType::TapDisabled)
                 callbacks.push_back(tap.callback);
     }
     if (callbacks.empty())

@@ -267,7 +267,7 @@ private:
     bool desktopSettingsAnswer_ = true;
     QStringList notifications_;
     std::vector<std::function<void()>> notificationActions_;
-    std::vector<TriggerKey> triggerKeys_{TriggerKey{}};
+    std::vector<TriggerKey> triggerKeys_{TriggerKey(Qt::AltModifier, Qt::Key_Tab)};
     QString applicationPath_ = QStringLiteral("/opt/Kaleidra/kaleidra");
     std::map<TapId, Tap> taps_;
     std::map<MonitorId, GlobalHandler> globalMonitors_;

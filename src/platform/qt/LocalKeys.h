@@ -14,10 +14,15 @@ namespace kaleidra::platform {
 /// of a desktop backend. Each key is seen once, at its window, before the window's items.
 class LocalKeys final : public QObject {
 public:
-    /// The core's code of the key of a press; the backend knows its keyboard's native codes.
-    using KeyCodeOf = std::function<std::uint16_t(const QKeyEvent&)>;
+    /// The key of a press, as the core reads it (the key above Tab by its place); the backend
+    /// knows its keyboard's native codes.
+    using KeyOf = std::function<Qt::Key(const QKeyEvent&)>;
 
-    explicit LocalKeys(KeyCodeOf keyCodeOf, QObject* parent = nullptr);
+    /// The modifiers Kaleidra reads: Alt, Shift, Super (Qt's Meta) and Ctrl.
+    static constexpr Qt::KeyboardModifiers kModifiers =
+        Qt::AltModifier | Qt::ShiftModifier | Qt::MetaModifier | Qt::ControlModifier;
+
+    explicit LocalKeys(KeyOf keyOf, QObject* parent = nullptr);
     ~LocalKeys() override;
 
     MonitorId add(KeyboardEvents::LocalHandler handler, MonitorId id);
@@ -27,9 +32,8 @@ public:
     /// consumed it.
     bool deliver(const KeyEvent& event);
 
-    /// The core's code of a Qt key (for keys without a native code); 0xffff for one it has
-    /// none for.
-    static std::uint16_t coreKeyCode(int qtKey);
+    /// A Qt key event's key as the core reads it: Shift+Tab (Qt's Backtab) is Tab with Shift.
+    static Qt::Key keyOf(int qtKey);
 
     /// Whether a text field of ours has the keyboard focus.
     static bool isTextInputFocused();
@@ -40,7 +44,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    KeyCodeOf keyCodeOf_;
+    KeyOf keyOf_;
     std::map<MonitorId, KeyboardEvents::LocalHandler> monitors_;
 };
 

@@ -16,46 +16,36 @@ namespace {
 /// The key above Tab by its place: evdev's KEY_GRAVE, as xkb numbers it (its scan code + 8).
 constexpr quint32 kGraveKeycode = 49;
 
-/// The keysym name sway binds a key of the core by; empty for none.
-QString keyName(std::uint16_t keyCode) {
-    if (keyCode == keys::kTab)
+/// The keysym name sway binds a trigger's key by; empty for none.
+QString keyName(Qt::Key key) {
+    if (key == Qt::Key_Tab)
         return QStringLiteral("Tab");
-    if (keyCode == keys::kGrave)
+    if (key == Qt::Key_QuoteLeft)
         return QStringLiteral("grave");
-    if (keyCode == keys::kSpace)
+    if (key == Qt::Key_Space)
         return QStringLiteral("space");
-    for (int i = 0; i < 26; ++i)
-        if (keys::kLetters[i] == keyCode)
-            return QString(QChar(u'a' + i));
-    for (int i = 0; i < 10; ++i)
-        if (keys::kDigits[i] == keyCode)
-            return QString(QChar(u'0' + i));
-    for (int i = 0; i < 12; ++i)
-        if (keys::kFunctionKeys[i] == keyCode)
-            return QStringLiteral("F%1").arg(i + 1);
+    if (key >= Qt::Key_A && key <= Qt::Key_Z)
+        return QString(QChar(u'a' + (key - Qt::Key_A)));
+    if (key >= Qt::Key_0 && key <= Qt::Key_9)
+        return QString(QChar(u'0' + (key - Qt::Key_0)));
+    if (key >= Qt::Key_F1 && key <= Qt::Key_F12)
+        return QStringLiteral("F%1").arg(key - Qt::Key_F1 + 1);
     return {};
 }
 
-QString modifierName(std::uint64_t flag) {
-    if (flag == keys::kCommandFlag)
+QString modifierName(Qt::KeyboardModifiers modifier) {
+    if (modifier == Qt::MetaModifier)
         return QStringLiteral("Mod4");
-    if (flag == keys::kControlFlag)
+    if (modifier == Qt::ControlModifier)
         return QStringLiteral("Ctrl");
     return QStringLiteral("Mod1");
-}
-
-std::uint64_t flagsOf(Qt::KeyboardModifiers modifiers) {
-    return (modifiers & Qt::AltModifier ? keys::kOptionFlag : 0) |
-           (modifiers & Qt::ShiftModifier ? keys::kShiftFlag : 0) |
-           (modifiers & Qt::MetaModifier ? keys::kCommandFlag : 0) |
-           (modifiers & Qt::ControlModifier ? keys::kControlFlag : 0);
 }
 } // namespace
 
 SwayKeyboard::SwayKeyboard(QString socketPath, SwayEvents& events, QObject* parent)
     : QObject(parent), path_(std::move(socketPath)), localKeys_([](const QKeyEvent& key) {
-          return key.nativeScanCode() == kGraveKeycode ? keys::kGrave
-                                                       : LocalKeys::coreKeyCode(key.key());
+          return key.nativeScanCode() == kGraveKeycode ? Qt::Key_QuoteLeft
+                                                       : LocalKeys::keyOf(key.key());
       }) {
     connect(&events, &SwayEvents::bindingRan, this, &SwayKeyboard::bindingRan);
     // Sees every key of our windows before the core's monitors do.
@@ -117,10 +107,10 @@ QStringList SwayKeyboard::bindingLines() const {
     const char* commands[][2] = {{"next", "previous"},
                                  {"application-next", "application-previous"}};
     for (std::size_t i = 0; i < triggers_.size() && i < 2; ++i) {
-        const QString key = keyName(triggers_[i].keyCode);
+        const QString key = keyName(triggers_[i].key());
         if (key.isEmpty())
             continue;
-        const QString modifier = modifierName(triggers_[i].modifier);
+        const QString modifier = modifierName(triggers_[i].keyboardModifiers());
         lines << QStringLiteral("bindsym --no-repeat %1+%2 nop kaleidra %3")
                      .arg(modifier, key, QLatin1String(commands[i][0]))
               << QStringLiteral("bindsym --no-repeat %1+Shift+%2 nop kaleidra %3")
@@ -147,10 +137,10 @@ std::optional<KeyEvent> SwayKeyboard::pressFor(const QString& command) const {
         index >= triggers_.size())
         return std::nullopt;
     const TriggerKey& trigger = triggers_[index];
-    std::uint64_t flags = trigger.modifier;
+    Qt::KeyboardModifiers modifiers = trigger.keyboardModifiers();
     if (direction == QLatin1String("previous"))
-        flags |= keys::kShiftFlag;
-    return KeyEvent{KeyEventType::KeyDown, flags, trigger.keyCode, presses_ + 1, {}};
+        modifiers |= Qt::ShiftModifier;
+    return KeyEvent{KeyEventType::Press, modifiers, trigger.key(), presses_ + 1, {}};
 }
 
 void SwayKeyboard::bindingRan(const QString& command) {
@@ -159,7 +149,7 @@ void SwayKeyboard::bindingRan(const QString& command) {
         return;
     ++presses_;
     switching_ = true;
-    switchModifier_ = press->flags & keys::kTriggerModifiers;
+    switchModifier_ = press->modifiers & kTriggerModifiers;
     std::vector<TapCallback> callbacks;
     for (const auto& [id, tap] : taps_)
         if (tap.enabled)
@@ -240,10 +230,11 @@ void SwayKeyboard::watchModifiers() {
         modifierWatch_.stop();
         return;
     }
-    if (!(flagsOf(QGuiApplication::queryKeyboardModifiers()) & switchModifier_)) {
+    const Qt::KeyboardModifiers held = QGuiApplication::queryKeyboardModifiers();
+    if (!(held & switchModifier_)) {
         KeyEvent state;
-        state.type = KeyEventType::FlagsChanged;
-        state.flags = flagsOf(QGuiApplication::queryKeyboardModifiers());
+        state.type = KeyEventType::ModifiersChanged;
+        state.modifiers = held & LocalKeys::kModifiers;
         localKeys_.deliver(state); // ends the switch (noteLocalEvent)
         return;
     }
@@ -253,8 +244,8 @@ void SwayKeyboard::watchModifiers() {
 
 void SwayKeyboard::noteLocalEvent(const KeyEvent& event) {
     // The modifier's release came as a key: the switch has what it waits for.
-    if (event.type == KeyEventType::FlagsChanged && switching_ &&
-        !(event.flags & switchModifier_)) {
+    if (event.type == KeyEventType::ModifiersChanged && switching_ &&
+        !(event.modifiers & switchModifier_)) {
         switching_ = false;
         modifierWatch_.stop();
     }

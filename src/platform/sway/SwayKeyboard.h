@@ -80,7 +80,7 @@ private:
     void noteLocalEvent(const KeyEvent& event);
 
     QString path_;
-    std::vector<TriggerKey> triggers_{TriggerKey{}};
+    std::vector<TriggerKey> triggers_{Qt::AltModifier | Qt::Key_Tab};
     std::map<TapId, Tap> taps_;
     TapId nextId_ = 1;
     std::uint32_t presses_ = 0; ///< tells one binding's press from the next
@@ -93,7 +93,7 @@ private:
     int focusAttempts_ = 0;
     bool placed_ = false; ///< the captured window was moved onto its screen
     QTimer modifierWatch_;
-    std::uint64_t switchModifier_ = keys::kOptionFlag;
+    Qt::KeyboardModifiers switchModifier_ = Qt::AltModifier;
     bool switching_ = false; ///< a binding opened the overlay; the release of its modifier ends it
     bool unbound_ = false;   ///< the last tap was refused: sway binds none of our commands
 };

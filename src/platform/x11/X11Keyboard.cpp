@@ -23,58 +23,60 @@ constexpr xcb_keysym_t kTab = 0xff09, kReturn = 0xff0d, kKpEnter = 0xff8d, kEsca
                        kMetaL = 0xffe7, kMetaR = 0xffe8, kSuperL = 0xffeb, kSuperR = 0xffec,
                        kControlL = 0xffe3, kControlR = 0xffe4, kNumLock = 0xff7f,
                        kScrollLock = 0xff14, kIsoLevel3 = 0xfe03, kSpace = 0x20, kF1 = 0xffbe;
-constexpr std::uint16_t kNotOurs = 0xffff; // a key the core has no code for
 /// The key above Tab, left of 1, by its place: evdev's KEY_GRAVE, as every X server on Linux
 /// numbers it (its scan code plus 8), whatever the layout prints on it.
 constexpr xcb_keycode_t kGraveKeycode = 49;
+constexpr xcb_keysym_t kIsoLeftTab = 0xfe20, kGrave = 0x60;
 
-std::uint16_t macKeyCode(xcb_keysym_t keysym) {
+/// The Qt key of a keysym (its unshifted one: Shift+Tab is Tab with Shift); Qt::Key_unknown
+/// for keys Kaleidra does not read.
+Qt::Key qtKey(xcb_keysym_t keysym) {
     if (keysym >= 'a' && keysym <= 'z')
-        return keys::kLetters[keysym - 'a'];
+        return static_cast<Qt::Key>(Qt::Key_A + static_cast<int>(keysym - 'a'));
     if (keysym >= 'A' && keysym <= 'Z')
-        return keys::kLetters[keysym - 'A'];
+        return static_cast<Qt::Key>(Qt::Key_A + static_cast<int>(keysym - 'A'));
     if (keysym >= '0' && keysym <= '9')
-        return keys::kDigits[keysym - '0'];
+        return static_cast<Qt::Key>(Qt::Key_0 + static_cast<int>(keysym - '0'));
     if (keysym >= kF1 && keysym < kF1 + 12)
-        return keys::kFunctionKeys[keysym - kF1];
+        return static_cast<Qt::Key>(Qt::Key_F1 + static_cast<int>(keysym - kF1));
     switch (keysym) {
     case kSpace:
-        return keys::kSpace;
+        return Qt::Key_Space;
     case kTab:
-        return keys::kTab;
+    case kIsoLeftTab:
+        return Qt::Key_Tab;
     case kReturn:
+        return Qt::Key_Return;
     case kKpEnter:
-        return keys::kReturn;
+        return Qt::Key_Enter;
     case kEscape:
-        return keys::kEscape;
+        return Qt::Key_Escape;
     case kBackSpace:
+        return Qt::Key_Backspace;
     case kDeleteKey:
-        return keys::kDelete;
+        return Qt::Key_Delete;
     case kLeft:
-        return keys::kLeftArrow;
+        return Qt::Key_Left;
     case kRight:
-        return keys::kRightArrow;
+        return Qt::Key_Right;
     default:
-        return kNotOurs;
+        return Qt::Key_unknown;
     }
 }
 
-/// The keysym a key code of the core stands for (the key above Tab: its US keysym).
-std::optional<xcb_keysym_t> keysymOf(std::uint16_t keyCode) {
-    if (keyCode == keys::kGrave)
-        return 0x60;
-    for (xcb_keysym_t i = 0; i < 26; ++i)
-        if (keys::kLetters[i] == keyCode)
-            return 'a' + i;
-    for (xcb_keysym_t i = 0; i < 10; ++i)
-        if (keys::kDigits[i] == keyCode)
-            return '0' + i;
-    for (xcb_keysym_t i = 0; i < 12; ++i)
-        if (keys::kFunctionKeys[i] == keyCode)
-            return kF1 + i;
-    if (keyCode == keys::kTab)
+/// The keysym a trigger's key stands for (the key above Tab: its US keysym).
+std::optional<xcb_keysym_t> keysymOf(Qt::Key key) {
+    if (key == Qt::Key_QuoteLeft)
+        return kGrave;
+    if (key >= Qt::Key_A && key <= Qt::Key_Z)
+        return 'a' + static_cast<xcb_keysym_t>(key - Qt::Key_A);
+    if (key >= Qt::Key_0 && key <= Qt::Key_9)
+        return '0' + static_cast<xcb_keysym_t>(key - Qt::Key_0);
+    if (key >= Qt::Key_F1 && key <= Qt::Key_F12)
+        return kF1 + static_cast<xcb_keysym_t>(key - Qt::Key_F1);
+    if (key == Qt::Key_Tab)
         return kTab;
-    if (keyCode == keys::kSpace)
+    if (key == Qt::Key_Space)
         return kSpace;
     return std::nullopt;
 }
@@ -97,10 +99,10 @@ QString textOf(xcb_keysym_t keysym) {
 }
 
 /// The keysyms of a trigger's modifier keys.
-std::vector<xcb_keysym_t> modifierKeysyms(std::uint64_t flag) {
-    if (flag == keys::kCommandFlag)
+std::vector<xcb_keysym_t> modifierKeysyms(Qt::KeyboardModifiers modifier) {
+    if (modifier == Qt::MetaModifier)
         return {kSuperL, kSuperR};
-    if (flag == keys::kControlFlag)
+    if (modifier == Qt::ControlModifier)
         return {kControlL, kControlR};
     return {kAltL, kAltR, kMetaL, kMetaR};
 }
@@ -111,8 +113,8 @@ X11Keyboard::X11Keyboard(const X11Connection& x)
           // The X key and its unshifted keysym, as the root grabs see them; a key made by a
           // program may come without one.
           const auto keycode = static_cast<xcb_keycode_t>(key.nativeScanCode());
-          return keycode ? coreKeyCode(keycode, xcb_key_symbols_get_keysym(symbols_, keycode, 0))
-                         : LocalKeys::coreKeyCode(key.key());
+          return keycode ? keyOf(keycode, xcb_key_symbols_get_keysym(symbols_, keycode, 0))
+                         : LocalKeys::keyOf(key.key());
       }) {
     loadKeymap();
 }
@@ -177,21 +179,21 @@ std::vector<std::uint16_t> lockCombinations(std::uint16_t numLock, std::uint16_t
 }
 } // namespace
 
-std::uint16_t X11Keyboard::xModifier(std::uint64_t flag) const {
-    if (flag == keys::kCommandFlag)
+std::uint16_t X11Keyboard::xModifier(Qt::KeyboardModifiers modifier) const {
+    if (modifier == Qt::MetaModifier)
         return modifiers_.super;
-    if (flag == keys::kControlFlag)
+    if (modifier == Qt::ControlModifier)
         return XCB_MOD_MASK_CONTROL;
     return modifiers_.alt;
 }
 
-std::vector<xcb_keycode_t> X11Keyboard::keycodesOf(std::uint16_t keyCode) const {
+std::vector<xcb_keycode_t> X11Keyboard::keycodesOf(Qt::Key key) const {
     // The key above Tab by its place, where the server numbers keys as Linux does.
-    if (keyCode == keys::kGrave &&
+    if (key == Qt::Key_QuoteLeft &&
         xcb_key_symbols_get_keysym(symbols_, kGraveKeycode, 0) != XCB_NO_SYMBOL)
         return {kGraveKeycode};
     std::vector<xcb_keycode_t> list;
-    const auto sym = keysymOf(keyCode);
+    const auto sym = keysymOf(key);
     if (!sym)
         return list;
     if (xcb_keycode_t* codes = xcb_key_symbols_get_keycode(symbols_, *sym)) {
@@ -202,15 +204,15 @@ std::vector<xcb_keycode_t> X11Keyboard::keycodesOf(std::uint16_t keyCode) const 
     return list;
 }
 
-std::uint16_t X11Keyboard::coreKeyCode(xcb_keycode_t keycode, xcb_keysym_t keysym) const {
-    return keycode == kGraveKeycode ? keys::kGrave : macKeyCode(keysym);
+Qt::Key X11Keyboard::keyOf(xcb_keycode_t keycode, xcb_keysym_t keysym) const {
+    return keycode == kGraveKeycode ? Qt::Key_QuoteLeft : qtKey(keysym);
 }
 
 const TriggerKey* X11Keyboard::triggerOf(const KeyEvent& event) const {
-    if (event.type != KeyEventType::KeyDown)
+    if (event.type != KeyEventType::Press)
         return nullptr;
     for (const TriggerKey& t : triggers_)
-        if (event.keyCode == t.keyCode && (event.flags & t.modifier))
+        if (event.key == t.key() && (event.modifiers & t.keyboardModifiers()))
             return &t;
     return nullptr;
 }
@@ -225,9 +227,9 @@ bool X11Keyboard::grabTriggerKeys() {
     bool ok = !triggers_.empty();
     bool refused = false;
     for (std::size_t i = 0; i < triggers_.size() && ok; ++i) {
-        const std::uint16_t modifier = xModifier(triggers_[i].modifier);
+        const std::uint16_t modifier = xModifier(triggers_[i].keyboardModifiers());
         std::vector<Grab> grabs;
-        for (xcb_keycode_t code : keycodesOf(triggers_[i].keyCode))
+        for (xcb_keycode_t code : keycodesOf(triggers_[i].key()))
             for (std::uint16_t base : {modifier, std::uint16_t(modifier | XCB_MOD_MASK_SHIFT)})
                 for (std::uint16_t lock : locks)
                     grabs.push_back({code, std::uint16_t(base | lock)});
@@ -373,7 +375,7 @@ void X11Keyboard::ungrabTriggerKeys() {
     triggerGrabbed_ = false;
 }
 
-void X11Keyboard::grabKeyboard(std::uint32_t time, std::uint64_t modifier) {
+void X11Keyboard::grabKeyboard(std::uint32_t time, Qt::KeyboardModifiers modifier) {
     xcb_connection_t* c = x_.get();
     Reply<xcb_grab_keyboard_reply_t> grab(xcb_grab_keyboard_reply(
         c, xcb_grab_keyboard(c, 0, x_.root(), time, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
@@ -394,7 +396,8 @@ void X11Keyboard::grabKeyboard(std::uint32_t time, std::uint64_t modifier) {
                 std::free(codes);
             }
     if (!modifierDown) {
-        deliverToTaps({KeyEventType::FlagsChanged, 0, 58, time, {}}, TapOption::Default);
+        deliverToTaps({KeyEventType::ModifiersChanged, {}, Qt::Key_unknown, time, {}},
+                      TapOption::Default);
         releaseKeyboard();
     }
 }
@@ -448,9 +451,13 @@ std::optional<KeyEvent> X11Keyboard::translate(std::uint8_t type, std::uint8_t k
     bool shift = state & XCB_MOD_MASK_SHIFT;
     bool super = state & modifiers_.super;
     bool control = state & XCB_MOD_MASK_CONTROL;
-    auto flags = [&] {
-        return (alt ? keys::kOptionFlag : 0) | (shift ? keys::kShiftFlag : 0) |
-               (super ? keys::kCommandFlag : 0) | (control ? keys::kControlFlag : 0);
+    auto modifiers = [&] {
+        Qt::KeyboardModifiers held;
+        held.setFlag(Qt::AltModifier, alt);
+        held.setFlag(Qt::ShiftModifier, shift);
+        held.setFlag(Qt::MetaModifier, super); // Qt's name for the logo key's modifier
+        held.setFlag(Qt::ControlModifier, control);
+        return held;
     };
     if (isAlt(sym) || isShift(sym) || isSuper(sym) || isControl(sym) || sym == kIsoLevel3) {
         // The state is the one before this event: apply the event itself.
@@ -458,14 +465,19 @@ std::optional<KeyEvent> X11Keyboard::translate(std::uint8_t type, std::uint8_t k
         shift = isShift(sym) ? press : shift;
         super = isSuper(sym) ? press : super;
         control = isControl(sym) ? press : control;
-        return KeyEvent{KeyEventType::FlagsChanged, flags(), keycode, time, {}};
+        const Qt::Key key = isAlt(sym)       ? Qt::Key_Alt
+                            : isShift(sym)   ? Qt::Key_Shift
+                            : isSuper(sym)   ? Qt::Key_Meta
+                            : isControl(sym) ? Qt::Key_Control
+                                             : Qt::Key_AltGr;
+        return KeyEvent{KeyEventType::ModifiersChanged, modifiers(), key, time, {}};
     }
     if (!press)
         return std::nullopt;
     xcb_keysym_t typed = shift ? xcb_key_symbols_get_keysym(symbols_, keycode, 1) : sym;
     if (typed == XCB_NO_SYMBOL)
         typed = sym;
-    return KeyEvent{KeyEventType::KeyDown, flags(), coreKeyCode(keycode, sym), time, textOf(typed)};
+    return KeyEvent{KeyEventType::Press, modifiers(), keyOf(keycode, sym), time, textOf(typed)};
 }
 
 bool X11Keyboard::handleEvent(const xcb_generic_event_t* event) {
@@ -507,12 +519,14 @@ bool X11Keyboard::handleEvent(const xcb_generic_event_t* event) {
     if (!translated)
         return true;
     const TriggerKey* trigger = triggerOf(*translated);
-    const std::uint64_t modifier = trigger ? trigger->modifier : 0;
+    const Qt::KeyboardModifiers modifier =
+        trigger ? trigger->keyboardModifiers() : Qt::KeyboardModifiers();
     deliverToTaps(*translated, TapOption::Default);
     if (trigger && !keyboardGrabbed_)
         grabKeyboard(key->time, modifier);
     // The modifier is up: the switch is over, and so is the grab, whatever the handlers did.
-    if (translated->type == KeyEventType::FlagsChanged && !(translated->flags & switchModifier_))
+    if (translated->type == KeyEventType::ModifiersChanged &&
+        !(translated->modifiers & switchModifier_))
         releaseKeyboard();
     return true;
 }

@@ -80,14 +80,14 @@ private:
     bool grabTriggerKeys();
     void ungrabTriggerKeys();
     /// The X modifier bit of a trigger's modifier.
-    std::uint16_t xModifier(std::uint64_t flag) const;
-    /// The X keys of a key code of the core (the key above Tab by its place).
-    std::vector<xcb_keycode_t> keycodesOf(std::uint16_t keyCode) const;
-    /// The core's code of an X key; 0xffff for one it has none for.
-    std::uint16_t coreKeyCode(xcb_keycode_t keycode, xcb_keysym_t keysym) const;
+    std::uint16_t xModifier(Qt::KeyboardModifiers modifier) const;
+    /// The X keys of a trigger's key (the key above Tab by its place).
+    std::vector<xcb_keycode_t> keycodesOf(Qt::Key key) const;
+    /// The Qt key of an X key; Qt::Key_unknown for one Kaleidra does not read.
+    Qt::Key keyOf(xcb_keycode_t keycode, xcb_keysym_t keysym) const;
     /// The trigger this key press is, if any.
     const TriggerKey* triggerOf(const KeyEvent& event) const;
-    void grabKeyboard(std::uint32_t time, std::uint64_t modifier);
+    void grabKeyboard(std::uint32_t time, Qt::KeyboardModifiers modifier);
     std::optional<KeyEvent> translate(std::uint8_t type, std::uint8_t keycode, std::uint16_t state,
                                       std::uint32_t time) const;
     TapDecision deliverToTaps(const KeyEvent& event, TapOption kind);
@@ -99,10 +99,10 @@ private:
     const X11Connection& x_;
     xcb_key_symbols_t* symbols_ = nullptr;
     Modifiers modifiers_;
-    std::vector<TriggerKey> triggers_{TriggerKey{}};
+    std::vector<TriggerKey> triggers_{Qt::AltModifier | Qt::Key_Tab};
     std::vector<Grab> grabs_; ///< the passive grabs in place
     /// The modifier whose release ends the switch under way.
-    std::uint64_t switchModifier_ = keys::kOptionFlag;
+    Qt::KeyboardModifiers switchModifier_ = Qt::AltModifier;
     bool triggerGrabbed_ = false;
     bool grabRefused_ = false; // the last grab of the trigger met another client's
     /// A window of ours, never mapped, that owns the selection telling other Kaleidras on
