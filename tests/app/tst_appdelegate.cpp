@@ -12,6 +12,7 @@
 #include <QQuickItem>
 #include <QSystemTrayIcon>
 #include <QtQml/qqmlextensionplugin.h>
+#include <QElapsedTimer>
 #include <QtTest>
 #include <functional>
 
@@ -46,6 +47,24 @@ FakePlatform& sharedFake() {
     // The shared view model and sound manager read the installed platform once.
     static FakePlatform fake;
     return fake;
+}
+} // namespace
+
+namespace {
+/// The view's picture once it has come to rest: two grabs a frame's time apart alike, waited
+/// for at most five seconds; a null image when it never rests.
+QImage settledFrame(QQuickView* view) {
+    QImage last = view->grabWindow();
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 5000) {
+        QTest::qWait(50);
+        QImage now = view->grabWindow();
+        if (now == last)
+            return now;
+        last = std::move(now);
+    }
+    return {};
 }
 } // namespace
 
@@ -338,7 +357,7 @@ private slots:
         shell.delegate->advanceSwitcher(true);
         for (int step = 0; step < 4; ++step)
             shell.delegate->advanceSwitcher(true);
-        QTest::qWait(1200);
+        QVERIFY(!settledFrame(view).isNull());
         shell.delegate->hideOverlay();
 
         shell.delegate->advanceSwitcher(true);
@@ -349,8 +368,7 @@ private slots:
             if (slot->isVisible())
                 QCOMPARE(slot->property("tx").toDouble(), placement.translationX());
         }
-        QTest::qWait(1200);
-        const QImage settled = view->grabWindow();
+        const QImage settled = settledFrame(view);
         QCOMPARE(first.size(), settled.size());
         QVERIFY2(first == settled, "the first frame differs from the settled one");
         shell.delegate->hideOverlay();
