@@ -310,19 +310,19 @@ void AppDelegate::followTrigger() {
 
 void AppDelegate::wireTriggers() {
     QPointer<AppDelegate> self(this);
-    hotkeys_.onApplicationWindowsRequested = [self](bool forward) {
+    connect(&hotkeys_, &HotkeyManager::applicationWindowsRequested, this, [self](bool forward) {
         if (self)
             self->advanceSwitcher(forward, true);
-    };
-    hotkeys_.onToggleRequested = [self] {
+    });
+    connect(&hotkeys_, &HotkeyManager::toggleRequested, this, [self] {
         if (self)
             self->advanceSwitcher(true);
-    };
-    hotkeys_.onPreviousRequested = [self] {
+    });
+    connect(&hotkeys_, &HotkeyManager::previousRequested, this, [self] {
         if (self)
             self->advanceSwitcher(false);
-    };
-    hotkeys_.onOptionReleased = [self] {
+    });
+    connect(&hotkeys_, &HotkeyManager::modifierReleased, this, [self] {
         if (!self || !self->isOverlayVisible())
             return;
         const double elapsed =
@@ -336,12 +336,12 @@ void AppDelegate::wireTriggers() {
             return;
         }
         self->focusCurrentAndHideOverlay();
-    };
-    hotkeys_.onCloseRequested = [self] {
+    });
+    connect(&hotkeys_, &HotkeyManager::closeRequested, this, [self] {
         if (self)
             self->closeSelectedItem();
-    };
-    hotkeys_.onSelectRequested = [self] {
+    });
+    connect(&hotkeys_, &HotkeyManager::selectRequested, this, [self] {
         if (!self)
             return;
         if (self->isOverlayVisible()) {
@@ -357,23 +357,23 @@ void AppDelegate::wireTriggers() {
         const int index =
             std::clamp(self->windows_.selectedIndex(), 0, static_cast<int>(shown.size()) - 1);
         self->windows_.focusWindow(shown.at(index));
-    };
-    hotkeys_.relauncher = [self] {
+    });
+    connect(&hotkeys_, &HotkeyManager::relaunchRequested, this, [self] {
         if (self)
             self->relaunch();
-    };
-    hotkeys_.installer = [self] {
+    });
+    connect(&hotkeys_, &HotkeyManager::installRequested, this, [self] {
         if (self)
             self->installAndRelaunch();
-    };
-    hotkeys_.onDismissRequested = [self] {
+    });
+    connect(&hotkeys_, &HotkeyManager::dismissRequested, this, [self] {
         if (!self)
             return;
         if (self->isOverlayVisible())
             self->hideOverlay();
         else if (self->studio_)
             self->studio_->showMinimized();
-    };
+    });
 }
 
 bool AppDelegate::isOverlayVisible() const { return overlay_ && overlay_->isVisible(); }

@@ -71,15 +71,9 @@ HotkeyManager& HotkeyManager::shared() {
 
 void HotkeyManager::setShared(HotkeyManager* manager) { installedShared = manager; }
 
-void HotkeyManager::relaunchApp() {
-    if (relauncher)
-        relauncher();
-}
+void HotkeyManager::relaunchApp() { emit relaunchRequested(); }
 
-void HotkeyManager::moveToApplicationsAndRelaunch() {
-    if (installer)
-        installer();
-}
+void HotkeyManager::moveToApplicationsAndRelaunch() { emit installRequested(); }
 
 HotkeyManager* HotkeyManager::create(QQmlEngine*, QJSEngine*) {
     auto* instance = &shared();
@@ -703,34 +697,30 @@ void HotkeyManager::post(Trigger trigger, const KeyEvent& event) {
     platform_.dispatcher->async([self, trigger] {
         if (!self)
             return;
-        std::function<void()>* callback = nullptr;
         switch (trigger) {
         case Trigger::Toggle:
-            callback = &self->onToggleRequested;
+            emit self->toggleRequested();
             break;
         case Trigger::Previous:
-            callback = &self->onPreviousRequested;
+            emit self->previousRequested();
             break;
         case Trigger::Released:
-            callback = &self->onOptionReleased;
+            emit self->modifierReleased();
             break;
         case Trigger::Select:
-            callback = &self->onSelectRequested;
+            emit self->selectRequested();
             break;
         case Trigger::Dismiss:
-            callback = &self->onDismissRequested;
+            emit self->dismissRequested();
             break;
         case Trigger::Close:
-            callback = &self->onCloseRequested;
+            emit self->closeRequested();
             break;
         case Trigger::ApplicationNext:
         case Trigger::ApplicationPrevious:
-            if (self->onApplicationWindowsRequested)
-                self->onApplicationWindowsRequested(trigger == Trigger::ApplicationNext);
-            return;
+            emit self->applicationWindowsRequested(trigger == Trigger::ApplicationNext);
+            break;
         }
-        if (callback && *callback)
-            (*callback)();
     });
 }
 

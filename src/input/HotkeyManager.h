@@ -160,23 +160,9 @@ public:
     Q_INVOKABLE void openAccessibilityPreferences();
     /// Starts a new Kaleidra and ends this one (the shell carries it out).
     Q_INVOKABLE void relaunchApp();
-    /// Installs this copy in the Applications folder and restarts from there (the shell
-    /// carries it out).
+    /// Installs this copy where the desktop keeps installed programs and restarts from there
+    /// (the shell carries it out).
     Q_INVOKABLE void moveToApplicationsAndRelaunch();
-
-    /// The two lifecycle operations; the application shell assigns them.
-    std::function<void()> relauncher;
-    std::function<void()> installer;
-
-    /// The triggers; the owner assigns them. Each runs on the main queue.
-    std::function<void()> onToggleRequested;   ///< Alt+Tab: advance
-    std::function<void()> onPreviousRequested; ///< Alt+Shift+Tab: go back
-    std::function<void()> onOptionReleased;    ///< Alt went up
-    std::function<void()> onSelectRequested;   ///< Return
-    std::function<void()> onDismissRequested;  ///< Escape
-    std::function<void()> onCloseRequested;    ///< W or Delete
-    /// The current application's trigger: forward, or back with Shift.
-    std::function<void(bool forward)> onApplicationWindowsRequested;
 
     /// The tap's decision for one event; public so that backends' tests can drive it.
     platform::TapDecision handleTapEvent(const platform::KeyEvent& event);
@@ -184,6 +170,19 @@ public:
 signals:
     void permissionsChanged();
     void triggersChanged();
+
+    // The triggers, each emitted from the main queue once per press.
+    void toggleRequested();   ///< Alt+Tab: advance
+    void previousRequested(); ///< Alt+Shift+Tab: go back
+    void modifierReleased();  ///< the switch's modifier (Alt) went up
+    void selectRequested();   ///< Return
+    void dismissRequested();  ///< Escape
+    void closeRequested();    ///< W or Delete
+    /// The current application's trigger: forward, or back with Shift.
+    void applicationWindowsRequested(bool forward);
+    /// The shell restarts Kaleidra, or installs it and restarts from there.
+    void relaunchRequested();
+    void installRequested();
 
 private:
     enum class Trigger {

@@ -8,11 +8,11 @@
 #include "windows/WindowManager.h"
 
 #include <QAction>
+#include <QElapsedTimer>
 #include <QMenu>
 #include <QQuickItem>
 #include <QSystemTrayIcon>
 #include <QtQml/qqmlextensionplugin.h>
-#include <QElapsedTimer>
 #include <QtTest>
 #include <functional>
 
@@ -151,7 +151,7 @@ private slots:
         Shell shell(fake, 3);
         shell.delegate->advanceSwitcher(true);
         fake.advanceClock(0.01);
-        shell.hotkeys->onOptionReleased();
+        emit shell.hotkeys->modifierReleased();
         shell.settle();
         QVERIFY(shell.delegate->isOverlayVisible()); // not yet: 0.04 s have not passed
         fake.advanceClock(0.029);
@@ -169,18 +169,18 @@ private slots:
         FakePlatform fake;
         Shell shell(fake, 3);
         // Release while hidden: ignored.
-        shell.hotkeys->onOptionReleased();
+        emit shell.hotkeys->modifierReleased();
         shell.settle();
         QCOMPARE(fake.activeWindow(), std::nullopt);
         // Escape hides; Return focuses and hides.
-        shell.hotkeys->onToggleRequested();
+        emit shell.hotkeys->toggleRequested();
         QVERIFY(shell.delegate->isOverlayVisible());
-        shell.hotkeys->onDismissRequested();
+        emit shell.hotkeys->dismissRequested();
         QVERIFY(!shell.delegate->isOverlayVisible());
-        shell.hotkeys->onPreviousRequested();
+        emit shell.hotkeys->previousRequested();
         QCOMPARE(shell.windows->selectedIndex(), 2);
         fake.advanceClock(1);
-        shell.hotkeys->onSelectRequested();
+        emit shell.hotkeys->selectRequested();
         QVERIFY(!shell.delegate->isOverlayVisible());
         QCOMPARE(shell.windows->windows().first().windowTitle(), QStringLiteral("w1"));
         shell.settle(); // the refresh of the first hiding, due by now
@@ -198,9 +198,9 @@ private slots:
     void wOnTheLastWindowClosesItAndHides() {
         FakePlatform fake;
         Shell shell(fake, 1);
-        shell.hotkeys->onToggleRequested();
+        emit shell.hotkeys->toggleRequested();
         QVERIFY(shell.delegate->isOverlayVisible());
-        shell.hotkeys->onCloseRequested();
+        emit shell.hotkeys->closeRequested();
         shell.settle();
         QCOMPARE(shell.windows->count(), 0);
         QVERIFY(!shell.delegate->isOverlayVisible());
@@ -210,7 +210,7 @@ private slots:
     void hudCloseOnTheLastWindowHides() {
         FakePlatform fake;
         Shell shell(fake, 1);
-        shell.hotkeys->onToggleRequested();
+        emit shell.hotkeys->toggleRequested();
         QVERIFY(shell.delegate->isOverlayVisible());
         QQuickItem* root = shell.delegate->overlayWindow()->rootObject();
         QMetaObject::invokeMethod(findItem(root, "hudClose"), "clicked");
@@ -241,7 +241,7 @@ private slots:
         QCOMPARE(shell.windows->count(), 4);
 
         // The application's trigger: its two windows, the other one selected.
-        shell.hotkeys->onApplicationWindowsRequested(true);
+        emit shell.hotkeys->applicationWindowsRequested(true);
         shell.settle();
         QVERIFY(shell.delegate->isOverlayVisible());
         QStringList titles;
@@ -251,7 +251,7 @@ private slots:
         QVERIFY(titles.contains("w3") && titles.contains("w3 second"));
         QCOMPARE(shell.windows->selectedIndex(), 1);
         // Backwards, within them.
-        shell.hotkeys->onApplicationWindowsRequested(false);
+        emit shell.hotkeys->applicationWindowsRequested(false);
         QCOMPARE(shell.windows->selectedIndex(), 0);
 
         // The wheel over the overlay steps the selection.

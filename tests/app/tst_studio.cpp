@@ -190,8 +190,10 @@ private slots:
         Shell shell(fake, 1, kMacWords);
         int relaunches = 0;
         int installs = 0;
-        shell.hotkeys->relauncher = [&] { ++relaunches; };
-        shell.hotkeys->installer = [&] { ++installs; };
+        QObject::connect(shell.hotkeys.get(), &HotkeyManager::relaunchRequested,
+                         [&] { ++relaunches; });
+        QObject::connect(shell.hotkeys.get(), &HotkeyManager::installRequested,
+                         [&] { ++installs; });
         Studio studio(shell);
         QVERIFY(studio.item("permissionBanner")->isVisible());
         studio.click(studio.item("restartPill"));
@@ -520,7 +522,7 @@ private slots:
         SwitcherViewModel::shared().setSearchText(QStringLiteral("app5"));
         shell.settle();
         fake.advanceClock(1);
-        shell.hotkeys->onSelectRequested();
+        emit shell.hotkeys->selectRequested();
         shell.settle();
         // The one card the preview shows, not the fourth window of the whole list.
         QCOMPARE(shell.windows->windows().first().windowTitle(), QStringLiteral("w5"));

@@ -36,15 +36,22 @@ struct Keyboard : CoreFixture {
         kaleidraFrontmost = route == Route::LocalMonitorOnly;
         hotkeys =
             std::make_unique<HotkeyManager>(platform, *manager, [this] { return overlayVisible; });
-        hotkeys->onToggleRequested = [this] { triggers << "toggle"; };
-        hotkeys->onPreviousRequested = [this] { triggers << "previous"; };
-        hotkeys->onOptionReleased = [this] { triggers << "released"; };
-        hotkeys->onSelectRequested = [this] { triggers << "select"; };
-        hotkeys->onDismissRequested = [this] { triggers << "dismiss"; };
-        hotkeys->onCloseRequested = [this] { triggers << "close"; };
-        hotkeys->onApplicationWindowsRequested = [this](bool forward) {
-            triggers << (forward ? "application next" : "application previous");
-        };
+        QObject::connect(hotkeys.get(), &HotkeyManager::toggleRequested,
+                         [this] { triggers << "toggle"; });
+        QObject::connect(hotkeys.get(), &HotkeyManager::previousRequested,
+                         [this] { triggers << "previous"; });
+        QObject::connect(hotkeys.get(), &HotkeyManager::modifierReleased,
+                         [this] { triggers << "released"; });
+        QObject::connect(hotkeys.get(), &HotkeyManager::selectRequested,
+                         [this] { triggers << "select"; });
+        QObject::connect(hotkeys.get(), &HotkeyManager::dismissRequested,
+                         [this] { triggers << "dismiss"; });
+        QObject::connect(hotkeys.get(), &HotkeyManager::closeRequested,
+                         [this] { triggers << "close"; });
+        QObject::connect(hotkeys.get(), &HotkeyManager::applicationWindowsRequested,
+                         [this](bool forward) {
+                             triggers << (forward ? "application next" : "application previous");
+                         });
         hotkeys->startListening();
         fake.drain();
         triggers.clear();

@@ -243,7 +243,7 @@ private slots:
         WindowManager windows(platform, sounds);
         HotkeyManager hotkeys(platform, windows);
         int toggles = 0;
-        hotkeys.onToggleRequested = [&] { ++toggles; };
+        QObject::connect(&hotkeys, &HotkeyManager::toggleRequested, [&] { ++toggles; });
         hotkeys.startAutoCheckingAccessibility();
         settle();
         QVERIFY(hotkeys.isEventTapActive()); // it hears the keys...
@@ -316,9 +316,10 @@ private slots:
         WindowManager windows(platform, sounds);
         HotkeyManager hotkeys(platform, windows);
         QStringList calls;
-        hotkeys.onToggleRequested = [&] { calls << "toggle"; };
-        hotkeys.onOptionReleased = [&] { calls << "released"; };
-        hotkeys.onApplicationWindowsRequested = [&](bool) { calls << "application"; };
+        QObject::connect(&hotkeys, &HotkeyManager::toggleRequested, [&] { calls << "toggle"; });
+        QObject::connect(&hotkeys, &HotkeyManager::modifierReleased, [&] { calls << "released"; });
+        QObject::connect(&hotkeys, &HotkeyManager::applicationWindowsRequested,
+                         [&](bool) { calls << "application"; });
         hotkeys.startListening();
         settle();
         QVERIFY(desktop_.altTabHeldByAnother()); // Kaleidra's
@@ -375,8 +376,8 @@ private slots:
         HotkeyManager hotkeys(platform, windows);
         int toggles = 0;
         int releases = 0;
-        hotkeys.onToggleRequested = [&] { ++toggles; };
-        hotkeys.onOptionReleased = [&] { ++releases; };
+        QObject::connect(&hotkeys, &HotkeyManager::toggleRequested, [&] { ++toggles; });
+        QObject::connect(&hotkeys, &HotkeyManager::modifierReleased, [&] { ++releases; });
         hotkeys.startListening();
         settle();
         QVERIFY(hotkeys.hasEventTap());
