@@ -391,7 +391,6 @@ void HotkeyManager::stopListening() {
 }
 
 void HotkeyManager::setupEventTap() {
-    using platform::TapLocation;
     using platform::TapOption;
     tearDownEventTap();
     QPointer<HotkeyManager> self(this);
@@ -399,15 +398,9 @@ void HotkeyManager::setupEventTap() {
         return self ? self->handleTapEvent(event) : TapDecision::Pass;
     };
     // Prefer a tap that may consume keys; settle for one that only listens.
-    const std::pair<TapLocation, TapOption> attempts[] = {
-        {TapLocation::Session, TapOption::Default},
-        {TapLocation::Session, TapOption::ListenOnly},
-        {TapLocation::AnnotatedSession, TapOption::Default},
-        {TapLocation::AnnotatedSession, TapOption::ListenOnly},
-    };
     tellTriggerKeys();
-    for (const auto& [location, option] : attempts) {
-        if (auto tap = platform_.keyboard->createTap(location, option, callback)) {
+    for (const TapOption option : {TapOption::Default, TapOption::ListenOnly}) {
+        if (auto tap = platform_.keyboard->createTap(option, callback)) {
             eventTap_ = tap;
             tapOption_ = option;
             isListenOnly_ = option == TapOption::ListenOnly;
@@ -460,13 +453,12 @@ QString HotkeyManager::triggerHelp() const {
 }
 
 void HotkeyManager::retakeTrigger() {
-    using platform::TapLocation;
     using platform::TapOption;
     QPointer<HotkeyManager> self(this);
     auto callback = [self](const KeyEvent& event) {
         return self ? self->handleTapEvent(event) : TapDecision::Pass;
     };
-    auto tap = platform_.keyboard->createTap(TapLocation::Session, TapOption::Default, callback);
+    auto tap = platform_.keyboard->createTap(TapOption::Default, callback);
     if (!tap) {
         setTriggerHolder(platform_.keyboard->triggerHeldElsewhere());
         return;

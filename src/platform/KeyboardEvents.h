@@ -41,7 +41,6 @@ inline bool isDeleteKey(Qt::Key key) { return key == Qt::Key_Delete || key == Qt
 inline constexpr Qt::KeyboardModifiers kTriggerModifiers =
     Qt::AltModifier | Qt::MetaModifier | Qt::ControlModifier;
 
-enum class TapLocation { Session, AnnotatedSession };
 enum class TapOption { Default, ListenOnly };
 
 /// What a tap callback decides for an event.
@@ -80,8 +79,7 @@ public:
 
     /// Installs a key-down and modifier-change tap at the head of the list, running its
     /// callback on the main thread; nullopt when not permitted or not possible.
-    virtual std::optional<TapId> createTap(TapLocation location, TapOption option,
-                                           TapCallback callback) = 0;
+    virtual std::optional<TapId> createTap(TapOption option, TapCallback callback) = 0;
     /// Enables or disables an installed tap.
     virtual void enableTap(TapId tap, bool enabled) = 0;
     /// Removes a tap; its callback is not called again.

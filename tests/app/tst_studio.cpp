@@ -95,9 +95,8 @@ struct Studio {
 };
 
 void denyTaps(FakePlatform& fake) {
-    for (auto location : {TapLocation::Session, TapLocation::AnnotatedSession})
-        for (auto option : {TapOption::Default, TapOption::ListenOnly})
-            fake.setTapAllowed(location, option, false);
+    for (auto option : {TapOption::Default, TapOption::ListenOnly})
+        fake.setTapAllowed(option, false);
 }
 
 /// The text of every visible Text item under root, in tree order.

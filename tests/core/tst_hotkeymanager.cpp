@@ -26,12 +26,10 @@ struct Keyboard : CoreFixture {
             fake.addAppWindow(static_cast<int>(n), QStringLiteral("App"), n, QString::number(n));
         start();
         if (route != Route::DefaultTap) {
-            fake.setTapAllowed(TapLocation::Session, TapOption::Default, false);
-            fake.setTapAllowed(TapLocation::AnnotatedSession, TapOption::Default, false);
+            fake.setTapAllowed(TapOption::Default, false);
         }
         if (route == Route::GlobalMonitorOnly || route == Route::LocalMonitorOnly) {
-            fake.setTapAllowed(TapLocation::Session, TapOption::ListenOnly, false);
-            fake.setTapAllowed(TapLocation::AnnotatedSession, TapOption::ListenOnly, false);
+            fake.setTapAllowed(TapOption::ListenOnly, false);
         }
         kaleidraFrontmost = route == Route::LocalMonitorOnly;
         hotkeys =
@@ -541,9 +539,8 @@ private slots:
         core.start();
         core.fake.setMayControlWindows(false);
         core.fake.setMayHearKeys(false);
-        for (auto location : {TapLocation::Session, TapLocation::AnnotatedSession})
-            for (auto option : {TapOption::Default, TapOption::ListenOnly})
-                core.fake.setTapAllowed(location, option, false);
+        for (auto option : {TapOption::Default, TapOption::ListenOnly})
+            core.fake.setTapAllowed(option, false);
         HotkeyManager hotkeys(core.platform, *core.manager);
         hotkeys.startAutoCheckingAccessibility();
         core.fake.drain();
@@ -562,7 +559,7 @@ private slots:
         // The user grants access: within a second the tap is up and the timer stops.
         core.fake.setMayControlWindows(true);
         core.fake.setMayHearKeys(true);
-        core.fake.setTapAllowed(TapLocation::Session, TapOption::Default, true);
+        core.fake.setTapAllowed(TapOption::Default, true);
         core.fake.advanceClock(1.0);
         core.fake.drain();
         QVERIFY(hotkeys.isAccessibilityGranted());

@@ -286,16 +286,15 @@ private slots:
         using namespace kaleidra::platform;
         SwayEvents events(desktop_.socketPath());
         SwayKeyboard keyboard(desktop_.socketPath(), events);
-        QVERIFY(!keyboard.createTap(TapLocation::Session, TapOption::ListenOnly, {}));
+        QVERIFY(!keyboard.createTap(TapOption::ListenOnly, {}));
         // Whatever keys sway binds, the presses are those of the triggers Kaleidra was given.
         keyboard.setTriggerKeys(
             {Qt::MetaModifier | Qt::Key_Tab, Qt::AltModifier | Qt::Key_QuoteLeft});
         QList<QKeyCombination> presses;
-        const auto tap =
-            keyboard.createTap(TapLocation::Session, TapOption::Default, [&](const KeyEvent& e) {
-                presses << e.combination();
-                return TapDecision::Consume;
-            });
+        const auto tap = keyboard.createTap(TapOption::Default, [&](const KeyEvent& e) {
+            presses << e.combination();
+            return TapDecision::Consume;
+        });
         QVERIFY(tap);
         keyboard.enableTap(*tap, true);
         QVERIFY(events.start());

@@ -67,11 +67,10 @@ private slots:
 
     void init() {
         seen_.clear();
-        tap_ = backend_->keyboard().createTap(TapLocation::Session, TapOption::Default,
-                                              [this](const KeyEvent& e) {
-                                                  seen_ << describe(e);
-                                                  return TapDecision::Consume;
-                                              });
+        tap_ = backend_->keyboard().createTap(TapOption::Default, [this](const KeyEvent& e) {
+            seen_ << describe(e);
+            return TapDecision::Consume;
+        });
         QVERIFY(tap_);
         backend_->keyboard().enableTap(*tap_, true);
     }
@@ -204,15 +203,14 @@ private slots:
             other, xcb_grab_key_checked(other, 1, desktop_.root(), XCB_MOD_MASK_1, tab,
                                         XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC)));
         auto& keyboard = backend_->keyboard();
-        QVERIFY(!keyboard.createTap(TapLocation::Session, TapOption::Default,
+        QVERIFY(!keyboard.createTap(TapOption::Default,
                                     [](const KeyEvent&) { return TapDecision::Consume; }));
         // The listen-only tap still hears it.
         QStringList heard;
-        auto listen =
-            keyboard.createTap(TapLocation::Session, TapOption::ListenOnly, [&](const KeyEvent& e) {
-                heard << describe(e);
-                return TapDecision::Pass;
-            });
+        auto listen = keyboard.createTap(TapOption::ListenOnly, [&](const KeyEvent& e) {
+            heard << describe(e);
+            return TapDecision::Pass;
+        });
         QVERIFY(listen);
         keyboard.enableTap(*listen, true);
         desktop_.key(kAlt, true);

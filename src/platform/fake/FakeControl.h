@@ -122,7 +122,7 @@ public:
 
     // Keyboard.
     /// Which kinds of tap may be created.
-    virtual void setTapAllowed(TapLocation location, TapOption option, bool allowed) = 0;
+    virtual void setTapAllowed(TapOption option, bool allowed) = 0;
     /// Another program holds the trigger keys (as a window manager's Alt+Tab does): taps
     /// that consume are refused and the holder is reported; nullopt frees the keys.
     virtual void setTriggerHolder(std::optional<TriggerHolder> holder) = 0;

@@ -660,13 +660,12 @@ void FakePlatform::request() {
 
 // ---- keyboard -------------------------------------------------------------------------
 
-void FakePlatform::setTapAllowed(TapLocation location, TapOption option, bool allowed) {
+void FakePlatform::setTapAllowed(TapOption option, bool allowed) {
     std::lock_guard lock(mutex_);
-    const auto key = std::pair{static_cast<int>(location), static_cast<int>(option)};
     if (allowed)
-        forbiddenTaps_.erase(key);
+        forbiddenTaps_.erase(option);
     else
-        forbiddenTaps_.insert(key);
+        forbiddenTaps_.insert(option);
 }
 
 void FakePlatform::setTriggerHolder(std::optional<TriggerHolder> holder) {
@@ -773,15 +772,14 @@ void FakePlatform::setTextInputFocused(bool focused) {
     textInputFocused_ = focused;
 }
 
-std::optional<TapId> FakePlatform::createTap(TapLocation location, TapOption option,
-                                             TapCallback callback) {
+std::optional<TapId> FakePlatform::createTap(TapOption option, TapCallback callback) {
     std::lock_guard lock(mutex_);
-    if (forbiddenTaps_.count({static_cast<int>(location), static_cast<int>(option)}))
+    if (forbiddenTaps_.count(option))
         return std::nullopt;
     if (triggerHolder_ && option == TapOption::Default)
         return std::nullopt;
     const TapId id = nextId_++;
-    taps_[id] = Tap{location, option, std::move(callback), false};
+    taps_[id] = Tap{option, std::move(callback), false};
     return id;
 }
 

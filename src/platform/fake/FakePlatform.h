@@ -96,7 +96,7 @@ public:
     int permissionRequests() const override;
     QStringList openedUrls() const override;
     bool keyboardCaptured() const override;
-    void setTapAllowed(TapLocation location, TapOption option, bool allowed) override;
+    void setTapAllowed(TapOption option, bool allowed) override;
     void setTextInputFocused(bool focused) override;
     std::optional<TapDecision> sendToTap(const KeyEvent& event) override;
     void sendToGlobalMonitors(const KeyEvent& event) override;
@@ -135,8 +135,7 @@ public:
     bool closeTab(const TabTarget& target) override;
 
     // KeyboardEvents
-    std::optional<TapId> createTap(TapLocation location, TapOption option,
-                                   TapCallback callback) override;
+    std::optional<TapId> createTap(TapOption option, TapCallback callback) override;
     void enableTap(TapId tap, bool enabled) override;
     void removeTap(TapId tap) override;
     std::optional<MonitorId> addGlobalMonitor(GlobalHandler handler) override;
@@ -220,7 +219,6 @@ private:
     void postActivation(std::int32_t pid, std::optional<std::uint32_t> window);
     class FakeSound;
     struct Tap {
-        TapLocation location;
         TapOption option;
         TapCallback callback;
         bool enabled = false;
@@ -260,7 +258,7 @@ private:
     int permissionRequests_ = 0;
     QStringList openedUrls_;
     bool keyboardCaptured_ = false;
-    std::set<std::pair<int, int>> forbiddenTaps_;
+    std::set<TapOption> forbiddenTaps_;
     bool textInputFocused_ = false;
     std::optional<TriggerHolder> triggerHolder_;
     std::optional<bool> desktopAltTab_;

@@ -74,7 +74,7 @@ bool SwayKeyboard::configurationBindsKaleidra(const QString& config) {
     return binds.match(config).hasMatch() || includes.match(config).hasMatch();
 }
 
-std::optional<TapId> SwayKeyboard::createTap(TapLocation, TapOption option, TapCallback callback) {
+std::optional<TapId> SwayKeyboard::createTap(TapOption option, TapCallback callback) {
     // Sway's bindings consume the keys already; nothing can listen beside them.
     if (option != TapOption::Default)
         return std::nullopt;

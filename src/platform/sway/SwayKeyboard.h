@@ -38,8 +38,7 @@ public:
     }
     /// A default tap, when sway's configuration binds Kaleidra's commands (or includes other
     /// files, which may); nullopt otherwise, and for a listen-only one.
-    std::optional<TapId> createTap(TapLocation location, TapOption option,
-                                   TapCallback callback) override;
+    std::optional<TapId> createTap(TapOption option, TapCallback callback) override;
     void enableTap(TapId tap, bool enabled) override;
     void removeTap(TapId tap) override;
     std::optional<MonitorId> addGlobalMonitor(GlobalHandler) override { return std::nullopt; }

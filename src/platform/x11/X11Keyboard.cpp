@@ -551,7 +551,7 @@ void X11Keyboard::deliverToGlobalMonitors(const KeyEvent& event) {
         handler(event);
 }
 
-std::optional<TapId> X11Keyboard::createTap(TapLocation, TapOption option, TapCallback callback) {
+std::optional<TapId> X11Keyboard::createTap(TapOption option, TapCallback callback) {
     if (option == TapOption::Default) {
         const bool alreadyGrabbed = std::any_of(taps_.begin(), taps_.end(), [](const auto& t) {
             return t.second.option == TapOption::Default;

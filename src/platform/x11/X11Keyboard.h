@@ -38,8 +38,7 @@ public:
     explicit X11Keyboard(const X11Connection& x);
     ~X11Keyboard() override;
 
-    std::optional<TapId> createTap(TapLocation location, TapOption option,
-                                   TapCallback callback) override;
+    std::optional<TapId> createTap(TapOption option, TapCallback callback) override;
     void enableTap(TapId tap, bool enabled) override;
     void removeTap(TapId tap) override;
     std::optional<MonitorId> addGlobalMonitor(GlobalHandler handler) override;
