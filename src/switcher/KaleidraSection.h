@@ -1,13 +1,12 @@
 #pragma once
 
+#include "switcher/Choices.h"
+
 #include <QString>
 #include <array>
 #include <optional>
 
 namespace kaleidra {
-
-/// The Studio window's sections, in sidebar order.
-enum class KaleidraSection { switcher, styles, windows, settings };
 
 inline constexpr std::array kAllKaleidraSections{KaleidraSection::switcher, KaleidraSection::styles,
                                                  KaleidraSection::windows,

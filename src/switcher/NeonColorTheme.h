@@ -1,5 +1,7 @@
 #pragma once
 
+#include "switcher/Choices.h"
+
 #include <QColor>
 #include <QList>
 #include <QString>
@@ -7,9 +9,6 @@
 #include <optional>
 
 namespace kaleidra {
-
-/// The accent theme of glows, borders and highlights.
-enum class NeonColorTheme { crazyPulse, neonCyan, cyberPurple, matrixGreen, sunsetGold };
 
 inline constexpr std::array kAllNeonColorThemes{
     NeonColorTheme::crazyPulse, NeonColorTheme::neonCyan, NeonColorTheme::cyberPurple,

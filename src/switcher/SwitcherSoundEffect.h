@@ -1,13 +1,12 @@
 #pragma once
 
+#include "switcher/Choices.h"
+
 #include <QString>
 #include <array>
 #include <optional>
 
 namespace kaleidra {
-
-/// The sound played when the selection moves or the overlay opens.
-enum class SwitcherSoundEffect { tink, pop, systemClick, mute };
 
 inline constexpr std::array kAllSwitcherSoundEffects{
     SwitcherSoundEffect::tink, SwitcherSoundEffect::pop, SwitcherSoundEffect::systemClick,

@@ -1,28 +1,13 @@
 #pragma once
 
 #include "switcher/CardTransform.h"
+#include "switcher/Choices.h"
 
 #include <QString>
 #include <array>
 #include <optional>
 
 namespace kaleidra {
-
-/// The twelve 3D arrangements of the switcher's cards, in the order every list shows them.
-enum class SwitcherStyle {
-    vortex3D,
-    orbitFlow,
-    cylinderSpin,
-    sphere360,
-    aeroCascade,
-    curvedTheater,
-    matrixHUD,
-    linearStream,
-    quantumHelix,
-    deckFan,
-    warpTunnel,
-    gravityWell,
-};
 
 inline constexpr std::array kAllSwitcherStyles{
     SwitcherStyle::vortex3D,  SwitcherStyle::orbitFlow,    SwitcherStyle::cylinderSpin,

@@ -11,20 +11,23 @@ namespace kaleidra {
 SwitcherViewModel::SwitcherViewModel(const platform::Platform& platform, QObject* parent)
     : QObject(parent), defaults_(*platform.defaults), words_(*platform.words),
       shortcutKey_(words_.shortcutKey) {
-    // Only an exact stored raw value restores a choice; anything else keeps the default
-    // and writes nothing.
+    // Only a stored text that names a choice exactly (its case's name, or the display text
+    // earlier versions stored) restores it; anything else keeps the default and writes
+    // nothing. A choice read under its display text is stored again by its name.
     if (auto text = defaults_.string(QString::fromLatin1(kNeonThemeKey)))
-        if (auto theme = neonColorThemeFromRawValue(*text))
+        if (auto theme = storedChoice(*text, kAllNeonColorThemes))
             setNeonTheme(*theme);
     if (auto text = defaults_.string(QString::fromLatin1(kSoundEffectKey)))
-        if (auto effect = switcherSoundEffectFromRawValue(*text))
+        if (auto effect = storedChoice(*text, kAllSwitcherSoundEffects))
             setSoundEffect(*effect);
     onActiveWindowScreen_ =
         defaults_.string(QString::fromLatin1(kOverlayScreenKey)) == QLatin1String("active_window");
     if (auto text = defaults_.string(QString::fromLatin1(kDefaultStyleKey)))
-        if (auto style = switcherStyleFromRawValue(*text)) {
-            defaultStyle_ = *text;
+        if (auto style = storedChoice(*text, kAllSwitcherStyles)) {
+            defaultStyle_ = rawValue(*style);
             currentStyle_ = *style;
+            if (*text != storedName(*style))
+                defaults_.setString(QString::fromLatin1(kDefaultStyleKey), storedName(*style));
         }
 }
 
@@ -90,7 +93,7 @@ void SwitcherViewModel::setSearchText(const QString& text) {
 void SwitcherViewModel::setNeonTheme(NeonColorTheme theme) {
     const bool changed = neonTheme_ != theme;
     neonTheme_ = theme;
-    defaults_.setString(QString::fromLatin1(kNeonThemeKey), rawValue(theme));
+    defaults_.setString(QString::fromLatin1(kNeonThemeKey), storedName(theme));
     if (changed)
         emit neonThemeChanged();
 }
@@ -98,15 +101,16 @@ void SwitcherViewModel::setNeonTheme(NeonColorTheme theme) {
 void SwitcherViewModel::setSoundEffect(SwitcherSoundEffect effect) {
     const bool changed = soundEffect_ != effect;
     soundEffect_ = effect;
-    defaults_.setString(QString::fromLatin1(kSoundEffectKey), rawValue(effect));
+    defaults_.setString(QString::fromLatin1(kSoundEffectKey), storedName(effect));
     if (changed)
         emit soundEffectChanged();
 }
 
 void SwitcherViewModel::setDefaultStyle(const QString& style) {
-    if (!switcherStyleFromRawValue(style))
+    const auto chosen = switcherStyleFromRawValue(style);
+    if (!chosen)
         return;
-    defaults_.setString(QString::fromLatin1(kDefaultStyleKey), style);
+    defaults_.setString(QString::fromLatin1(kDefaultStyleKey), storedName(*chosen));
     if (defaultStyle_ == style)
         return;
     defaultStyle_ = style;

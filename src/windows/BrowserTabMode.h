@@ -1,13 +1,12 @@
 #pragma once
 
+#include "switcher/Choices.h"
+
 #include <QString>
 #include <array>
 #include <optional>
 
 namespace kaleidra {
-
-/// How many browser tabs the switcher lists besides the windows.
-enum class BrowserTabMode { recentTabs, activeTabOnly, allTabs, disabled };
 
 inline constexpr std::array kAllBrowserTabModes{BrowserTabMode::recentTabs,
                                                 BrowserTabMode::activeTabOnly,

@@ -68,8 +68,11 @@ WindowManager::WindowManager(const platform::Platform& platform, SoundEffectMana
     onlyPointerScreen_ = filter(kOnlyPointerScreenKey);
     leaveOutMinimized_ = filter(kLeaveOutMinimizedKey);
     const auto stored = platform_.defaults->string(QString::fromLatin1(kBrowserTabModeKey));
-    const auto mode = stored ? browserTabModeFromRawValue(*stored) : std::nullopt;
-    // A value that cannot be read leaves the default in use and the file as it was.
+    const auto mode = stored ? storedChoice(*stored, kAllBrowserTabModes) : std::nullopt;
+    // A value that cannot be read leaves the default in use and the file as it was; one stored
+    // under its display text, as earlier versions did, is stored again by its name.
+    if (mode && *stored != storedName(*mode))
+        platform_.defaults->setString(QString::fromLatin1(kBrowserTabModeKey), storedName(*mode));
     applyBrowserTabMode(mode.value_or(BrowserTabMode::recentTabs));
 }
 
@@ -139,7 +142,7 @@ QVariantList WindowManager::browserConnections() const {
 }
 
 void WindowManager::setBrowserTabMode(BrowserTabMode mode) {
-    platform_.defaults->setString(QString::fromLatin1(kBrowserTabModeKey), rawValue(mode));
+    platform_.defaults->setString(QString::fromLatin1(kBrowserTabModeKey), storedName(mode));
     applyBrowserTabMode(mode);
 }
 

@@ -737,7 +737,7 @@ private slots:
         studio.choose("browserTabPicker", 2);
         QCOMPARE(shell.windows->browserTabMode(), BrowserTabMode::allTabs);
         QCOMPARE(fake.storedValue(QString::fromLatin1(WindowManager::kBrowserTabModeKey)),
-                 QVariant(QStringLiteral("All Open Tabs")));
+                 QVariant(QStringLiteral("allTabs")));
 
         // Theme chips: the same chip twice plays twice; muted, nothing plays.
         auto& sounds = sharedFake();

@@ -38,6 +38,9 @@ private slots:
         QTest::addColumn<QVariant>("storedSound");
         QTest::addColumn<QString>("theme");
         QTest::addColumn<QString>("sound");
+        QTest::newRow("names") << QVariant("sunsetGold") << QVariant("pop") << "Solar Gold"
+                               << "Pop (Subtle)";
+        // What earlier versions stored: read, and stored again by name.
         QTest::newRow("exact raw values")
             << QVariant("Solar Gold") << QVariant("Pop (Subtle)") << "Solar Gold"
             << "Pop (Subtle)";
@@ -45,6 +48,9 @@ private slots:
             << QVariant("Cosmic Pulse (Animated)") << QVariant("System Haptic Click")
             << "Cosmic Pulse (Animated)"
             << "System Haptic Click";
+        QTest::newRow("a name in another case")
+            << QVariant("SunsetGold") << QVariant("Pop") << "Cosmic Pulse (Animated)"
+            << "Tink (Apple Crisp)";
         QTest::newRow("other case")
             << QVariant("solar gold") << QVariant("pop (subtle)") << "Cosmic Pulse (Animated)"
             << "Tink (Apple Crisp)";
@@ -68,9 +74,17 @@ private slots:
         SwitcherViewModel model(fake.platform());
         QCOMPARE(model.neonThemeText(), theme);
         QCOMPARE(model.soundEffectText(), sound);
-        // What was stored is left as it was, recognised or not.
-        QCOMPARE(fake.storedValue(kThemeKey), storedTheme);
-        QCOMPARE(fake.storedValue(kSoundKey), storedSound);
+        // A choice read is stored by its name; what is not read is left as it was.
+        const auto theme_ = neonColorThemeFromRawValue(theme);
+        const auto sound_ = switcherSoundEffectFromRawValue(sound);
+        const bool themeRead =
+            storedTheme.toString() == storedName(*theme_) || storedTheme.toString() == theme;
+        const bool soundRead =
+            storedSound.toString() == storedName(*sound_) || storedSound.toString() == sound;
+        QCOMPARE(fake.storedValue(kThemeKey),
+                 themeRead ? QVariant(storedName(*theme_)) : storedTheme);
+        QCOMPARE(fake.storedValue(kSoundKey),
+                 soundRead ? QVariant(storedName(*sound_)) : storedSound);
     }
 
     void choicesAreStoredOnEveryAssignment() {
@@ -78,16 +92,16 @@ private slots:
         SwitcherViewModel model(fake.platform());
         QSignalSpy themeChanged(&model, &SwitcherViewModel::neonThemeChanged);
         model.setNeonTheme(NeonColorTheme::crazyPulse); // the same value is still written
-        QCOMPARE(fake.storedValue(kThemeKey), QVariant("Cosmic Pulse (Animated)"));
+        QCOMPARE(fake.storedValue(kThemeKey), QVariant("crazyPulse"));
         model.setNeonThemeText(QStringLiteral("Emerald Matrix"));
-        QCOMPARE(fake.storedValue(kThemeKey), QVariant("Emerald Matrix"));
+        QCOMPARE(fake.storedValue(kThemeKey), QVariant("matrixGreen"));
         QCOMPARE(themeChanged.size(), 1);
         QCOMPARE(model.primaryColor(), QColor::fromRgbF(0, 1, 0.53f));
         model.setNeonThemeText(QStringLiteral("Emerald")); // no such theme: ignored
         QCOMPARE(model.neonTheme(), NeonColorTheme::matrixGreen);
 
         model.setSoundEffectText(QStringLiteral("Mute (Silent)"));
-        QCOMPARE(fake.storedValue(kSoundKey), QVariant("Mute (Silent)"));
+        QCOMPARE(fake.storedValue(kSoundKey), QVariant("mute"));
 
         // Theme, sound and default arrangement are kept: a new model restores them, and
         // starts on that arrangement, not on the one last in use.
@@ -101,6 +115,8 @@ private slots:
         QCOMPARE(restarted.soundEffect(), SwitcherSoundEffect::mute);
         QCOMPARE(restarted.currentStyle(), SwitcherStyle::warpTunnel);
         QCOMPARE(restarted.defaultStyle(), QStringLiteral("Warp Tunnel"));
+        QCOMPARE(fake.storedValue(QString::fromLatin1(SwitcherViewModel::kDefaultStyleKey)),
+                 QVariant("warpTunnel"));
         QCOMPARE(restarted.selectedSection(), KaleidraSection::switcher);
         // A stored name that is no arrangement's starts on Vortex 3D.
         fake.setStoredValue(QString::fromLatin1(SwitcherViewModel::kDefaultStyleKey),

@@ -37,10 +37,15 @@ private slots:
         QTest::addColumn<QVariant>("stored");
         QTest::addColumn<int>("mode");
         QTest::newRow("nothing stored") << QVariant() << int(BrowserTabMode::recentTabs);
+        QTest::newRow("name") << QVariant(QStringLiteral("allTabs"))
+                              << int(BrowserTabMode::allTabs);
+        // What earlier versions stored: read, and stored again by name.
         QTest::newRow("exact raw value")
             << QVariant(QStringLiteral("All Open Tabs")) << int(BrowserTabMode::allTabs);
         QTest::newRow("off") << QVariant(QStringLiteral("Off (App Windows Only)"))
                              << int(BrowserTabMode::disabled);
+        QTest::newRow("a name in another case")
+            << QVariant(QStringLiteral("AllTabs")) << int(BrowserTabMode::recentTabs);
         QTest::newRow("short form falls back")
             << QVariant(QStringLiteral("Recent Tabs")) << int(BrowserTabMode::recentTabs);
         QTest::newRow("other case falls back")
@@ -56,8 +61,11 @@ private slots:
             core.fake.setStoredValue(kModeKey, stored);
         auto& manager = core.start();
         QCOMPARE(int(manager.browserTabMode()), mode);
-        // Nothing is written at start: a value that cannot be read stays as it was.
-        QCOMPARE(core.fake.storedValue(kModeKey).value_or(QVariant()), stored);
+        // A value that cannot be read stays as it was; one read is stored by its name.
+        const bool read = stored.toString() == storedName(BrowserTabMode(mode)) ||
+                          stored.toString() == rawValue(BrowserTabMode(mode));
+        QCOMPARE(core.fake.storedValue(kModeKey).value_or(QVariant()),
+                 read ? QVariant(storedName(BrowserTabMode(mode))) : stored);
     }
 
     void settingTheModeStoresAndRefreshes() {
@@ -68,8 +76,7 @@ private slots:
         QVERIFY(manager.isScanning());
         core.fake.drain();
         QCOMPARE(changed.size(), 1);
-        QCOMPARE(core.fake.storedValue(kModeKey),
-                 QVariant(QStringLiteral("Active Tab Only (1 per browser)")));
+        QCOMPARE(core.fake.storedValue(kModeKey), QVariant(QStringLiteral("activeTabOnly")));
     }
 
     void firstRefreshListsFrontToBack() {

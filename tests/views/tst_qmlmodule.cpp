@@ -48,7 +48,7 @@ private slots:
         QMetaObject::invokeMethod(object.get(), "pickTheme");
         QCOMPARE(SwitcherViewModel::shared().neonTheme(), NeonColorTheme::sunsetGold);
         QCOMPARE(fake.storedValue(QString::fromLatin1(SwitcherViewModel::kNeonThemeKey)),
-                 QVariant(QStringLiteral("Solar Gold")));
+                 QVariant(QStringLiteral("sunsetGold")));
     }
 };
 

@@ -218,8 +218,9 @@ private slots:
         clickIn({x, top + kPickerHeight / 2});
         QVERIFY(desktop_.waitFor([&] { return under() != closed; }, 10 * step()));
         clickIn(entry);
-        QTRY_VERIFY_WITH_TIMEOUT(settings().contains(QLatin1String("Solar Gold")), 5000);
-        QTRY_VERIFY_WITH_TIMEOUT(settings().contains(QLatin1String("All Open Tabs")), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(settings().contains(QLatin1String("neon_theme=sunsetGold")), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(settings().contains(QLatin1String("browser_tab_mode=allTabs")),
+                                 5000);
 
         // A restart reads both back (the mode is written back at once; a failed read would
         // have stored the default), and the page shows the gold chip chosen.
@@ -228,8 +229,8 @@ private slots:
         app_ = desktop_.startKaleidra(QStringLiteral(KALEIDRA_APP), home_.path());
         QVERIFY(app_ > 0);
         QTest::qWait(slow() ? 5000 : 1000);
-        QVERIFY(settings().contains(QLatin1String("All Open Tabs")));
-        QVERIFY(settings().contains(QLatin1String("Solar Gold")));
+        QVERIFY(settings().contains(QLatin1String("browser_tab_mode=allTabs")));
+        QVERIFY(settings().contains(QLatin1String("neon_theme=sunsetGold")));
         QVERIFY(openStudio());
         clickIn(sidebarRow(3));
         pixels = grabStudio(&rect);
