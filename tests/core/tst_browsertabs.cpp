@@ -126,8 +126,7 @@ private slots:
             std::lock_guard lock(m);
             release = true;
         }
-        cv.notify_all();
-        QTest::qWait(50); // let the abandoned call return before the fake goes
+        cv.notify_all(); // the abandoned call returns; the fake waits for it as it goes
     }
 
     void mergePlacesTheFrontBrowsersTabs_data() {

@@ -36,7 +36,12 @@ FakePlatform::FakePlatform(Threading threading) : threading_(threading) {
     }
 }
 
-FakePlatform::~FakePlatform() { waitForBackgroundWork(); }
+FakePlatform::~FakePlatform() {
+    waitForBackgroundWork();
+    // A listing the core gave up on (a browser that answers late) ends before the desktop goes.
+    std::unique_lock lock(mutex_);
+    listingEnded_.wait(lock, [this] { return listingsUnderWay_ == 0; });
+}
 
 Platform FakePlatform::platform() {
     Platform p;
@@ -541,11 +546,14 @@ TabListing FakePlatform::listTabs(const QString& browser) {
     {
         std::lock_guard lock(mutex_);
         ++tabListings_[browser];
+        ++listingsUnderWay_;
         hook = tabListingHook_;
     }
     if (hook)
         hook(browser);
     std::lock_guard lock(mutex_);
+    --listingsUnderWay_;
+    listingEnded_.notify_all();
     const auto it = browserTabs_.find(browser);
     if (it == browserTabs_.end())
         return {QStringLiteral("%1 does not answer").arg(browser), {}};

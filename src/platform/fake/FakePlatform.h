@@ -6,6 +6,7 @@
 #include "platform/qt/WorkerPool.h"
 
 #include <QThreadPool>
+#include <condition_variable>
 #include <deque>
 #include <map>
 #include <mutex>
@@ -252,6 +253,8 @@ private:
     std::map<QString, TabListing> browserTabs_;
     std::function<void(const QString&)> tabListingHook_;
     std::map<QString, int> tabListings_;
+    int listingsUnderWay_ = 0;
+    std::condition_variable listingEnded_;
     std::map<QString, QString> activeTabs_;
     bool mayControlWindows_ = true;
     bool mayHearKeys_ = true;
