@@ -17,6 +17,12 @@ public:
     virtual void play() = 0;
 };
 
+/// The desktop's own sounds Kaleidra may play where its own cannot be loaded.
+enum class SystemSound {
+    Click,  ///< a short click, as a volume change makes
+    Notice, ///< a softer notice, as a message makes
+};
+
 /// Feedback sounds. Without an audio device everything still succeeds, silently.
 class Sounds {
 public:
@@ -25,8 +31,8 @@ public:
     /// Loads one of the application's sound assets by name at a volume of 0 … 1;
     /// nullptr when it cannot be loaded.
     virtual std::unique_ptr<Sound> loadSound(const QString& name, double volume) = 0;
-    /// Plays a system sound by its numeric identifier; nothing when the system has none.
-    virtual void playSystemSound(int soundId) = 0;
+    /// Plays one of the desktop's sounds; nothing when the desktop has none.
+    virtual void playSystemSound(SystemSound sound) = 0;
 };
 
 } // namespace kaleidra::platform

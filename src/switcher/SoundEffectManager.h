@@ -17,8 +17,8 @@ public:
     static constexpr const char* kPopSound = "pop";
     static constexpr double kPopVolume = 0.4;
     /// System sounds played when an asset is missing, or for the system click.
-    static constexpr int kTinkSystemSound = 1104;
-    static constexpr int kPopSystemSound = 1105;
+    static constexpr platform::SystemSound kTinkSystemSound = platform::SystemSound::Click;
+    static constexpr platform::SystemSound kPopSystemSound = platform::SystemSound::Notice;
 
     /// `choice` tells the effect chosen at the moment of each play.
     SoundEffectManager(const platform::Platform& platform,

@@ -138,9 +138,9 @@ public:
     /// notch waits for the next turn in the same direction.
     Q_INVOKABLE void scrollSelection(int angleDelta);
 
-    /// Moves the item to the head of the list and brings it to the front: a window through
-    /// accessibility, activation and an activate script (returning when done), a tab through
-    /// its browser (asked in the background). Any thread.
+    /// Moves the item to the head of the list and brings it to the front: a window through the
+    /// desktop's window control, a tab through its browser (asked in the background; a browser
+    /// that cannot be asked still comes forward). Any thread.
     void focusWindow(WindowItem item);
     /// Plays the switch sound, queues the close of the window or tab and drops it from the
     /// list at once; a window that does not close comes back with the next refresh.

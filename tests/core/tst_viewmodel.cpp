@@ -161,12 +161,12 @@ private slots:
             << tink << QStringList() << QStringList{"play tink", "stop tink", "play tink"};
         QTest::newRow("pop restarts")
             << pop << QStringList() << QStringList{"play pop", "stop pop", "play pop"};
-        QTest::newRow("tink missing: system 1104")
-            << tink << QStringList{"tink"} << QStringList{"system 1104", "system 1104"};
-        QTest::newRow("pop missing: system 1105")
-            << pop << QStringList{"pop"} << QStringList{"system 1105", "system 1105"};
+        QTest::newRow("tink missing: the system's click")
+            << tink << QStringList{"tink"} << QStringList{"system click", "system click"};
+        QTest::newRow("pop missing: the system's notice")
+            << pop << QStringList{"pop"} << QStringList{"system notice", "system notice"};
         QTest::newRow("system click") << int(SwitcherSoundEffect::systemClick) << QStringList()
-                                      << QStringList{"system 1104", "system 1104"};
+                                      << QStringList{"system click", "system click"};
         QTest::newRow("mute") << int(SwitcherSoundEffect::mute) << QStringList() << QStringList();
     }
 

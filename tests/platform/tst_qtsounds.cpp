@@ -21,7 +21,7 @@ private slots:
                 sound->stop();
             sound->play();
         }
-        sounds.playSystemSound(1104);
+        sounds.playSystemSound(SystemSound::Click);
         QTest::qWait(50);
     }
 };

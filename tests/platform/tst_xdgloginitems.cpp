@@ -392,9 +392,8 @@ private slots:
 
     void systemSoundsComeFromTheSoundTheme() {
         // Debian's sound-theme-freedesktop is installed by ./dev.
-        QVERIFY(QtSounds::systemSoundFile(1104).endsWith("/audio-volume-change.oga"));
-        QVERIFY(QtSounds::systemSoundFile(1105).endsWith("/message.oga"));
-        QVERIFY(QtSounds::systemSoundFile(4242).isEmpty());
+        QVERIFY(QtSounds::systemSoundFile(SystemSound::Click).endsWith("/audio-volume-change.oga"));
+        QVERIFY(QtSounds::systemSoundFile(SystemSound::Notice).endsWith("/message.oga"));
     }
 };
 

@@ -1010,8 +1010,9 @@ std::unique_ptr<Sound> FakePlatform::loadSound(const QString& name, double volum
     return std::make_unique<FakeSound>(*this, name);
 }
 
-void FakePlatform::playSystemSound(int soundId) {
-    logSound(QStringLiteral("system %1").arg(soundId));
+void FakePlatform::playSystemSound(SystemSound sound) {
+    logSound(sound == SystemSound::Click ? QStringLiteral("system click")
+                                         : QStringLiteral("system notice"));
 }
 
 void FakePlatform::perform(HapticPattern) {

@@ -198,7 +198,7 @@ public:
 
     // Sounds
     std::unique_ptr<Sound> loadSound(const QString& name, double volume) override;
-    void playSystemSound(int soundId) override;
+    void playSystemSound(SystemSound sound) override;
 
     // Haptics
     void perform(HapticPattern pattern) override;

@@ -32,13 +32,9 @@ std::unique_ptr<Sound> QtSounds::loadSound(const QString& name, double volume) {
     return std::make_unique<EffectSound>(path, volume);
 }
 
-QString QtSounds::systemSoundFile(int soundId) {
-    // The macOS identifiers of the two clicks, mapped to the nearest freedesktop sounds.
-    const char* name = soundId == 1104   ? "audio-volume-change"
-                       : soundId == 1105 ? "message"
-                                         : nullptr;
-    if (!name)
-        return {};
+QString QtSounds::systemSoundFile(SystemSound sound) {
+    // The nearest sounds of the freedesktop theme.
+    const char* name = sound == SystemSound::Click ? "audio-volume-change" : "message";
     for (const QString& data :
          QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation)) {
         const QString file =
@@ -49,8 +45,8 @@ QString QtSounds::systemSoundFile(int soundId) {
     return {};
 }
 
-void QtSounds::playSystemSound(int soundId) {
-    const QString file = systemSoundFile(soundId);
+void QtSounds::playSystemSound(SystemSound sound) {
+    const QString file = systemSoundFile(sound);
     if (file.isEmpty())
         return;
     // An argument list, never a shell line; the player ends by itself.

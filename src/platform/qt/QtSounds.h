@@ -12,10 +12,10 @@ namespace kaleidra::platform {
 class QtSounds final : public Sounds {
 public:
     std::unique_ptr<Sound> loadSound(const QString& name, double volume) override;
-    void playSystemSound(int soundId) override;
+    void playSystemSound(SystemSound sound) override;
 
     /// The sound-theme file a system sound plays; empty when the theme lacks it.
-    static QString systemSoundFile(int soundId);
+    static QString systemSoundFile(SystemSound sound);
 };
 
 } // namespace kaleidra::platform

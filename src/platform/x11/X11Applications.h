@@ -16,7 +16,7 @@ using ::kaleidra::platform::xdg::DesktopEntry;
 
 /// The running applications as X11 shows them: the processes that own managed windows,
 /// named and iconed through their desktop entries. Shared by the window server, the
-/// workspace and the accessibility services; safe from any thread.
+/// workspace and the window control; safe from any thread.
 class X11Applications {
 public:
     /// Icons larger than this are scaled down: no card draws an icon bigger.
