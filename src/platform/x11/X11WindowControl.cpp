@@ -7,12 +7,16 @@
 namespace kaleidra::platform::x11 {
 
 namespace {
-constexpr std::uint32_t kSourcePager = 2; // EWMH: the request comes from a pager-like tool
 constexpr std::uint32_t kIconicState = 3;
 } // namespace
 
 X11WindowControl::X11WindowControl(const X11Connection& x, X11Applications& apps)
-    : x_(x), apps_(apps) {}
+    : x_(x), apps_(apps) {
+    xcb_intern_atom_cookie_t* cookies = xcb_ewmh_init_atoms(x_.get(), &ewmh_);
+    xcb_ewmh_init_atoms_replies(&ewmh_, cookies, nullptr);
+}
+
+X11WindowControl::~X11WindowControl() { xcb_ewmh_connection_wipe(&ewmh_); }
 
 bool X11WindowControl::exists(xcb_window_t window) const {
     Reply<xcb_get_geometry_reply_t> geometry(
@@ -61,8 +65,7 @@ bool X11WindowControl::activateWindow(xcb_window_t window) {
         auto currentValues = current ? current->values32() : std::vector<std::uint32_t>{};
         if (!values.empty() && values.front() != 0xFFFFFFFFu && !currentValues.empty() &&
             values.front() != currentValues.front())
-            x_.sendRootMessage(x_.root(), Atom::_NET_CURRENT_DESKTOP,
-                               {values.front(), serverTime_.load(), 0, 0, 0});
+            xcb_ewmh_request_change_current_desktop(&ewmh_, 0, values.front(), serverTime_.load());
     }
     // Asked once: the window manager answers in its time (it may wait for a key to be let
     // go), and a second request it answers later could bring the window back over one the
@@ -72,8 +75,10 @@ bool X11WindowControl::activateWindow(xcb_window_t window) {
 }
 
 void X11WindowControl::requestActivation(xcb_window_t window) {
-    x_.sendRootMessage(window, Atom::_NET_ACTIVE_WINDOW,
-                       {kSourcePager, serverTime_.load(), kNoWindow, 0, 0});
+    // As a pager asks: the window manager does not hold a stale time against it.
+    xcb_ewmh_request_change_active_window(&ewmh_, 0, window, XCB_EWMH_CLIENT_SOURCE_TYPE_OTHER,
+                                          serverTime_.load(), XCB_NONE);
+    xcb_flush(x_.get());
 }
 
 bool X11WindowControl::setMinimized(const WindowRef& window, bool minimized) {
@@ -90,7 +95,9 @@ bool X11WindowControl::close(const WindowRef& window) {
         return false;
     const xcb_window_t w = window.number;
     if (supports(Atom::_NET_CLOSE_WINDOW)) {
-        x_.sendRootMessage(w, Atom::_NET_CLOSE_WINDOW, {serverTime_.load(), kSourcePager, 0, 0, 0});
+        xcb_ewmh_request_close_window(&ewmh_, 0, w, serverTime_.load(),
+                                      XCB_EWMH_CLIENT_SOURCE_TYPE_OTHER);
+        xcb_flush(x_.get());
         return true;
     }
     // No window manager to ask: the client's own close protocol.

@@ -5,6 +5,7 @@
 #include "platform/x11/X11Connection.h"
 
 #include <atomic>
+#include <xcb/xcb_ewmh.h>
 
 namespace kaleidra::platform::x11 {
 
@@ -14,6 +15,9 @@ namespace kaleidra::platform::x11 {
 class X11WindowControl final : public WindowControl {
 public:
     X11WindowControl(const X11Connection& x, X11Applications& apps);
+    ~X11WindowControl() override;
+    X11WindowControl(const X11WindowControl&) = delete;
+    X11WindowControl& operator=(const X11WindowControl&) = delete;
 
     bool activate(const WindowRef& window) override;
     bool activateApplication(std::int32_t pid) override;
@@ -36,6 +40,9 @@ private:
 
     const X11Connection& x_;
     X11Applications& apps_;
+    /// EWMH's atoms, for its requests (activate, close, change desktop) as the library forms
+    /// them.
+    xcb_ewmh_connection_t ewmh_{};
     std::atomic<std::uint32_t> serverTime_{0};
 };
 
