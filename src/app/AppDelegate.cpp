@@ -252,7 +252,7 @@ void AppDelegate::createOverlayPanel() {
     }
 }
 
-std::unique_ptr<QMenu> AppDelegate::buildMenu(AppDelegate* target, bool withAllShortcuts,
+std::unique_ptr<QMenu> AppDelegate::buildMenu(AppDelegate* target,
                                               const platform::Vocabulary& words) {
     auto menu = std::make_unique<QMenu>();
     auto add = [&](const QString& title, const QKeySequence& keys, auto action) {
@@ -262,12 +262,10 @@ std::unique_ptr<QMenu> AppDelegate::buildMenu(AppDelegate* target, bool withAllS
             QObject::connect(a, &QAction::triggered, target, action);
         return a;
     };
-    const QKeySequence none;
-    add(words.menuSwitchWindows, none, &AppDelegate::triggerSwitcherManually);
-    add(QStringLiteral("Open Kaleidra Studio"),
-        withAllShortcuts ? QKeySequence(Qt::CTRL | Qt::Key_O) : none, &AppDelegate::showMainWindow);
-    add(QStringLiteral("Preferences..."),
-        withAllShortcuts ? QKeySequence(Qt::CTRL | Qt::Key_Comma) : none,
+    add(words.menuSwitchWindows, QKeySequence(), &AppDelegate::triggerSwitcherManually);
+    add(QStringLiteral("Open Kaleidra Studio"), QKeySequence(Qt::CTRL | Qt::Key_O),
+        &AppDelegate::showMainWindow);
+    add(QStringLiteral("Preferences..."), QKeySequence(Qt::CTRL | Qt::Key_Comma),
         &AppDelegate::showPreferences);
     menu->addSeparator();
     add(QStringLiteral("Restart Kaleidra"), QKeySequence(Qt::CTRL | Qt::Key_R),
@@ -277,7 +275,7 @@ std::unique_ptr<QMenu> AppDelegate::buildMenu(AppDelegate* target, bool withAllS
 }
 
 void AppDelegate::createStatusItem() {
-    statusMenu_ = buildMenu(this, true, *platform_.words);
+    statusMenu_ = buildMenu(this, *platform_.words);
 #ifndef Q_OS_MACOS
     // A tray menu's keys work only while it is open, where its entries are clicked: it shows
     // none.

@@ -103,9 +103,8 @@ private:
     void captureKeysForOverlay(int attempts);
 
 public:
-    /// The tray menu's six entries; `withAllShortcuts` false gives the Dock menu's keys.
-    static std::unique_ptr<QMenu> buildMenu(AppDelegate* target, bool withAllShortcuts,
-                                            const platform::Vocabulary& words);
+    /// The tray menu's six entries.
+    static std::unique_ptr<QMenu> buildMenu(AppDelegate* target, const platform::Vocabulary& words);
 
     /// Saves a picture of the overlay into this folder each time it has opened, and of each
     /// Studio section when the Studio is shown (the demo).

@@ -650,8 +650,7 @@ private slots:
     }
 
     void menus() {
-        const auto status = AppDelegate::buildMenu(nullptr, true, platform::Vocabulary::x11());
-        const auto dock = AppDelegate::buildMenu(nullptr, false, platform::Vocabulary::x11());
+        const auto status = AppDelegate::buildMenu(nullptr, platform::Vocabulary::x11());
         auto describe = [](QMenu& m) {
             QStringList entries;
             for (QAction* a : m.actions())
@@ -663,9 +662,6 @@ private slots:
                  QStringList({"Switch Windows (Alt+Tab)|", "Open Kaleidra Studio|Ctrl+O",
                               "Preferences...|Ctrl+,", "---", "Restart Kaleidra|Ctrl+R",
                               "Quit Kaleidra|Ctrl+Q"}));
-        QCOMPARE(describe(*dock), QStringList({"Switch Windows (Alt+Tab)|", "Open Kaleidra Studio|",
-                                               "Preferences...|", "---", "Restart Kaleidra|Ctrl+R",
-                                               "Quit Kaleidra|Ctrl+Q"}));
     }
 };
 

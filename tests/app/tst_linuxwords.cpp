@@ -70,7 +70,7 @@ private slots:
                 !kMacWords.match(SwitcherViewModel::shared().soundDisplayName(sound)).hasMatch(),
                 qPrintable(sound));
 
-        const auto menu = AppDelegate::buildMenu(nullptr, true, Vocabulary::x11());
+        const auto menu = AppDelegate::buildMenu(nullptr, Vocabulary::x11());
         QCOMPARE(menu->actions().first()->text(), QStringLiteral("Switch Windows (Alt+Tab)"));
     }
 
